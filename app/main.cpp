@@ -1,0 +1,96 @@
+// tuvi: a touch-first remote-control desktop.
+#include "data_router/data_router.h"
+#include "platform/engine.h"
+#include "platform/node.h"
+#include "platform/paths.h"
+#include "platform/resource_tree.h"
+#include "platform/scene_registry.h"
+#include "register_all.h"
+#include "tuvi/tuvi.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QWidget>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool wants_no_window(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        for (const char* flag : {"--help", "-h", "--version", "-v", "--list-modules"})
+            if (std::strcmp(argv[i], flag) == 0)
+                return true;
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Commands that only print need no display.
+    if (wants_no_window(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tuvi"));
+    QApplication::setApplicationVersion(QStringLiteral(TUVI_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Touch-first remote-control desktop."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    QCommandLineOption data_dir({QStringLiteral("data-dir")},
+                                QStringLiteral("Keep user data in DIR instead of the application data folder."),
+                                QStringLiteral("DIR"));
+    QCommandLineOption list_modules({QStringLiteral("list-modules")},
+                                    QStringLiteral("Print the modules found and exit."));
+    parser.addOption(data_dir);
+    parser.addOption(list_modules);
+    parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("URLs to open after start-up."),
+                                 QStringLiteral("[URL...]"));
+    parser.process(app);
+
+    if (parser.isSet(data_dir))
+        platform::set_user_data_dir(parser.value(data_dir));
+    platform::ResourceTree::set_root(QStringLiteral(":/"));
+    tuvi_app::register_all_scenes();
+
+    platform::Engine engine;
+    QObject root;
+    root.setObjectName(QStringLiteral("root"));
+    // The three globals, in order: rlib is stateless; then the router, then the core.
+    auto* router = new data_router::DataRouter(&root);
+    auto* core = new tuvi::Tuvi(&root);
+    (void)router;
+
+    if (parser.isSet(list_modules)) {
+        const QVariantMap info = core->get_module_info();
+        for (auto it = info.constBegin(); it != info.constEnd(); ++it) {
+            const QVariantMap m = it.value().toMap();
+            std::printf("%s\t%s\t%s\n", qPrintable(m.value(QStringLiteral("name")).toString()),
+                        qPrintable(m.value(QStringLiteral("path")).toString()),
+                        qPrintable(m.value(QStringLiteral("desc")).toString()));
+        }
+        return 0;
+    }
+
+    QDir().mkpath(platform::user_data_dir());
+
+    QWidget* view = tuvi_app::make_top_level_view();
+    view->show();
+    core->start(view);
+
+    if (QObject* startup = platform::SceneRegistry::instance(QStringLiteral("tuvi/startup"))) {
+        startup->setParent(&root);
+        platform::make_ready(startup);
+    }
+    for (const QString& url : parser.positionalArguments())
+        core->open(url);
+
+    const int rc = app.exec();
+    // The core goes first, so modules remove their ports from a live router.
+    delete core;
+    delete view;
+    return rc;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QPointF>
+#include <QString>
+
+namespace platform {
+
+// The input event record handed along the input dispatch.
+struct InputEvent {
+    enum Kind { Key, MouseButton, MouseMotion, ScreenTouch, ScreenDrag };
+
+    Kind kind = MouseMotion;
+    int id = 0;
+    int device = 0;        // -1: made by the application itself
+    int index = 0;         // touch index (touch and drag)
+    QPointF position;      // in pixels of the receiving view
+    bool pressed = false;  // touch, button and key
+    int button_index = 0;  // 1 is the left button
+    int button_mask = 0;
+    QPointF relative;      // motion and drag
+    QPointF speed;         // motion and drag
+    int key = 0;           // Qt key code
+    int modifiers = 0;     // Qt keyboard modifiers
+    QString text;          // text a key produces
+    bool echo = false;     // key repeat
+
+    bool is_touch() const { return kind == ScreenTouch || kind == ScreenDrag; }
+    QString kind_name() const;
+};
+
+} // namespace platform

@@ -1,0 +1,30 @@
+#include "startup.h"
+
+#include "platform/engine.h"
+#include "tuvi.h"
+
+namespace tuvi {
+
+const QStringList Startup::MODULES = {
+    QStringLiteral("host_clipboard_io_ports"), QStringLiteral("host_sensors_io_ports"),
+    QStringLiteral("host_joysticks_io_ports"), QStringLiteral("pointer_io_ports"),
+    QStringLiteral("oru_widgets"),             QStringLiteral("remote_connector"),
+    QStringLiteral("io_ports_connector"),      QStringLiteral("widget_panels"),
+    QStringLiteral("virtual_gamepads"),
+};
+
+Startup::Startup() { setObjectName(QStringLiteral("startup")); }
+
+void Startup::ready() {
+    // A module that fails to spawn is logged by the core; the others still start.
+    if (Tuvi* c = core())
+        for (const QString& name : MODULES)
+            c->spawn_module(name);
+    setParent(nullptr);
+    if (auto* engine = platform::Engine::instance())
+        engine->free_later(this);
+    else
+        deleteLater();
+}
+
+} // namespace tuvi
