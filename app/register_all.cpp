@@ -1,6 +1,7 @@
 #include "register_all.h"
 
 #include "tuvi/tuvi.h"
+#include "vjoyctrl/vjoyctrl.h"
 
 #include <QScreen>
 #include <QGuiApplication>
@@ -10,6 +11,7 @@ namespace tuvi_app {
 
 void register_all_scenes() {
     tuvi::register_scenes();
+    vjoyctrl::register_scenes();
 }
 
 QWidget* make_top_level_view() {

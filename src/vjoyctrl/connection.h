@@ -1,0 +1,51 @@
+#pragma once
+
+#include "line_splitter.h"
+
+#include <QObject>
+#include <QString>
+
+class QTcpSocket;
+
+namespace platform {
+class Timer;
+}
+
+namespace vjoyctrl {
+
+// The TCP control connection from the server. Nothing is ever written on it: a
+// repeating timer "io_timer" polls the stream and splits what arrived into lines.
+class Connection : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double IO_INTERVAL = 0.05;
+    // Stream status numbers as the log shows them.
+    enum Status { STATUS_NONE = 0, STATUS_CONNECTING = 1, STATUS_CONNECTED = 2, STATUS_ERROR = 3 };
+    // Received bytes not yet split are capped; beyond it the stream is not read
+    // (the server is held back by TCP) until lines have been handled.
+    static constexpr qsizetype MAX_PENDING = 256 * 1024;
+
+    explicit Connection(QObject* parent = nullptr);
+    ~Connection() override;
+
+    // False when connecting fails at once (an empty address, a port outside
+    // 0..65535); otherwise starts "io_timer".
+    bool connect_to_server(const QString& address, int port);
+    Status get_status() const;
+
+    // One poll tick (what "io_timer" runs).
+    void poll();
+
+signals:
+    void message_received(const QString& text);
+
+private:
+    void receive_data();
+
+    QTcpSocket* mStream = nullptr;
+    platform::Timer* mIoTimer = nullptr;
+    LineSplitter mSplitter;
+    int mLoggedStatus = -1;
+};
+
+} // namespace vjoyctrl

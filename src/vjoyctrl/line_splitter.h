@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace vjoyctrl {
+
+// Splits a received byte stream into LF-terminated UTF-8 lines. Bytes are
+// consumed from the front by moving an offset; the buffer is compacted only when
+// the consumed part is large. A line longer than the cap is dropped (with one
+// error) instead of being buffered without end, and so is a line that is not
+// valid UTF-8.
+class LineSplitter {
+public:
+    static constexpr qsizetype DEFAULT_MAX_LINE = 64 * 1024;
+    static constexpr int LINES_PER_TICK = 10;
+
+    enum class Error { LineTooLong, InvalidUtf8 };
+    using LineFn = std::function<void(const QString& line)>;
+    using ErrorFn = std::function<void(Error error)>;
+
+    explicit LineSplitter(qsizetype max_line = DEFAULT_MAX_LINE) : mMaxLine(max_line) {}
+
+    void append(const QByteArray& bytes);
+    // Handles at most `budget` lines (empty and dropped lines count too): calls
+    // on_line for every non-empty valid line in order. Returns the lines used.
+    int split(int budget, const LineFn& on_line, const ErrorFn& on_error = {});
+
+    // Bytes waiting (not yet consumed, not discarded).
+    qsizetype pending() const { return mBuffer.size() - mOffset; }
+    // Storage held, consumed front included (for tests of the compaction).
+    qsizetype capacity_used() const { return mBuffer.size(); }
+
+private:
+    void compact();
+
+    qsizetype mMaxLine;
+    QByteArray mBuffer;
+    qsizetype mOffset = 0;
+    // Inside an overlong line whose error was reported: drop bytes up to its LF.
+    bool mDiscarding = false;
+};
+
+} // namespace vjoyctrl

@@ -1,0 +1,59 @@
+#include "open_connection_dialog.h"
+
+#include "value_conversion.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
+
+namespace vjoyctrl {
+
+OpenConnectionDialog::OpenConnectionDialog(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("open_connection_dialog"));
+    mAddressEdit = new QLineEdit(this);
+    mAddressEdit->setObjectName(QStringLiteral("address_edit"));
+    mAddressEdit->setPlaceholderText(QStringLiteral("Server address"));
+    mPortEdit = new QLineEdit(QString::number(DEFAULT_PORT), this);
+    mPortEdit->setObjectName(QStringLiteral("port_edit"));
+    mCancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    mCancelButton->setObjectName(QStringLiteral("cancel_button"));
+    mConnectButton = new QPushButton(QStringLiteral("Connect"), this);
+    mConnectButton->setObjectName(QStringLiteral("connect_button"));
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Address"), mAddressEdit);
+    form->addRow(QStringLiteral("Port"), mPortEdit);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(mCancelButton);
+    buttons->addStretch();
+    buttons->addWidget(mConnectButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Connect to vJoy server"), this));
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+
+    connect(mCancelButton, &QPushButton::clicked, this, &OpenConnectionDialog::cancel_button_pressed);
+    connect(mConnectButton, &QPushButton::clicked, this,
+            [this] { emit connect_button_pressed(mAddressEdit->text(), port_value()); });
+}
+
+int OpenConnectionDialog::port_value() const {
+    const qint64 v = parse_int_word(mPortEdit->text().trimmed()).value_or(0);
+    return int(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+VjoyClientGui::VjoyClientGui(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("vjoy_client_gui"));
+    mDialog = new OpenConnectionDialog(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addStretch();
+    layout->addWidget(mDialog, 0, Qt::AlignHCenter);
+    layout->addStretch();
+}
+
+} // namespace vjoyctrl

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+
+namespace vjoyctrl {
+
+// Asks for the server: "address_edit", "port_edit", "cancel_button", "connect_button".
+class OpenConnectionDialog : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int DEFAULT_PORT = 6000;
+
+    explicit OpenConnectionDialog(QWidget* parent = nullptr);
+
+    QLineEdit* address_edit() const { return mAddressEdit; }
+    QLineEdit* port_edit() const { return mPortEdit; }
+    QPushButton* cancel_button() const { return mCancelButton; }
+    QPushButton* connect_button() const { return mConnectButton; }
+
+    // The port field's integer value; text that is not a number gives 0.
+    int port_value() const;
+
+signals:
+    void cancel_button_pressed();
+    void connect_button_pressed(const QString& address, int port);
+
+private:
+    QLineEdit* mAddressEdit;
+    QLineEdit* mPortEdit;
+    QPushButton* mCancelButton;
+    QPushButton* mConnectButton;
+};
+
+// The task's panel; holds the open-connection dialog.
+class VjoyClientGui : public QWidget {
+    Q_OBJECT
+public:
+    explicit VjoyClientGui(QWidget* parent = nullptr);
+    OpenConnectionDialog* get_open_connection_dialog() const { return mDialog; }
+
+private:
+    OpenConnectionDialog* mDialog;
+};
+
+} // namespace vjoyctrl

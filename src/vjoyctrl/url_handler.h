@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/func_ref.h"
+#include "platform/node.h"
+
+#include <QObject>
+#include <QString>
+
+namespace vjoyctrl {
+
+// What opening a "vjoy" URL asks for.
+struct VjoyUrl {
+    enum class Action { Ignore, ShowDialog, Connect };
+    Action action = Action::Ignore;
+    QString address;
+    int port = 0;
+};
+
+constexpr int DEFAULT_SERVER_PORT = 6000;
+
+// "vjoy" shows the dialog; "vjoy://[address][:port]" connects (address
+// "localhost" and port 6000 by default; a port that is not a number gives 0);
+// anything else is ignored.
+VjoyUrl parse_vjoy_url(const QString& url);
+
+// Registers the scheme "vjoy" when it enters the tree; opening a URL spawns a
+// vJoy client module.
+class UrlHandler : public QObject, public platform::Node {
+    Q_OBJECT
+public:
+    UrlHandler();
+    ~UrlHandler() override;
+
+    void ready() override;
+    void open(const QString& url);
+
+private:
+    platform::FuncRef mOpenFunc;
+};
+
+} // namespace vjoyctrl

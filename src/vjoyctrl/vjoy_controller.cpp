@@ -1,0 +1,132 @@
+#include "vjoy_controller.h"
+
+#include "data_router/data_router.h"
+#include "platform/meta.h"
+#include "value_conversion.h"
+
+#include <algorithm>
+
+namespace vjoyctrl {
+
+namespace {
+const QString META_INPUT_PORT_TYPE = QStringLiteral("input_port_type");
+const QString META_BUTTON_IDX = QStringLiteral("button_idx");
+} // namespace
+
+VjoyController::VjoyController(QObject* parent) : QObject(parent) {}
+
+VjoyController::~VjoyController() {
+    auto* router = data_router::router();
+    if (!router)
+        return;
+    for (auto* port : std::as_const(mOutputPorts))
+        router->remove_port(port);
+    for (auto* port : std::as_const(mInputPorts))
+        router->remove_port(port);
+    for (auto* port : std::as_const(mButtonInputPorts))
+        router->remove_port(port);
+}
+
+QString VjoyController::port_paths_prefix(const QString& server_hostname, int id) {
+    return server_hostname.toLower() + QStringLiteral("/vjoy_server/vjoy") + QString::number(id);
+}
+
+void VjoyController::initialize(SendRequester* client, const QString& server_hostname, int id) {
+    mVjoyClient = client;
+    mId = id;
+    mPortPathsPrefix = port_paths_prefix(server_hostname, id);
+    if (auto* router = data_router::router())
+        if (auto* port = router->add_output_port(mPortPathsPrefix + QStringLiteral("/status")))
+            mOutputPorts.insert(QStringLiteral("status"), port);
+}
+
+void VjoyController::set_status(const QString& status) {
+    if (auto* port = mOutputPorts.value(QStringLiteral("status")))
+        port->put_data(status);
+}
+
+data_router::InputPort* VjoyController::add_input_port(const QString& name, int type, int button_idx) {
+    auto* router = data_router::router();
+    if (!router)
+        return nullptr;
+    // A taken path (a second client of the same server) leaves this controller
+    // without the port.
+    auto* port = router->add_input_port(mPortPathsPrefix + QLatin1Char('/') + name);
+    if (!port)
+        return nullptr;
+    platform::set_meta(port, META_INPUT_PORT_TYPE, type);
+    if (type == INPUT_PORT_TYPE_BUTTON)
+        platform::set_meta(port, META_BUTTON_IDX, button_idx);
+    connect(port, &data_router::InputPort::data_changed, this,
+            [this, port](const QVariant& old_value, const QVariant& new_value) {
+                on_input(old_value, new_value, port);
+            });
+    return port;
+}
+
+void VjoyController::remove_input_port(data_router::InputPort* port) {
+    disconnect(port, nullptr, this, nullptr);
+    if (auto* router = data_router::router())
+        router->remove_port(port);
+}
+
+void VjoyController::vjoy_config_changed(const QString& name, const QString& value) {
+    const int axis = axis_index(name);
+    if (axis >= 0) {
+        const QString key = AXIS_NAMES[axis];
+        if (value == QLatin1String("enabled")) {
+            if (!mInputPorts.contains(key))
+                if (auto* port = add_input_port(key, INPUT_PORT_TYPE_AXIS, -1))
+                    mInputPorts.insert(key, port);
+        } else {
+            if (auto* port = mInputPorts.take(key))
+                remove_input_port(port);
+            mState.axes[axis] = 0.0;
+        }
+        return;
+    }
+    if (name == QLatin1String("num_buttons"))
+        set_num_buttons(parse_int_word(value).value_or(0));
+}
+
+void VjoyController::set_num_buttons(qint64 n) {
+    n = std::clamp<qint64>(n, 0, NUM_BUTTONS);
+    for (int i = 0; i < NUM_BUTTONS; ++i) {
+        if (i < n) {
+            if (!mButtonInputPorts.contains(i))
+                if (auto* port = add_input_port(QStringLiteral("button") + QString::number(i + 1),
+                                                INPUT_PORT_TYPE_BUTTON, i))
+                    mButtonInputPorts.insert(i, port);
+        } else {
+            if (auto* port = mButtonInputPorts.take(i))
+                remove_input_port(port);
+            mState.buttons[i] = false;
+        }
+    }
+}
+
+void VjoyController::on_input(const QVariant& old_value, const QVariant& new_value,
+                              data_router::InputPort* port) {
+    const int type = platform::get_meta(port, META_INPUT_PORT_TYPE, -1).toInt();
+    if (type == INPUT_PORT_TYPE_AXIS) {
+        const int axis = axis_index(port->objectName());
+        if (axis < 0)
+            return;
+        const double old_v = to_axis_value(old_value);
+        const double new_v = to_axis_value(new_value);
+        mState.axes[axis] = new_v;
+        if (old_v != new_v && (old_v == 0.0 || new_v == 0.0) && mVjoyClient)
+            mVjoyClient->send_update();
+    } else if (type == INPUT_PORT_TYPE_BUTTON) {
+        const int idx = platform::get_meta(port, META_BUTTON_IDX, -1).toInt();
+        if (idx < 0 || idx >= NUM_BUTTONS)
+            return;
+        const bool old_v = to_button_value(old_value);
+        const bool new_v = to_button_value(new_value);
+        mState.buttons[idx] = new_v;
+        if (old_v != new_v && mVjoyClient)
+            mVjoyClient->send_update();
+    }
+}
+
+} // namespace vjoyctrl
