@@ -1,0 +1,194 @@
+#include "discovery.h"
+
+#include "rlib/rlib.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+namespace network_scanners::discovery {
+
+namespace {
+
+QVariant icon_value(const QImage& icon) { return icon.isNull() ? QVariant() : QVariant(icon); }
+
+bool begins_with(const QString& text, QLatin1String prefix) {
+    return text.startsWith(prefix, Qt::CaseInsensitive);
+}
+
+// A decimal number of ASCII digits only, within int range.
+std::optional<int> decimal(const QString& word) {
+    if (word.isEmpty() || word.size() > 9)
+        return std::nullopt;
+    int value = 0;
+    for (QChar c : word) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    return value;
+}
+
+} // namespace
+
+QString datagram_text(const QByteArray& datagram) {
+    const qsizetype zero = datagram.indexOf('\0');
+    return QString::fromLatin1(zero < 0 ? datagram : datagram.left(zero));
+}
+
+QString address_text(const QHostAddress& address) {
+    bool ok = false;
+    const quint32 v4 = address.toIPv4Address(&ok);
+    return ok ? QHostAddress(v4).toString() : address.toString();
+}
+
+QString source_id(const QHostAddress& address, quint16 port) {
+    return QStringLiteral("udp!") + address_text(address) + QLatin1Char('!') + QString::number(port);
+}
+
+bool SourceSet::insert(const QString& id) {
+    if (mIds.contains(id))
+        return true;
+    if (mIds.size() >= mBound)
+        return false;
+    mIds.insert(id);
+    return true;
+}
+
+bool is_reply_target_allowed(const QHostAddress& address, quint16 port,
+                             const QList<QHostAddress>& local_broadcasts) {
+    if (port == 0 || address.isNull())
+        return false;
+    bool ok = false;
+    const quint32 v4 = address.toIPv4Address(&ok);
+    if (!ok)
+        return false; // the scanners listen on IPv4 only
+    const QHostAddress a(v4);
+    if (a.isBroadcast() || a.isMulticast() || (v4 >> 24) == 0)
+        return false;
+    for (const QHostAddress& b : local_broadcasts) {
+        bool bok = false;
+        if (b.toIPv4Address(&bok) == v4 && bok)
+            return false;
+    }
+    return true;
+}
+
+QStringList rfb_scan_hosts(const QStringList& local_addresses) {
+    QStringList hosts{QStringLiteral("127.0.0.1")};
+    QStringList networks;
+    for (const QString& text : local_addresses) {
+        if (!text.startsWith(QLatin1String("10.42.0.")) && !text.startsWith(QLatin1String("192.168.")))
+            continue;
+        QHostAddress address;
+        if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv4Protocol)
+            continue;
+        const quint32 v4 = address.toIPv4Address();
+        const QString network = QStringLiteral("%1.%2.%3.").arg(v4 >> 24).arg((v4 >> 16) & 0xff).arg((v4 >> 8) & 0xff);
+        if (!networks.contains(network))
+            networks << network;
+    }
+    for (const QString& network : std::as_const(networks))
+        for (int host = 1; host <= 254; ++host)
+            hosts << network + QString::number(host);
+    return hosts;
+}
+
+QVariantMap rfb_record(const QString& address, int port, const QImage& icon) {
+    const QString display = QString::number(port - RFB_FIRST_PORT);
+    const QString url = QStringLiteral("rfb://") + address + QLatin1Char(':') + display;
+    return {
+        {QStringLiteral("url"), url},
+        {QStringLiteral("host"), address},
+        {QStringLiteral("name"), QStringLiteral("RFB Server :") + display},
+        {QStringLiteral("desc"), rlib::join_array({QStringLiteral("RFB Server"), QStringLiteral("URL: ") + url},
+                                                  QStringLiteral("\n"))},
+        {QStringLiteral("icon"), icon_value(icon)},
+    };
+}
+
+bool is_vjoy_announcement(const QString& text) { return begins_with(text, QLatin1String("#vjoy-server")); }
+
+std::optional<VjoyAnnouncement> parse_vjoy_announcement(const QString& text) {
+    if (!is_vjoy_announcement(text))
+        return std::nullopt;
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() != 4 || words[0].compare(QLatin1String("#vjoy-server"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    const auto version = decimal(words[1]);
+    const auto port = decimal(words[2]);
+    if (!version || !port || *port < 1 || *port > 65535)
+        return std::nullopt;
+    return VjoyAnnouncement{*version, *port};
+}
+
+QVariantMap vjoy_record(const QString& address, const VjoyAnnouncement& a, const QImage& icon) {
+    const QString endpoint = address + QLatin1Char(':') + QString::number(a.tcp_port);
+    const QString url = QStringLiteral("vjoy://") + endpoint;
+    return {
+        {QStringLiteral("url"), url},
+        {QStringLiteral("host"), address},
+        {QStringLiteral("name"), QStringLiteral("vJoy Server")},
+        {QStringLiteral("desc"),
+         rlib::join_array({QStringLiteral("vJoy Server"), endpoint,
+                           QStringLiteral("Protocol version: ") + QString::number(a.version),
+                           QStringLiteral("URL: ") + url},
+                          QStringLiteral("\n"))},
+        {QStringLiteral("icon"), icon_value(icon)},
+    };
+}
+
+bool is_heartbeat(const QString& text) { return begins_with(text, QLatin1String("#quibhost-ap.hb")); }
+
+bool is_service_message(const QString& text) { return begins_with(text, QLatin1String("#service")); }
+
+QList<QByteArray> heartbeat_reply() {
+    return {QByteArray("#service_info_request", 22), QByteArray("\x00\x01", 2)};
+}
+
+ServiceInfo parse_service_message(const QString& text) {
+    ServiceInfo info;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        const QString name = rlib::hd(line);
+        const QString value = rlib::tl(line);
+        if (name.isEmpty() || value.isEmpty())
+            continue;
+        if (name == QLatin1String("host:")) {
+            info.host = value;
+            info.has_host = true;
+        } else if (name == QLatin1String("desc:")) {
+            info.desc = value;
+        } else if (name == QLatin1String("icon:")) {
+            info.icon_base64 = value;
+            info.has_icon = true;
+        }
+    }
+    return info;
+}
+
+std::optional<QImage> decode_icon(const QString& base64) {
+    const std::optional<QByteArray> bytes = rlib::base64_decode(base64);
+    if (!bytes || bytes->isEmpty())
+        return std::nullopt;
+    QBuffer buffer;
+    buffer.setData(*bytes);
+    QImageReader reader(&buffer, "png");
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+QVariantMap quib_ap_record(const QString& address, quint16 port, const ServiceInfo& info, const QImage& icon) {
+    const QString url = QStringLiteral("quib://") + address + QLatin1Char(':') + QString::number(port);
+    return {
+        {QStringLiteral("url"), url},
+        {QStringLiteral("host"), info.has_host ? info.host : address},
+        {QStringLiteral("name"), info.desc},
+        {QStringLiteral("desc"),
+         rlib::join_array({info.desc, QStringLiteral("QuibHost Access Point"), url}, QStringLiteral("\n"))},
+        {QStringLiteral("icon"), icon_value(icon)},
+    };
+}
+
+} // namespace network_scanners::discovery

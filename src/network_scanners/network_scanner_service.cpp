@@ -1,0 +1,132 @@
+#include "network_scanner_service.h"
+
+#include "platform/engine.h"
+#include "platform/info_file.h"
+#include "platform/resource_tree.h"
+#include "platform/scene_registry.h"
+#include "rlib/rlib.h"
+#include "scanner.h"
+#include "tuvi/tuvi.h"
+
+#include <QMetaMethod>
+
+namespace network_scanners {
+
+void log_error(QObject* obj, const QString& text) {
+    if (tuvi::Tuvi* core = tuvi::core())
+        core->log_error(obj, text);
+}
+
+NetworkScannerService::NetworkScannerService() {
+    setObjectName(QStringLiteral("network_scanner_service"));
+    mScanners = new QObject(this);
+    mScanners->setObjectName(QStringLiteral("scanners"));
+    mAbortScanTimer = new platform::Timer(SCAN_DURATION, true, this);
+    mAbortScanTimer->setObjectName(QStringLiteral("abort_scan_timer"));
+}
+
+NetworkScannerService::~NetworkScannerService() {
+    // Scanners go first, while the service can still be disconnected from them.
+    for (QObject* s : mScanners->children())
+        disconnect(s, nullptr, this, nullptr);
+    delete mScanners;
+    mScanners = nullptr;
+}
+
+void NetworkScannerService::ready() {
+    const QStringList paths = find_network_scanners();
+    for (const QString& path : paths)
+        add_scanner(path);
+    connect(mAbortScanTimer, &platform::Timer::timeout, this, &NetworkScannerService::stop_scan,
+            Qt::UniqueConnection);
+}
+
+QStringList NetworkScannerService::find_network_scanners() {
+    QStringList out;
+    const QStringList files = rlib::find_files(platform::ResourceTree::root(), QStringLiteral("*.info"));
+    for (const QString& file : files) {
+        platform::InfoFile info;
+        const auto err = info.load(file);
+        if (err != platform::InfoFile::OK) {
+            log_error(this, QStringLiteral("Error reading info file ") + file + QStringLiteral(": ") +
+                                QString::number(int(err)));
+            continue;
+        }
+        const QString section = QStringLiteral("network_scanner");
+        if (!info.has_section(section))
+            continue;
+        QString path = info.value(section, QStringLiteral("path"));
+        if (path.isEmpty())
+            path = platform::ResourceTree::relative(file).chopped(5); // less ".info"
+        else if (path.startsWith(QLatin1Char('/')))
+            path.remove(0, 1);
+        out << path;
+    }
+    return out;
+}
+
+void NetworkScannerService::add_scanner(const QString& path) {
+    if (!mScannerPaths.contains(path))
+        mScannerPaths << path;
+}
+
+void NetworkScannerService::remove_scanner(const QString& path) { mScannerPaths.removeAll(path); }
+
+void NetworkScannerService::start_scan() {
+    if (mScanning)
+        return;
+    static const QMetaMethod forward =
+        staticMetaObject.method(staticMetaObject.indexOfSlot("_on_service_discovered(QVariantMap)"));
+    int started = 0;
+    for (const QString& path : std::as_const(mScannerPaths)) {
+        QObject* scanner = platform::SceneRegistry::instance(path);
+        if (!scanner)
+            continue;
+        const QMetaObject* meta = scanner->metaObject();
+        const int signal = meta->indexOfSignal("service_discovered(QVariantMap)");
+        if (signal >= 0)
+            connect(scanner, meta->method(signal), this, forward);
+        scanner->setParent(mScanners);
+        platform::make_ready(scanner);
+        ++started;
+    }
+    if (started == 0) {
+        stop_scan();
+        return;
+    }
+    mAbortScanTimer->start(SCAN_DURATION);
+    mScanning = true;
+    emit scan_started();
+}
+
+void NetworkScannerService::stop_scan() {
+    destroy_scanners();
+    mAbortScanTimer->stop();
+    mScanning = false;
+    emit scan_finished();
+}
+
+void NetworkScannerService::destroy_scanners() {
+    const QObjectList scanners = mScanners->children();
+    for (QObject* s : scanners) {
+        disconnect(s, nullptr, this, nullptr);
+        s->setParent(nullptr);
+        // A scanner whose record is being passed on is still running its own code.
+        if (mForwarding > 0) {
+            if (auto* engine = platform::Engine::instance())
+                engine->free_later(s);
+            else
+                s->deleteLater();
+        } else {
+            delete s;
+        }
+    }
+}
+
+void NetworkScannerService::_on_service_discovered(const QVariantMap& record) {
+    ++mForwarding;
+    emit service_discovered(record);
+    --mForwarding;
+}
+
+} // namespace network_scanners

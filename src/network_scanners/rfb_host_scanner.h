@@ -1,0 +1,37 @@
+#pragma once
+
+#include "tcp_port_tester.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+
+namespace network_scanners {
+
+// Probes the ports 5900, 5901, ... of one host, one after another, and emits a
+// record for every open port.
+class RfbHostScanner : public QObject {
+    Q_OBJECT
+public:
+    RfbHostScanner();
+
+    void scan_host(const QString& address);
+    QString address() const { return mAddress; }
+    // The port being tested, or 0 when probing has ended.
+    int current_port() const { return mTester && !mDone ? mPort : 0; }
+
+signals:
+    void service_discovered(const QVariantMap& record);
+
+private:
+    void next_port(int port);
+
+    QString mAddress;
+    int mPort = 0;
+    bool mDone = false;
+    QPointer<TcpPortTester> mTester;
+    QImage mIcon;
+};
+
+} // namespace network_scanners

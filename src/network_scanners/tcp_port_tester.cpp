@@ -1,0 +1,73 @@
+#include "tcp_port_tester.h"
+
+#include "platform/engine.h"
+
+#include <QTcpSocket>
+
+namespace network_scanners {
+
+TcpPortTester::TcpPortTester() {
+    setObjectName(QStringLiteral("tcp_port_tester"));
+    mSocket = new QTcpSocket(this);
+    mCheckStatusTimer = new platform::Timer(CHECK_INTERVAL, false, this);
+    mCheckStatusTimer->setObjectName(QStringLiteral("check_status_timer"));
+    connect(mCheckStatusTimer, &platform::Timer::timeout, this, &TcpPortTester::check_status);
+}
+
+TcpPortTester::~TcpPortTester() { mSocket->abort(); }
+
+void TcpPortTester::test(const QString& address, int port) {
+    if (mFailed)
+        return;
+    mSocket->abort();
+    mPort = port;
+    mTesting = true;
+    mCheckStatusTimer->start();
+    QHostAddress host;
+    if (port < 1 || port > 65535 || !host.setAddress(address)) {
+        fail();
+        return;
+    }
+    mSocket->connectToHost(host, quint16(port));
+    if (mSocket->state() == QAbstractSocket::UnconnectedState)
+        fail();
+}
+
+void TcpPortTester::stop() {
+    mTesting = false;
+    mCheckStatusTimer->stop();
+    mSocket->abort();
+}
+
+void TcpPortTester::fail() {
+    mFailed = true;
+    mTesting = false;
+    mCheckStatusTimer->stop();
+    mSocket->abort();
+    emit port_closed(mPort);
+    setParent(nullptr);
+    if (auto* engine = platform::Engine::instance())
+        engine->free_later(this);
+    else
+        deleteLater();
+}
+
+void TcpPortTester::check_status() {
+    if (!mTesting)
+        return;
+    switch (mSocket->state()) {
+    case QAbstractSocket::HostLookupState:
+    case QAbstractSocket::ConnectingState:
+        return;
+    case QAbstractSocket::ConnectedState:
+        mTesting = false;
+        emit port_open(mPort);
+        return;
+    default:
+        mTesting = false;
+        emit port_closed(mPort);
+        return;
+    }
+}
+
+} // namespace network_scanners

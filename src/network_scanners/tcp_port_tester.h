@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QObject>
+
+class QTcpSocket;
+
+namespace platform {
+class Timer;
+}
+
+namespace network_scanners {
+
+// Tests one TCP port at a time without blocking: `test` starts a connection
+// attempt, and each tick of "check_status_timer" reports its outcome once.
+class TcpPortTester : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double CHECK_INTERVAL = 0.05;
+
+    TcpPortTester();
+    ~TcpPortTester() override;
+
+    // Drops the previous attempt and connects to address and port. When the
+    // attempt cannot start, emits port_closed and removes itself; later calls
+    // do nothing.
+    void test(const QString& address, int port);
+    // Ends the current attempt; test() may start another.
+    void stop();
+    bool failed() const { return mFailed; }
+    platform::Timer* check_status_timer() const { return mCheckStatusTimer; }
+
+signals:
+    void port_open(int port);
+    void port_closed(int port);
+
+private:
+    void check_status();
+    void fail();
+
+    QTcpSocket* mSocket = nullptr;
+    platform::Timer* mCheckStatusTimer = nullptr;
+    int mPort = 0;
+    bool mTesting = false;
+    bool mFailed = false;
+};
+
+} // namespace network_scanners

@@ -1,0 +1,79 @@
+#include "host_info_service.h"
+
+#include "platform/icons.h"
+#include "platform/resource_tree.h"
+#include "platform/scene_registry.h"
+#include "tuvi/tuvi.h"
+
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+
+namespace tuvi::services {
+
+namespace {
+Q_LOGGING_CATEGORY(lcHostInfo, "tuvi.host_info_service")
+
+const QString ICON_FOLDER = QStringLiteral("tuvi/services/host_info_service/");
+const QString UNKNOWN_ICON = QStringLiteral("icons/unknown.svg");
+
+bool is_ipv4_text(const QString& text) {
+    QHostAddress a;
+    return a.setAddress(text) && a.protocol() == QAbstractSocket::IPv4Protocol && a.toString() == text;
+}
+
+} // namespace
+
+HostInfoService::HostInfoService() {
+    setObjectName(QStringLiteral("host_info_service"));
+    bool ok = false;
+    const QByteArray table = platform::ResourceTree::read(TABLE, &ok);
+    if (!ok || !load_table(table))
+        qCWarning(lcHostInfo) << "no host table at" << TABLE;
+}
+
+bool HostInfoService::load_table(const QByteArray& json) {
+    const QJsonDocument doc = QJsonDocument::fromJson(json);
+    const QJsonObject top = doc.object();
+    if (!doc.isObject() || !top.value(QLatin1String("version")).isDouble() ||
+        top.value(QLatin1String("version")).toInt(-1) != 0)
+        return false;
+    mRows.clear();
+    const QJsonArray hosts = top.value(QLatin1String("hosts")).toArray();
+    for (const QJsonValue& v : hosts) {
+        const QJsonObject o = v.toObject();
+        const QString address = o.value(QLatin1String("address")).toString();
+        const QString name = o.value(QLatin1String("name")).toString();
+        const QString icon = o.value(QLatin1String("icon")).toString();
+        const QJsonArray rgb = o.value(QLatin1String("color")).toArray();
+        if (!is_ipv4_text(address) || name.isEmpty() || icon.isEmpty() || rgb.size() != 3 ||
+            !rgb[0].isDouble() || !rgb[1].isDouble() || !rgb[2].isDouble())
+            continue;
+        auto unit = [](double x) { return std::clamp(x, 0.0, 1.0); };
+        mRows.insert(address, {name, icon,
+                               QColor::fromRgbF(float(unit(rgb[0].toDouble())), float(unit(rgb[1].toDouble())),
+                                                float(unit(rgb[2].toDouble())))});
+    }
+    return true;
+}
+
+QString HostInfoService::get_host_name(const QString& address) const {
+    const auto it = mRows.constFind(address);
+    return it == mRows.constEnd() ? address : it->name;
+}
+
+QImage HostInfoService::get_host_icon(const QString& address, int size) const {
+    const auto it = mRows.constFind(address);
+    return platform::load_icon(ICON_FOLDER + (it == mRows.constEnd() ? UNKNOWN_ICON : it->icon), size);
+}
+
+QColor HostInfoService::get_host_color(const QString& address) const {
+    const auto it = mRows.constFind(address);
+    return it == mRows.constEnd() ? QColor::fromRgbF(1, 1, 1) : it->color;
+}
+
+void register_scenes() { platform::register_scene<HostInfoService>(tuvi::scenes::HOST_INFO_SERVICE); }
+
+} // namespace tuvi::services
