@@ -1,0 +1,160 @@
+#include "connection.h"
+
+#include "rfb_messages.h"
+
+namespace orvel_vnc {
+
+namespace {
+constexpr qint64 RECT_HEADER = 12;
+constexpr qint64 BPP = RFBFramebuffer::BYTES_PER_PIXEL;
+const QString NUM_RECTS = QStringLiteral("num_rects");
+
+bool inside(const QSize& area, qint64 x, qint64 y, qint64 w, qint64 h) {
+    return x + w <= area.width() && y + h <= area.height();
+}
+} // namespace
+
+Connection::Step Connection::step_server_message() {
+    switch (mRecv.at(0)) {
+    case rfb::MSG_FB_UPDATE: {
+        if (mRecv.size() < 4)
+            return Step::Wait;
+        mNumRects = mRecv.u16(2);
+        mStateData.insert(NUM_RECTS, mNumRects);
+        mRecv.consume(4);
+        if (mNumRects == 0)
+            finish_update();
+        else
+            set_state(CS_RECEIVE_FRAMEBUFFER_RECT);
+        return Step::Consumed;
+    }
+    case rfb::MSG_SET_COLOUR_MAP_ENTRIES:
+        return fail(QStringLiteral("Colour map currently not implemented"));
+    case rfb::MSG_BELL:
+        mRecv.consume(1);
+        emit bell_msg_received();
+        return Step::Consumed;
+    case rfb::MSG_SERVER_CUT_TEXT: {
+        if (mRecv.size() < 8)
+            return Step::Wait;
+        Step r;
+        const qint64 len = counted_text(
+            4, mLimits.max_cut_text, QStringLiteral("Server cut text too long"), r);
+        if (len < 0)
+            return r;
+        const QString text = QString::fromLatin1(mRecv.data() + 8, len);
+        mRecv.consume(8 + len);
+        emit server_cut_text_msg_received(text);
+        return Step::Consumed;
+    }
+    default:
+        // Unknown message: its length is unknown too, so what is buffered goes.
+        mRecv.consume(mRecv.size());
+        return Step::Consumed;
+    }
+}
+
+Connection::Step Connection::step_raw_rows() {
+    const qint64 row_bytes = qint64(mRaw.rect.width()) * BPP;
+    const int rows_left = mRaw.rect.height() - mRaw.rows_done;
+    const int rows = int(std::min<qint64>(rows_left, mRecv.size() / row_bytes));
+    if (rows == 0)
+        return Step::Wait;
+    mDesktopFb->put_rows_raw(mRaw.rect, mRaw.rows_done, rows, mRecv.data());
+    mRecv.consume(rows * row_bytes);
+    mRaw.rows_done += rows;
+    mDesktopDirty = true;
+    if (mRaw.rows_done == mRaw.rect.height()) {
+        mRaw = {};
+        finish_rect();
+    }
+    return Step::Consumed;
+}
+
+Connection::Step Connection::step_framebuffer_rect() {
+    if (mRaw.active)
+        return step_raw_rows();
+    if (mRecv.size() < RECT_HEADER)
+        return Step::Wait;
+    const int x = mRecv.u16(0), y = mRecv.u16(2), w = mRecv.u16(4), h = mRecv.u16(6);
+    const qint32 encoding = qint32(mRecv.u32(8));
+    switch (encoding) {
+    case rfb::ENCODING_RAW: {
+        if (!inside(mDesktopSize, x, y, w, h))
+            return fail(QStringLiteral("Raw rectangle outside the desktop"));
+        mRecv.consume(RECT_HEADER);
+        if (qint64(w) * h == 0) {
+            finish_rect();
+            return Step::Consumed;
+        }
+        // Pixel rows go into the desktop as they arrive; listeners still see it
+        // only once the whole update has been read.
+        mRaw = {true, QRect(x, y, w, h), 0};
+        step_raw_rows();
+        return Step::Consumed;
+    }
+    case rfb::ENCODING_COPY_RECT: {
+        if (mRecv.size() < RECT_HEADER + 4)
+            return Step::Wait;
+        const int sx = mRecv.u16(12), sy = mRecv.u16(14);
+        if (!inside(mDesktopSize, x, y, w, h))
+            return fail(QStringLiteral("CopyRect destination outside the desktop"));
+        if (!inside(mDesktopSize, sx, sy, w, h))
+            return fail(QStringLiteral("CopyRect source outside the desktop"));
+        mDesktopFb->copy_rect(QRect(sx, sy, w, h), QPoint(x, y));
+        mRecv.consume(RECT_HEADER + 4);
+        mDesktopDirty = true;
+        finish_rect();
+        return Step::Consumed;
+    }
+    case rfb::ENCODING_CURSOR: {
+        if (w > mLimits.max_cursor_side || h > mLimits.max_cursor_side)
+            return fail(QStringLiteral("Cursor shape too large: %1x%2").arg(w).arg(h));
+        const qint64 total =
+            RECT_HEADER + qint64(w) * h * BPP + RFBFramebuffer::cursor_mask_bytes(w, h);
+        if (mRecv.size() < total)
+            return Step::Wait;
+        mCursorSize = QSize(w, h);
+        mCursorHotspot = QPoint(x, y);
+        mCursorFb->set_size(mCursorSize);
+        if (w > 0 && h > 0)
+            mCursorFb->put_rect_cursor(QRect(0, 0, w, h), mRecv.raw(),
+                                       mRecv.front_offset() + RECT_HEADER);
+        mRecv.consume(total);
+        mCursorDirty = true;
+        finish_rect();
+        return Step::Consumed;
+    }
+    default:
+        return fail();
+    }
+}
+
+void Connection::finish_rect() {
+    --mNumRects;
+    mStateData.insert(NUM_RECTS, mNumRects);
+    if (mNumRects <= 0)
+        finish_update();
+}
+
+void Connection::finish_update() {
+    const quint64 gen = mGeneration;
+    if (mDesktopDirty) {
+        mDesktopDirty = false;
+        emit desktop_fb_changed(mDesktopFb);
+        if (gen != mGeneration || mState == CS_ERROR)
+            return;
+    }
+    if (mCursorDirty) {
+        mCursorDirty = false;
+        emit cursor_fb_changed(mCursorFb);
+        if (gen != mGeneration || mState == CS_ERROR)
+            return;
+    }
+    set_state(CS_RECEIVE_SERVER_MESSAGES);
+    if (gen != mGeneration || mState == CS_ERROR)
+        return;
+    send_data(rfb::fb_update_request(true, 0, 0, mDesktopSize.width(), mDesktopSize.height()));
+}
+
+} // namespace orvel_vnc

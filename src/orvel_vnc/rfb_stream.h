@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace orvel_vnc {
+
+// The byte stream under a connection: the TCP socket in the application, an
+// in-memory peer in tests and fuzzers. Never blocks.
+class RfbStream {
+public:
+    // Status numbers as the connection reports them.
+    static constexpr int STATUS_NOT_CONNECTED = 0;
+    static constexpr int STATUS_CONNECTING = 1;
+    static constexpr int STATUS_CONNECTED = 2;
+    static constexpr int STATUS_ERROR = 3;
+
+    virtual ~RfbStream();
+    // Starts connecting; false when the attempt cannot start.
+    virtual bool open(const QString& host, int port) = 0;
+    virtual int status() = 0;
+    virtual qint64 bytes_available() = 0;
+    // Reads up to max bytes into dst; -1 when the read fails.
+    virtual qint64 read(char* dst, qint64 max) = 0;
+    // Accepts up to len bytes without blocking: the count taken, -1 on error.
+    virtual qint64 write(const char* src, qint64 len) = 0;
+    virtual void close() = 0;
+
+    // Called when new bytes have arrived (may run inside read or write).
+    std::function<void()> on_ready_read;
+};
+
+} // namespace orvel_vnc
