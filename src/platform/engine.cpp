@@ -9,6 +9,8 @@ namespace platform {
 namespace {
 Engine* gEngine = nullptr;
 constexpr int MAX_FIXED_STEPS_PER_FRAME = 8;
+// Frame times are sums of 1/fps; a timer due on a frame must not miss it by rounding.
+constexpr double TIME_EPSILON = 1e-9;
 } // namespace
 
 Engine::Engine(ClockKind clock, QObject* parent) : QObject(parent), mClock(clock) {
@@ -91,7 +93,7 @@ void Engine::run_due_timers(double upto) {
     for (int guard = 0; guard < 10000; ++guard) {
         Timer* next = nullptr;
         for (Timer* t : mTimers)
-            if (t->mActive && t->mDue <= upto && (!next || t->mDue < next->mDue))
+            if (t->mActive && t->mDue <= upto + TIME_EPSILON && (!next || t->mDue < next->mDue))
                 next = t;
         if (!next)
             return;
@@ -101,8 +103,8 @@ void Engine::run_due_timers(double upto) {
             // Repeating timers keep their phase; missed periods are not replayed.
             const double period = std::max(next->mWaitTime, 1e-6);
             next->mDue += period;
-            if (next->mDue <= upto)
-                next->mDue = upto + period - std::fmod(upto - next->mDue, period);
+            if (next->mDue <= upto + TIME_EPSILON)
+                next->mDue += (std::floor((upto + TIME_EPSILON - next->mDue) / period) + 1) * period;
         }
         emit next->timeout();
     }
@@ -116,7 +118,7 @@ void Engine::run_frame(double at) {
 
     mFixedAccumulator += delta;
     int steps = 0;
-    while (mFixedAccumulator + 1e-9 >= FIXED_STEP) {
+    while (mFixedAccumulator + TIME_EPSILON >= FIXED_STEP) {
         mFixedAccumulator -= FIXED_STEP;
         if (steps++ < MAX_FIXED_STEPS_PER_FRAME)
             emit fixed_step(FIXED_STEP);
