@@ -175,13 +175,20 @@ std::optional<QByteArray> base64_decode(const QString& text) {
 }
 
 namespace {
-void find_files_into(const QString& folder, const QRegularExpression& re, QStringList& out) {
+// `open` holds the canonical paths of the folders being searched, so a link back
+// to one of them is not followed forever.
+void find_files_into(const QString& folder, const QRegularExpression& re, QStringList& out,
+                     QStringList& open) {
     QString dir = folder;
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
     QDir d(dir);
     if (!d.exists())
         return;
+    const QString canonical = d.canonicalPath();
+    if (!canonical.isEmpty() && open.contains(canonical))
+        return;
+    open.append(canonical);
     const QFileInfoList entries =
         d.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                         QDir::Unsorted);
@@ -190,10 +197,11 @@ void find_files_into(const QString& folder, const QRegularExpression& re, QStrin
         if (name.startsWith(QLatin1Char('.')))
             continue;
         if (fi.isDir())
-            find_files_into(dir + name, re, out);
+            find_files_into(dir + name, re, out, open);
         else if (re.match(name).hasMatch())
             out.append(dir + name);
     }
+    open.removeLast();
 }
 } // namespace
 
@@ -210,7 +218,8 @@ QStringList find_files(const QString& folder, const QString& pattern) {
     const QRegularExpression re(QRegularExpression::anchoredPattern(rx),
                                 QRegularExpression::DotMatchesEverythingOption);
     QStringList out;
-    find_files_into(folder, re, out);
+    QStringList open;
+    find_files_into(folder, re, out, open);
     return out;
 }
 
