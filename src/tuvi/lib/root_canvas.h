@@ -1,0 +1,74 @@
+#pragma once
+
+#include "input_dispatch.h"
+
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace tuvi {
+
+// The application's top-level view as a canvas: takes every platform input event
+// once (at its QWindow), tracks the fingers, switches the frame rate and passes
+// each event to the input group of the view.
+class RootCanvas : public QObject, public InputView {
+    Q_OBJECT
+public:
+    static constexpr int DEFAULT_TARGET_FPS = 30;
+    static constexpr int MAX_TARGET_FPS = 120;
+
+    // Installs on view (the event filter goes on its window handle once it has one).
+    explicit RootCanvas(QWidget* view, QObject* parent = nullptr);
+    ~RootCanvas() override;
+
+    static RootCanvas* instance();
+
+    QWidget* view() const { return mView; }
+    QString group_name() const;
+
+    // The object the root view is ordered below in input dispatch (the window
+    // manager), so that the widgets of the view come after it.
+    void set_logical_parent(QObject* obj) { mLogicalParent = obj; }
+    QObject* logical_parent() const { return mLogicalParent; }
+
+    // Called instead of closing on the platform's back key and close request.
+    std::function<void()> on_back_request;
+
+    // Entry point for every input event (platform ones and application-made ones).
+    void handle_event(platform::InputEvent event);
+
+    std::optional<QPointF> get_screen_touch_pos(int index) const;
+    int touches_down() const { return mTouchesDown; }
+    int last_input_event_id() const { return mLastInputEventId; }
+
+    // InputView
+    int get_next_input_event_id() override { return mLastInputEventId + 1; }
+    bool is_displayed() const override { return true; }
+    void feed_gui_event(const platform::InputEvent& event) override;
+    QObject* view_object() override { return mView; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void attach_window();
+    bool translate(QEvent* event);
+    int touch_index_for(int point_id, bool pressed);
+
+    QPointer<QWidget> mView;
+    QPointer<QObject> mLogicalParent;
+    QPointer<QObject> mFilteredWindow;
+    QMap<int, QPointF> mScreenTouches;
+    int mTouchesDown = 0;
+    int mLastInputEventId = 0;
+    int mNextPlatformEventId = 0;
+    QHash<int, int> mTouchIndexById;
+    QPointer<QWidget> mFedTarget;
+};
+
+} // namespace tuvi

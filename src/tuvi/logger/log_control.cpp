@@ -1,0 +1,69 @@
+#include "log_control.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextCursor>
+
+namespace tuvi {
+
+namespace {
+const QHash<QString, QString>& colours() {
+    static const QHash<QString, QString> c{
+        {QStringLiteral("grey"), QStringLiteral("#8b98a6")},   {QStringLiteral("gray"), QStringLiteral("#8b98a6")},
+        {QStringLiteral("red"), QStringLiteral("#ff6b6b")},    {QStringLiteral("orange"), QStringLiteral("#ffae42")},
+        {QStringLiteral("green"), QStringLiteral("#6bd47a")},  {QStringLiteral("yellow"), QStringLiteral("#f2d45c")},
+        {QStringLiteral("blue"), QStringLiteral("#5caef2")},   {QStringLiteral("white"), QStringLiteral("#ffffff")},
+    };
+    return c;
+}
+} // namespace
+
+LogControl::LogControl(QWidget* parent) : QTextBrowser(parent) {
+    setObjectName(QStringLiteral("log"));
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setUndoRedoEnabled(false);
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+QString LogControl::to_html(const QString& text) {
+    static const QRegularExpression tag(QStringLiteral("\\[color=([A-Za-z]+)\\]|\\[/color\\]"));
+    QString out;
+    int open = 0;
+    qsizetype at = 0;
+    auto plain = [&out](QStringView s) { out += s.toString().toHtmlEscaped(); };
+    for (auto it = tag.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        plain(QStringView(text).mid(at, m.capturedStart() - at));
+        at = m.capturedEnd();
+        if (m.capturedLength(1) > 0) {
+            const QString colour = colours().value(m.captured(1).toLower());
+            if (colour.isEmpty()) {
+                plain(m.capturedView());
+                continue;
+            }
+            out += QStringLiteral("<span style=\"color:") + colour + QStringLiteral("\">");
+            ++open;
+        } else if (open > 0) {
+            out += QStringLiteral("</span>");
+            --open;
+        } else {
+            plain(m.capturedView());
+        }
+    }
+    plain(QStringView(text).mid(at));
+    while (open-- > 0)
+        out += QStringLiteral("</span>");
+    out.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return out;
+}
+
+void LogControl::add_entry(const QString& text) {
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertHtml(to_html(text));
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+} // namespace tuvi

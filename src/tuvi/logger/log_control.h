@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QTextBrowser>
+
+namespace tuvi {
+
+// A read-only rich-text view that follows its end. Entries use the markup
+// "[color=NAME]...[/color]" (grey, red, orange, ...); everything else is shown
+// as plain text.
+class LogControl : public QTextBrowser {
+    Q_OBJECT
+public:
+    explicit LogControl(QWidget* parent = nullptr);
+    void add_entry(const QString& text);
+
+    // The HTML an entry is shown as (text escaped, known colour tags applied).
+    static QString to_html(const QString& text);
+};
+
+} // namespace tuvi

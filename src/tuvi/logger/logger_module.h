@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/node.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+#include <optional>
+
+namespace tuvi {
+
+class Canvas;
+class LogControl;
+
+// The "Logger" task: shows every log entry of the core, coloured by level,
+// optionally only those of one source.
+class LoggerModule : public QObject, public platform::Node {
+    Q_OBJECT
+public:
+    LoggerModule();
+    ~LoggerModule() override;
+
+    void ready() override;
+    void set_filter(const QString& filter) { mFilter = filter; }
+    void kill();
+
+    int task_id() const { return mTaskId; }
+    Canvas* canvas() const { return mCanvas; }
+    LogControl* log_view() const { return mLog; }
+
+    // The text shown for an entry (with markup), or nothing when the filter drops it.
+    static std::optional<QString> format_entry(const QObject* source, const QString& level,
+                                               const QVariant& content,
+                                               const std::optional<QString>& filter);
+
+private:
+    void on_entry(QObject* source, const QString& level, const QVariant& content);
+
+    int mTaskId = -1;
+    std::optional<QString> mFilter;
+    QImage mIcon;
+    Canvas* mCanvas;
+    LogControl* mLog;
+};
+
+void register_logger_scenes();
+
+} // namespace tuvi

@@ -1,0 +1,300 @@
+#include "taskbar.h"
+
+#include "platform/engine.h"
+#include "platform/groups.h"
+#include "tuvi/lib/scroller.h"
+#include "tuvi/task.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QtMath>
+
+namespace tuvi {
+
+namespace {
+const QColor BAR_COLOUR(0x14, 0x1a, 0x21);
+const QColor ACCENT(0x3d, 0xa5, 0xff);
+const QColor FOREGROUND(0xe6, 0xed, 0xf3);
+constexpr int ICON_SIZE = 36;
+constexpr int OPS_WIDTH = 56;
+} // namespace
+
+TaskBarIcon::TaskBarIcon(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("icon"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedSize(ICON_SIZE, ICON_SIZE);
+}
+
+void TaskBarIcon::set_image(const QImage& image) {
+    mImage = image;
+    update();
+}
+
+void TaskBarIcon::set_spin_speed(double speed) {
+    mRotation = 0.0;
+    mSpeed = speed;
+    disconnect(mStepConn);
+    mStepConn = {};
+    if (speed > 0)
+        if (auto* engine = platform::Engine::instance())
+            mStepConn = connect(engine, &platform::Engine::fixed_step, this, &TaskBarIcon::step);
+    update();
+}
+
+void TaskBarIcon::step(double delta) {
+    mRotation -= delta * mSpeed;
+    update();
+}
+
+void TaskBarIcon::paintEvent(QPaintEvent*) {
+    if (mImage.isNull())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(width() / 2.0, height() / 2.0);
+    // The rotation decreases as the icon turns clockwise on screen.
+    p.rotate(qRadiansToDegrees(-mRotation));
+    const QRectF target(-ICON_SIZE / 2.0, -ICON_SIZE / 2.0, ICON_SIZE, ICON_SIZE);
+    p.drawImage(target, mImage);
+}
+
+TaskBarItem::TaskBarItem(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("taskbar_item"));
+    setFixedSize(WIDTH, HEIGHT);
+    mButton = new QPushButton(this);
+    mButton->setObjectName(QStringLiteral("button"));
+    mButton->setGeometry(0, 0, WIDTH, HEIGHT);
+    mButton->setFlat(true);
+    mButton->setFocusPolicy(Qt::NoFocus);
+    mButton->setStyleSheet(QStringLiteral(
+        "QPushButton { border: none; border-radius: 8px; background: transparent; }"
+        "QPushButton:pressed { background: #26313d; }"));
+    mButtonDown = new QWidget(this);
+    mButtonDown->setObjectName(QStringLiteral("button_down"));
+    mButtonDown->setAttribute(Qt::WA_TransparentForMouseEvents);
+    mButtonDown->setGeometry(4, 2, WIDTH - 8, HEIGHT - 4);
+    mButtonDown->setStyleSheet(QStringLiteral(
+        "#button_down { background: #24313f; border-radius: 8px; border-bottom: 3px solid #3da5ff; }"));
+    mButtonDown->hide();
+    mIcon = new TaskBarIcon(this);
+    mIcon->move((WIDTH - ICON_SIZE) / 2, (HEIGHT - ICON_SIZE) / 2);
+    mTitle = new QLabel(this);
+    mTitle->setObjectName(QStringLiteral("title"));
+    mTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+    mTitle->setAlignment(Qt::AlignCenter);
+    mTitle->setGeometry(0, HEIGHT - 18, WIDTH, 18);
+    mTitle->setStyleSheet(QStringLiteral(
+        "#title { color: #e6edf3; background: rgba(10, 14, 18, 200); font-size: 11px; border-radius: 4px; }"));
+    mTitle->hide();
+    mButtonDown->lower();
+    mButton->lower();
+    connect(mButton, &QPushButton::pressed, this, &TaskBarItem::selected);
+}
+
+void TaskBarItem::set_title(const QString& title) {
+    mTitle->setText(mTitle->fontMetrics().elidedText(title, Qt::ElideRight, WIDTH - 4));
+    mTitle->setToolTip(title);
+    mTitle->setProperty("full_title", title);
+}
+
+QString TaskBarItem::title() const { return mTitle->property("full_title").toString(); }
+
+void TaskBarItem::set_icon(const QImage& icon) {
+    if (!icon.isNull())
+        mIcon->set_image(icon);
+}
+
+void TaskBarItem::set_icon_spin_speed(double speed) { mIcon->set_spin_speed(speed); }
+void TaskBarItem::show_title() { mTitle->show(); }
+void TaskBarItem::hide_title() { mTitle->hide(); }
+void TaskBarItem::mark_active() { mButtonDown->show(); }
+void TaskBarItem::mark_inactive() { mButtonDown->hide(); }
+bool TaskBarItem::is_marked_active() const { return !mButtonDown->isHidden(); }
+
+OpsButton::OpsButton(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("ops_button"));
+    mButton = new QPushButton(this);
+    mButton->setObjectName(QStringLiteral("button"));
+    mButton->setFlat(true);
+    mButton->setFocusPolicy(Qt::NoFocus);
+    mButton->setStyleSheet(QStringLiteral(
+        "QPushButton { border: none; background: transparent; }"
+        "QPushButton:pressed { background: #26313d; border-radius: 8px; }"));
+}
+
+void OpsButton::set_spinning(bool on) {
+    disconnect(mFrameConn);
+    mFrameConn = {};
+    if (on)
+        if (auto* engine = platform::Engine::instance())
+            mFrameConn = connect(engine, &platform::Engine::frame, this, [this](double) {
+                mRotation += 0.1;
+                update();
+            });
+    update();
+}
+
+void OpsButton::paintEvent(QPaintEvent*) {
+    mButton->setGeometry(rect());
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(width() / 2.0, height() / 2.0);
+    p.rotate(qRadiansToDegrees(mRotation));
+    p.setPen(QPen(mFrameConn ? ACCENT : FOREGROUND, 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(-15, 0), QPointF(15, 0));
+    p.drawLine(QPointF(0, -15), QPointF(0, 15));
+}
+
+TaskBar::TaskBar(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("taskbar"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    mScroller = new ScrollerContainer(this);
+    mScroller->setObjectName(QStringLiteral("items_scroller"));
+    mItems = new QWidget;
+    mItems->setObjectName(QStringLiteral("items"));
+    mItemsLayout = new QHBoxLayout(mItems);
+    mItemsLayout->setContentsMargins(4, 4, 4, 4);
+    mItemsLayout->setSpacing(4);
+    mItemsLayout->setSizeConstraint(QLayout::SetFixedSize);
+    mScroller->set_content(mItems);
+    mOps = new OpsButton(this);
+    connect(mScroller, &ScrollerContainer::scrolling_started, this, &TaskBar::show_titles);
+    connect(mScroller, &ScrollerContainer::scrolling_stopped, this, &TaskBar::hide_titles);
+}
+
+void TaskBar::ready() { platform::make_ready(mScroller); }
+
+QString TaskBar::group_name() const {
+    return QStringLiteral("taskbar_items_") + QString::number(platform::instance_id(const_cast<TaskBar*>(this)));
+}
+
+void TaskBar::resizeEvent(QResizeEvent*) {
+    mOps->setGeometry(width() - OPS_WIDTH, 0, OPS_WIDTH, height());
+    mScroller->setGeometry(0, 0, width() - OPS_WIDTH, height());
+    fit_items();
+}
+
+void TaskBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), BAR_COLOUR);
+    p.setPen(QColor(0x2a, 0x35, 0x42));
+    p.drawLine(0, 0, width(), 0);
+}
+
+void TaskBar::fit_items() {
+    mItemsLayout->activate();
+    mItems->resize(mItemsLayout->sizeHint().width(), std::max(mScroller->height(), TaskBarItem::HEIGHT + 8));
+    mScroller->scroll({0, 0});
+}
+
+QList<TaskBarItem*> TaskBar::items() const {
+    QList<TaskBarItem*> out;
+    for (int i = 0; i < mItemsLayout->count(); ++i)
+        if (auto* item = qobject_cast<TaskBarItem*>(mItemsLayout->itemAt(i)->widget()))
+            out.append(item);
+    return out;
+}
+
+TaskBarItem* TaskBar::item_for(int task_id) const {
+    for (TaskBarItem* item : items())
+        if (item->get_task_id() == task_id)
+            return item;
+    return nullptr;
+}
+
+int TaskBar::get_num_task_items() const { return int(items().size()); }
+
+void TaskBar::apply(TaskBarItem* item, Task* task, bool changed) {
+    const QVariantMap& p = task->properties;
+    if (changed || p.contains(QStringLiteral("name")))
+        item->set_title(p.value(QStringLiteral("name")).toString());
+    if (p.contains(QStringLiteral("icon")))
+        item->set_icon(p.value(QStringLiteral("icon")).value<QImage>());
+    if (changed || p.contains(QStringLiteral("icon_spin_speed")))
+        item->set_icon_spin_speed(p.value(QStringLiteral("icon_spin_speed"), 0.0).toDouble());
+}
+
+void TaskBar::add_task(Task* task) {
+    if (!task || task->properties.value(QStringLiteral("type")).toString() == QLatin1String("widget_factory"))
+        return;
+    const int parent_id = task->get_parent_task_id();
+    int insert_at = -1;
+    const QList<TaskBarItem*> list = items();
+    if (parent_id == 0) {
+        insert_at = int(list.size());
+    } else {
+        for (int i = int(list.size()) - 1; i >= 0; --i)
+            if (list[i]->get_parent_task_id() == parent_id || list[i]->get_task_id() == parent_id) {
+                insert_at = i + 1;
+                break;
+            }
+        if (insert_at < 0)
+            return;
+    }
+    auto* item = new TaskBarItem(mItems);
+    platform::add_to_group(item, group_name());
+    item->set_task_id(task->get_id());
+    item->set_parent_task_id(parent_id);
+    apply(item, task, false);
+    item->hide_title();
+    const int id = task->get_id();
+    connect(item, &TaskBarItem::selected, this, [this, id] { emit task_selected(id); });
+    if (id == mActiveTaskId)
+        item->mark_active();
+    mItemsLayout->insertWidget(insert_at, item);
+    item->show();
+    fit_items();
+}
+
+void TaskBar::change_task(Task* task) {
+    if (!task)
+        return;
+    if (TaskBarItem* item = item_for(task->get_id()))
+        apply(item, task, true);
+}
+
+void TaskBar::remove_task(Task* task) {
+    if (!task)
+        return;
+    if (TaskBarItem* item = item_for(task->get_id())) {
+        mItemsLayout->removeWidget(item);
+        delete item;
+        fit_items();
+    }
+}
+
+void TaskBar::mark_active_task(int task_id) {
+    mActiveTaskId = task_id;
+    for (TaskBarItem* item : items()) {
+        if (item->get_task_id() == task_id)
+            item->mark_active();
+        else
+            item->mark_inactive();
+    }
+}
+
+void TaskBar::select_task_by_pos(const QPointF& pos) {
+    for (TaskBarItem* item : items()) {
+        const QRect r(item->mapTo(item->window(), QPoint(0, 0)), item->size());
+        if (r.contains(pos.toPoint())) {
+            const int id = item->get_task_id();
+            emit task_selected(id);
+            mark_active_task(id);
+            return;
+        }
+    }
+}
+
+void TaskBar::show_titles() {
+    for (TaskBarItem* item : items())
+        item->show_title();
+}
+
+void TaskBar::hide_titles() {
+    for (TaskBarItem* item : items())
+        item->hide_title();
+}
+
+} // namespace tuvi
