@@ -1,17 +1,18 @@
 #include "gui_seams.h"
 
+#include "tuvi/lib/canvas.h"
+#include "tuvi/logger/logger_module.h"
 #include "tuvi/tuvi.h"
 
-#include <QGraphicsScene>
 #include <QWidget>
 
 namespace vjoyctrl {
 
 QObject* make_task_canvas(QWidget* content, QObject* parent) {
-    // An off-screen scene holding the content through one proxy widget.
-    auto* canvas = new QGraphicsScene(parent);
+    auto* canvas = new tuvi::Canvas(parent);
     canvas->setObjectName(QStringLiteral("canvas"));
-    canvas->addWidget(content);
+    content->resize(content->sizeHint().expandedTo(QSize(480, 320)));
+    canvas->set_content(content);
     return canvas;
 }
 
@@ -20,8 +21,8 @@ QObject* spawn_filtered_logger(const QString& filter) {
     if (!c)
         return nullptr;
     QObject* logger = c->spawn_module(QStringLiteral("logger"));
-    if (logger)
-        QMetaObject::invokeMethod(logger, "set_filter", Qt::DirectConnection, Q_ARG(QString, filter));
+    if (auto* module = qobject_cast<tuvi::LoggerModule*>(logger))
+        module->set_filter(filter);
     return logger;
 }
 

@@ -7,7 +7,8 @@ class QWidget;
 
 namespace vjoyctrl {
 
-// The task's canvas, named "canvas", holding `content`; owned by `parent`.
+// The task's canvas (a tuvi::Canvas named "canvas") holding `content`; owned by
+// `parent`.
 QObject* make_task_canvas(QWidget* content, QObject* parent);
 
 // Spawns a logger module that shows only the entries whose text holds `filter`.

@@ -1,0 +1,412 @@
+#include "support/core_fixture.h"
+#include "tuvi/lib/canvas.h"
+#include "tuvi/logger/logger_module.h"
+#include "platform/node.h"
+#include "tuvi/logger/log_control.h"
+#include "rlib/rlib.h"
+#include "vjoyctrl/connection.h"
+#include "vjoyctrl/open_connection_dialog.h"
+#include "vjoyctrl/update_packet.h"
+#include "vjoyctrl/url_handler.h"
+#include "vjoyctrl/vjoy_client.h"
+#include "vjoyctrl/vjoyctrl.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUdpSocket>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+using namespace vjoyctrl;
+
+class TstVjoyClient : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void url_parsing_data();
+    void url_parsing();
+    void opening_urls_data();
+    void opening_urls();
+    void start_shows_task_and_dialog();
+    void dialog_connects_and_cancels();
+    void init_creates_controllers();
+    void config_and_status_messages();
+    void repeated_init_keeps_controllers();
+    void bad_init_values_send_nothing_data();
+    void bad_init_values_send_nothing();
+    void periodic_packets_and_merged_requests();
+    void lost_connection_logged_once();
+    void kill_removes_task_and_ports();
+    void own_logger_shows_own_entries();
+
+private:
+    VjoyClient* spawn() { return qobject_cast<VjoyClient*>(mWorld->core()->spawn_module(QStringLiteral("vjoy_client"))); }
+    QList<VjoyClient*> clients() const {
+        QList<VjoyClient*> out;
+        for (QObject* m : mWorld->core()->get_modules())
+            if (auto* c = qobject_cast<VjoyClient*>(m))
+                out << c;
+        return out;
+    }
+    int vjoy_input_ports() const {
+        int n = 0;
+        for (auto* port : mWorld->router()->get_input_ports())
+            n += port->get_port_path().startsWith(QLatin1String("pc/"));
+        return n;
+    }
+    // Error texts logged by the client or an object below it.
+    QStringList errors_from(QObject* client) const {
+        QStringList out;
+        for (const auto& e : mWorld->log())
+            for (QObject* o = e.source; o; o = o->parent())
+                if (o == client && e.level == QLatin1String("error")) {
+                    out << rlib::to_text(e.content);
+                    break;
+                }
+        return out;
+    }
+    static void say(VjoyClient* client, const QString& line) { emit client->connection()->message_received(line); }
+    // Receives every datagram waiting on mUdp.
+    QList<QByteArray> datagrams() {
+        QList<QByteArray> out;
+        while (mUdp->hasPendingDatagrams()) {
+            QByteArray d(int(mUdp->pendingDatagramSize()), Qt::Uninitialized);
+            mUdp->readDatagram(d.data(), d.size());
+            out << d;
+        }
+        return out;
+    }
+
+    std::unique_ptr<tuvi_test::CoreFixture> mWorld;
+    std::unique_ptr<QUdpSocket> mUdp;
+};
+
+void TstVjoyClient::initTestCase() {
+    tuvi::register_scenes();
+    tuvi::register_logger_scenes();
+    vjoyctrl::register_scenes();
+}
+
+void TstVjoyClient::init() {
+    mWorld = std::make_unique<tuvi_test::CoreFixture>(tuvi_test::source_path(QStringLiteral("resources")));
+    mUdp = std::make_unique<QUdpSocket>();
+    QVERIFY(mUdp->bind(QHostAddress::LocalHost, 0));
+}
+
+void TstVjoyClient::cleanup() {
+    mUdp.reset();
+    mWorld.reset();
+}
+
+void TstVjoyClient::url_parsing_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("port");
+    using A = VjoyUrl::Action;
+    QTest::newRow("host and port") << "vjoy://10.0.0.5:900" << int(A::Connect) << "10.0.0.5" << 900;
+    QTest::newRow("port only") << "vjoy://:900" << int(A::Connect) << "localhost" << 900;
+    QTest::newRow("host only") << "vjoy://10.0.0.5" << int(A::Connect) << "10.0.0.5" << 6000;
+    QTest::newRow("nothing") << "vjoy://" << int(A::Connect) << "localhost" << 6000;
+    QTest::newRow("empty port") << "vjoy://h:" << int(A::Connect) << "h" << 0;
+    QTest::newRow("letters port") << "vjoy://h:abc" << int(A::Connect) << "h" << 0;
+    QTest::newRow("bare scheme") << "vjoy" << int(A::ShowDialog) << "" << 0;
+    QTest::newRow("scheme and colon") << "vjoy:" << int(A::Ignore) << "" << 0;
+    QTest::newRow("other form") << "vjoy:/h:1" << int(A::Ignore) << "" << 0;
+    QTest::newRow("upper case") << "VJOY://h:1" << int(A::Ignore) << "" << 0;
+}
+
+void TstVjoyClient::url_parsing() {
+    QFETCH(QString, url);
+    QFETCH(int, action);
+    QFETCH(QString, address);
+    QFETCH(int, port);
+    const VjoyUrl u = parse_vjoy_url(url);
+    QCOMPARE(int(u.action), action);
+    if (u.action == VjoyUrl::Action::Connect) {
+        QCOMPARE(u.address, address);
+        QCOMPARE(u.port, port);
+    }
+}
+
+void TstVjoyClient::opening_urls_data() {
+    // Loopback only: the forms with other hosts are covered by url_parsing.
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("spawned");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("dialog_visible");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("address and port") << "vjoy://127.0.0.1:900" << 1 << "127.0.0.1" << 900 << false << "";
+    QTest::newRow("defaults") << "vjoy://" << 1 << "localhost" << 6000 << false << "";
+    QTest::newRow("bare scheme: dialog") << "vjoy" << 1 << "" << -1 << true << "";
+    QTest::newRow("port out of range") << "vjoy://127.0.0.1:65536" << 1 << "127.0.0.1" << 65536 << false
+                                       << "Failed to initialize connection";
+    QTest::newRow("negative port") << "vjoy://127.0.0.1:-1" << 1 << "127.0.0.1" << -1 << false
+                                   << "Failed to initialize connection";
+    QTest::newRow("not ours") << "vjoy:x" << 0 << "" << 0 << false << "";
+}
+
+void TstVjoyClient::opening_urls() {
+    QFETCH(QString, url);
+    QFETCH(int, spawned);
+    QFETCH(QString, address);
+    QFETCH(int, port);
+    QFETCH(bool, dialog_visible);
+    QFETCH(QString, error);
+    QVERIFY(mWorld->core()->open(url));
+    const auto list = clients();
+    QCOMPARE(list.size(), spawned);
+    if (!spawned)
+        return;
+    VjoyClient* c = list.first();
+    QCOMPARE(c->server_address(), address);
+    QCOMPARE(c->server_tcp_port(), port);
+    QCOMPARE(c->dialog()->isVisibleTo(c->gui()), dialog_visible);
+    QCOMPARE(mWorld->log_texts().contains(QStringLiteral("Failed to initialize connection")), !error.isEmpty());
+}
+
+void TstVjoyClient::start_shows_task_and_dialog() {
+    VjoyClient* c = spawn();
+    QVERIFY(c);
+    const QVariantMap task = mWorld->core()->get_task_properties(c->task_id()).toMap();
+    QCOMPARE(task.value(QStringLiteral("name")).toString(), QStringLiteral("vJoy Client"));
+    QVERIFY(!task.value(QStringLiteral("icon")).value<QImage>().isNull());
+    auto* canvas = qobject_cast<tuvi::Canvas*>(task.value(QStringLiteral("canvas")).value<QObject*>());
+    QVERIFY(canvas);
+    QCOMPARE(canvas, c->canvas());
+    QCOMPARE(canvas->content(), c->gui());
+    QCOMPARE(c->canvas()->objectName(), QStringLiteral("canvas"));
+    QCOMPARE(c->gui()->objectName(), QStringLiteral("vjoy_client_gui"));
+    QVERIFY(c->dialog()->isVisibleTo(c->gui()));
+    for (const char* name : {"address_edit", "port_edit", "cancel_button", "connect_button"})
+        QVERIFY2(c->dialog()->findChild<QWidget*>(QLatin1String(name)), name);
+    for (const char* name : {"icon", "canvas", "controllers", "connection", "connection/io_timer", "update_packet"})
+        QVERIFY2(platform::find_node(c, QLatin1String(name)), name);
+    QVERIFY(c->controllers().isEmpty());
+    mWorld->engine().advance(0.5);
+    QVERIFY(datagrams().isEmpty());
+}
+
+void TstVjoyClient::dialog_connects_and_cancels() {
+    VjoyClient* c = spawn();
+    OpenConnectionDialog* d = c->dialog();
+    QSignalSpy pressed(d, &OpenConnectionDialog::connect_button_pressed);
+    d->address_edit()->setText(QStringLiteral("127.0.0.1"));
+    d->port_edit()->setText(QStringLiteral("abc"));
+    d->connect_button()->click();
+    QCOMPARE(pressed.count(), 1);
+    QCOMPARE(pressed.at(0).at(1).toInt(), 0); // letters only: port 0
+    QCOMPARE(c->server_address(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(c->server_tcp_port(), 0);
+    QVERIFY(!d->isVisibleTo(c->gui()));
+
+    d->port_edit()->setText(QStringLiteral(" 6001 "));
+    QCOMPARE(d->port_value(), 6001);
+
+    QPointer<VjoyClient> alive(c);
+    const int task = c->task_id();
+    d->cancel_button()->click();
+    QVERIFY(mWorld->core()->get_task_properties(task).isNull());
+    mWorld->engine().step_frame();
+    QVERIFY(!alive);
+}
+
+void TstVjoyClient::init_creates_controllers() {
+    VjoyClient* c = spawn();
+    say(c, QStringLiteral("init GamePC 5000 7"));
+    QCOMPARE(c->server_hostname(), QStringLiteral("GamePC"));
+    QCOMPARE(c->server_udp_port(), 5000);
+    QCOMPARE(c->client_id(), 7);
+    const auto ctrls = c->controllers();
+    QCOMPARE(ctrls.size(), 16);
+    for (int i = 0; i < 16; ++i) {
+        QCOMPARE(ctrls[i]->objectName(), QStringLiteral("vjoy_controller%1").arg(i + 1));
+        QCOMPARE(ctrls[i]->get_id(), i + 1);
+        QVERIFY(mWorld->router()->has_output_port(QStringLiteral("gamepc/vjoy_server/vjoy%1/status").arg(i + 1)));
+    }
+    // Every message is logged at debug level with its text.
+    QVERIFY(mWorld->log_texts(QStringLiteral("debug")).join(QLatin1Char('\n')).contains(QStringLiteral("init GamePC 5000 7")));
+}
+
+void TstVjoyClient::config_and_status_messages() {
+    VjoyClient* c = spawn();
+    say(c, QStringLiteral("vjoy_config 1 axis_x enabled")); // before init: no controllers
+    say(c, QStringLiteral("init pc 5000 7"));
+    QVERIFY(!mWorld->router()->has_input_port(QStringLiteral("pc/vjoy_server/vjoy1/axis_x")));
+    say(c, QStringLiteral("vjoy_config 1 axis_x enabled"));
+    say(c, QStringLiteral("vjoy_config 16 num_buttons 3 extra"));
+    for (const char* bad : {"vjoy_config 17 axis_x enabled", "vjoy_config 0 axis_x enabled",
+                            "vjoy_config -1 axis_x enabled", "vjoy_config x axis_x enabled",
+                            "vjoy_config 01 axis_y enabled", "vjoy_config", "vjoy_status", "hello 1 2"})
+        say(c, QLatin1String(bad));
+    QCOMPARE(vjoy_input_ports(), 4);
+    QVERIFY(mWorld->router()->has_input_port(QStringLiteral("pc/vjoy_server/vjoy1/axis_x")));
+    QVERIFY(mWorld->router()->has_input_port(QStringLiteral("pc/vjoy_server/vjoy16/button3")));
+
+    say(c, QStringLiteral("vjoy_status 3 ok"));
+    say(c, QStringLiteral("vjoy_status 17 ok"));
+    auto status = [&](int id) {
+        return qobject_cast<data_router::OutputPort*>(
+                   mWorld->router()->get_output_port(QStringLiteral("pc/vjoy_server/vjoy%1/status").arg(id)))
+            ->mData;
+    };
+    QCOMPARE(status(3), QVariant(QStringLiteral("ok")));
+    QVERIFY(status(1).isNull());
+    QCOMPARE(errors_from(c), QStringList());
+}
+
+void TstVjoyClient::repeated_init_keeps_controllers() {
+    VjoyClient* c = spawn();
+    c->connect_to_server(QStringLiteral("127.0.0.1"), 1);
+    say(c, QStringLiteral("init pc 1 7"));
+    say(c, QStringLiteral("vjoy_config 2 num_buttons 4"));
+    const auto before = c->controllers();
+    say(c, QStringLiteral("init other ") + QString::number(mUdp->localPort()) + QStringLiteral(" 9"));
+    QCOMPARE(c->controllers(), before);
+    QCOMPARE(c->client_id(), 9);
+    QCOMPARE(c->server_udp_port(), int(mUdp->localPort()));
+    QCOMPARE(mWorld->router()->get_output_ports().size(), 16);
+    QVERIFY(mWorld->router()->has_input_port(QStringLiteral("pc/vjoy_server/vjoy2/button4")));
+    mWorld->engine().advance(0.2);
+    const auto got = datagrams();
+    QVERIFY(!got.isEmpty());
+    QCOMPARE(got.last(), QByteArray::fromHex("0A0009"));
+}
+
+void TstVjoyClient::bad_init_values_send_nothing_data() {
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("UDP port 0") << "0" << "7" << "_on_message_received(): Invalid UDP port in init: 0";
+    QTest::newRow("UDP port 65536") << "65536" << "7" << "_on_message_received(): Invalid UDP port in init: 65536";
+    QTest::newRow("UDP port text") << "udp" << "7" << "_on_message_received(): Invalid UDP port in init: udp";
+    QTest::newRow("client id 65536") << "*" << "65536" << "_on_message_received(): Invalid client id in init: 65536";
+    QTest::newRow("client id negative") << "*" << "-1" << "_on_message_received(): Invalid client id in init: -1";
+    QTest::newRow("client id missing") << "*" << "" << "_on_message_received(): Invalid client id in init: ";
+}
+
+void TstVjoyClient::bad_init_values_send_nothing() {
+    QFETCH(QString, port);
+    QFETCH(QString, id);
+    QFETCH(QString, error);
+    if (port == QLatin1String("*"))
+        port = QString::number(mUdp->localPort());
+    VjoyClient* c = spawn();
+    c->connect_to_server(QStringLiteral("127.0.0.1"), 1);
+    mWorld->clear_log();
+    say(c, QStringLiteral("init pc %1 %2").arg(port, id));
+    QCOMPARE(c->controllers().size(), 16); // config still works
+    QCOMPARE(mWorld->log_texts().filter(QStringLiteral("init")), QStringList{error});
+    mWorld->engine().advance(0.5);
+    QVERIFY(datagrams().isEmpty());
+    QCOMPARE(mWorld->log_texts().filter(QStringLiteral("init")).size(), 1);
+}
+
+void TstVjoyClient::periodic_packets_and_merged_requests() {
+    VjoyClient* c = spawn();
+    c->connect_to_server(QStringLiteral("127.0.0.1"), 1);
+    mWorld->engine().advance(0.5);
+    QVERIFY(datagrams().isEmpty()); // nothing before init
+    say(c, QStringLiteral("init pc %1 7").arg(mUdp->localPort()));
+    say(c, QStringLiteral("vjoy_config 1 axis_x enabled"));
+    say(c, QStringLiteral("vjoy_config 1 axis_y enabled"));
+    say(c, QStringLiteral("vjoy_config 1 num_buttons 2"));
+
+    // Idle: one packet per 0.05 s on average, each the bare header.
+    auto& engine = mWorld->engine();
+    engine.advance(1.0);
+    const auto idle = datagrams();
+    QVERIFY2(idle.size() >= 19 && idle.size() <= 21, qPrintable(QString::number(idle.size())));
+    for (const QByteArray& d : idle)
+        QCOMPARE(d, QByteArray::fromHex("0A0007"));
+
+    // Three input changes in one frame: one packet, at the end of that frame.
+    auto* router = mWorld->router();
+    auto* pad_x = router->add_output_port(QStringLiteral("pad/x"));
+    auto* pad_b = router->add_output_port(QStringLiteral("pad/b"));
+    auto input = [&](const char* rel) {
+        return qobject_cast<data_router::InputPort*>(
+            router->get_input_port(QStringLiteral("pc/vjoy_server/vjoy1/") + QLatin1String(rel)));
+    };
+    QVERIFY(router->add_connection(pad_x, input("axis_x")));
+    QVERIFY(router->add_connection(pad_b, input("button2")));
+    // Step until a periodic packet has just gone, so the next frame has none due.
+    for (int i = 0; i < 10 && datagrams().isEmpty(); ++i)
+        engine.step_frame();
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(&engine, &platform::Engine::frame, this, [=] {
+        QObject::disconnect(*once);
+        pad_x->put_data(1.0);
+        pad_b->put_data(true);
+        input("axis_y")->put_data(-0.5);
+        QVERIFY(c->send_pending());
+    });
+    engine.step_frame();
+    QVERIFY(!c->send_pending());
+    const auto burst = datagrams();
+    QCOMPARE(burst.size(), 1);
+    QCOMPARE(burst.first().toHex(' '), QByteArray::fromHex("0A0007" "0001" "037FBF" "000001FF").toHex(' '));
+    // The period restarts: nothing more in the next 0.05 s less one frame.
+    engine.step_frame();
+    QVERIFY(datagrams().isEmpty());
+}
+
+void TstVjoyClient::lost_connection_logged_once() {
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = server.serverPort();
+    server.close(); // refused from now on
+    VjoyClient* c = spawn();
+    mWorld->clear_log();
+    c->connect_to_server(QStringLiteral("127.0.0.1"), port);
+    for (int i = 0; i < 60; ++i) {
+        mWorld->engine().step_frame();
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(c->connection()->get_status(), Connection::STATUS_ERROR);
+    QCOMPARE(mWorld->log_texts(), QStringList{QStringLiteral("error:, 3")});
+    QCOMPARE(mWorld->log_texts(QStringLiteral("debug")).count(QStringLiteral("connecting")), 1);
+}
+
+void TstVjoyClient::kill_removes_task_and_ports() {
+    VjoyClient* c = spawn();
+    say(c, QStringLiteral("init pc 5000 7"));
+    say(c, QStringLiteral("vjoy_config 4 num_buttons 8"));
+    QObject* holder = c->parent();
+    const int task = c->task_id();
+    QPointer<VjoyClient> alive(c);
+    c->kill();
+    QVERIFY(mWorld->core()->get_task_properties(task).isNull());
+    QVERIFY(holder->children().isEmpty());
+    mWorld->engine().step_frame();
+    QVERIFY(!alive);
+    QCOMPARE(mWorld->router()->get_output_ports().size(), 0);
+    QCOMPARE(vjoy_input_ports(), 0);
+}
+
+void TstVjoyClient::own_logger_shows_own_entries() {
+    VjoyClient* first = spawn();
+    VjoyClient* second = spawn();
+    auto* logger = qobject_cast<tuvi::LoggerModule*>(second->logger());
+    QVERIFY(logger);
+    QVERIFY(logger != first->logger());
+    const QVariantMap task = mWorld->core()->get_task_properties(logger->task_id()).toMap();
+    QCOMPARE(task.value(QStringLiteral("name")).toString(), QStringLiteral("Logger"));
+    // Below its own module: entries of the connection object count as its own.
+    say(second, QStringLiteral("init mine 0 1"));
+    say(first, QStringLiteral("init theirs 0 1"));
+    const QString shown = logger->log_view()->toPlainText();
+    QVERIFY2(shown.contains(QStringLiteral("init mine 0 1")), qPrintable(shown));
+    QVERIFY(shown.contains(QStringLiteral("Invalid UDP port in init: 0")));
+    QVERIFY(!shown.contains(QStringLiteral("theirs")));
+}
+
+QTEST_MAIN(TstVjoyClient)
+#include "tst_vjoy_client.moc"

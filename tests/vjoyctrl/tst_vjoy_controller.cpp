@@ -1,0 +1,252 @@
+#include "support/core_fixture.h"
+#include "platform/meta.h"
+#include "vjoyctrl/vjoy_controller.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+using namespace vjoyctrl;
+
+namespace {
+struct CountingClient : SendRequester {
+    int requests = 0;
+    void send_update() override { ++requests; }
+};
+
+const QString PREFIX = QStringLiteral("gamepc/vjoy_server/vjoy2");
+} // namespace
+
+class TstVjoyController : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void prefix_and_status_port();
+    void axis_port_life_cycle();
+    void num_buttons_data();
+    void num_buttons();
+    void button_ports_keep_connections_when_raised();
+    void axis_conversion_data();
+    void axis_conversion();
+    void axis_send_requests();
+    void button_send_requests_data();
+    void button_send_requests();
+    void taken_paths_are_left_alone();
+    void ports_go_with_the_controller();
+
+private:
+    data_router::DataRouter* router() { return mWorld->router(); }
+    data_router::InputPort* input(const QString& rel) {
+        return qobject_cast<data_router::InputPort*>(router()->get_input_port(PREFIX + QLatin1Char('/') + rel));
+    }
+    int button_port_count() {
+        int n = 0;
+        for (int i = 1; i <= 130; ++i)
+            n += input(QStringLiteral("button%1").arg(i)) != nullptr;
+        return n;
+    }
+
+    std::unique_ptr<tuvi_test::CoreFixture> mWorld;
+    std::unique_ptr<VjoyController> mCtrl;
+    CountingClient mClient;
+};
+
+void TstVjoyController::init() {
+    mWorld = std::make_unique<tuvi_test::CoreFixture>(tuvi_test::source_path(u"resources"_s), false);
+    mClient = {};
+    mCtrl = std::make_unique<VjoyController>();
+    mCtrl->initialize(&mClient, QStringLiteral("GamePC"), 2);
+}
+
+void TstVjoyController::cleanup() {
+    mCtrl.reset();
+    mWorld.reset();
+}
+
+void TstVjoyController::prefix_and_status_port() {
+    QCOMPARE(mCtrl->get_id(), 2);
+    QCOMPARE(mCtrl->port_paths_prefix(), PREFIX);
+    auto* status = qobject_cast<data_router::OutputPort*>(router()->get_output_port(PREFIX + u"/status"_s));
+    QVERIFY(status);
+    QCOMPARE(router()->get_input_ports().size(), 0);
+    mCtrl->set_status(QStringLiteral("ok"));
+    QCOMPARE(status->mData, QVariant(QStringLiteral("ok")));
+}
+
+void TstVjoyController::axis_port_life_cycle() {
+    mCtrl->vjoy_config_changed(QStringLiteral("axis_x"), QStringLiteral("enabled"));
+    mCtrl->vjoy_config_changed(QStringLiteral("slider2"), QStringLiteral("enabled"));
+    auto* x = input(QStringLiteral("axis_x"));
+    QVERIFY(x);
+    QVERIFY(input(QStringLiteral("slider2")));
+    QCOMPARE(platform::get_meta(x, QStringLiteral("input_port_type")), QVariant(0));
+    // Enabling again keeps the same port.
+    mCtrl->vjoy_config_changed(QStringLiteral("axis_x"), QStringLiteral("enabled"));
+    QCOMPARE(input(QStringLiteral("axis_x")), x);
+
+    x->put_data(0.8);
+    QCOMPARE(mCtrl->get_state().axes[0], 0.8);
+    const int requests = mClient.requests;
+    mCtrl->vjoy_config_changed(QStringLiteral("axis_x"), QStringLiteral("disabled"));
+    QVERIFY(!input(QStringLiteral("axis_x")));
+    QCOMPARE(mCtrl->get_state().axes[0], 0.0);
+    QCOMPARE(mClient.requests, requests); // a removal sends nothing by itself
+    // Unknown names and values other than "enabled" create nothing.
+    mCtrl->vjoy_config_changed(QStringLiteral("axis_w"), QStringLiteral("enabled"));
+    mCtrl->vjoy_config_changed(QStringLiteral("axis_y"), QStringLiteral("Enabled"));
+    QCOMPARE(router()->get_input_ports().size(), 1);
+}
+
+void TstVjoyController::num_buttons_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("ports");
+    QTest::newRow("8") << "8" << 8;
+    QTest::newRow("128") << "128" << 128;
+    QTest::newRow("above 128") << "129" << 128;
+    QTest::newRow("huge") << "99999999999999999999999999" << 128;
+    QTest::newRow("negative") << "-5" << 0;
+    QTest::newRow("huge negative") << "-99999999999999999999999999" << 0;
+    QTest::newRow("not a number") << "eight" << 0;
+    QTest::newRow("trailing junk") << "8x" << 0;
+    QTest::newRow("empty") << "" << 0;
+}
+
+void TstVjoyController::num_buttons() {
+    QFETCH(QString, value);
+    QFETCH(int, ports);
+    mCtrl->vjoy_config_changed(QStringLiteral("num_buttons"), QStringLiteral("12"));
+    input(QStringLiteral("button12"))->put_data(true);
+    QVERIFY(mCtrl->get_state().buttons[11]);
+    mCtrl->vjoy_config_changed(QStringLiteral("num_buttons"), value);
+    QCOMPARE(button_port_count(), ports);
+    QCOMPARE(mCtrl->get_state().buttons[11], ports >= 12);
+    if (ports > 0) {
+        auto* last = input(QStringLiteral("button%1").arg(ports));
+        QCOMPARE(platform::get_meta(last, QStringLiteral("input_port_type")), QVariant(1));
+        QCOMPARE(platform::get_meta(last, QStringLiteral("button_idx")), QVariant(ports - 1));
+    }
+}
+
+void TstVjoyController::button_ports_keep_connections_when_raised() {
+    auto* source = router()->add_output_port(QStringLiteral("pad/b1"));
+    mCtrl->vjoy_config_changed(QStringLiteral("num_buttons"), QStringLiteral("8"));
+    auto* b1 = input(QStringLiteral("button1"));
+    auto* b5 = input(QStringLiteral("button5"));
+    QVERIFY(router()->add_connection(source, b1));
+    mCtrl->vjoy_config_changed(QStringLiteral("num_buttons"), QStringLiteral("12"));
+    QCOMPARE(button_port_count(), 12);
+    QCOMPARE(input(QStringLiteral("button1")), b1);
+    QVERIFY(router()->has_connection(u"pad/b1"_s, PREFIX + u"/button1"_s));
+
+    input(QStringLiteral("button5"))->put_data(1);
+    input(QStringLiteral("button10"))->put_data(1);
+    mCtrl->vjoy_config_changed(QStringLiteral("num_buttons"), QStringLiteral("4"));
+    QCOMPARE(button_port_count(), 4);
+    QVERIFY(!input(QStringLiteral("button5")));
+    QVERIFY(!mCtrl->get_state().buttons[4]);
+    QVERIFY(!mCtrl->get_state().buttons[9]);
+    QVERIFY(router()->has_connection(u"pad/b1"_s, PREFIX + u"/button1"_s));
+    // A removed port's old object gets no more values.
+    QSignalSpy spy(b5, &data_router::InputPort::data_changed);
+    source->put_data(true);
+    QCOMPARE(spy.count(), 0);
+    QVERIFY(mCtrl->get_state().buttons[0]);
+}
+
+void TstVjoyController::axis_conversion_data() {
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<double>("stored");
+    QTest::newRow("2.5 clamps") << QVariant(2.5) << 1.0;
+    QTest::newRow("-7 clamps") << QVariant(-7) << -1.0;
+    QTest::newRow("text 0.25") << QVariant(QStringLiteral("0.25")) << 0.25;
+    QTest::newRow("null") << QVariant() << 0.0;
+    QTest::newRow("true") << QVariant(true) << 1.0;
+    QTest::newRow("text not a number") << QVariant(QStringLiteral("left")) << 0.0;
+    QTest::newRow("text nan") << QVariant(QStringLiteral("nan")) << 0.0;
+}
+
+void TstVjoyController::axis_conversion() {
+    QFETCH(QVariant, value);
+    QFETCH(double, stored);
+    mCtrl->vjoy_config_changed(QStringLiteral("axis_z_rot"), QStringLiteral("enabled"));
+    input(QStringLiteral("axis_z_rot"))->put_data(0.5);
+    input(QStringLiteral("axis_z_rot"))->put_data(value);
+    QCOMPARE(mCtrl->get_state().axes[5], stored);
+}
+
+void TstVjoyController::axis_send_requests() {
+    mCtrl->vjoy_config_changed(QStringLiteral("axis_y"), QStringLiteral("enabled"));
+    auto* y = input(QStringLiteral("axis_y"));
+    mClient.requests = 0;
+    // 0 -> 0.3 -> 0.6 -> 0: the start and the end of the movement only.
+    QList<int> after;
+    for (double v : {0.3, 0.6, 0.0}) {
+        y->put_data(v);
+        after << mClient.requests;
+    }
+    QCOMPARE(after, QList<int>({1, 1, 2}));
+    // Equal values, and a clamped change that stays non-zero, request nothing.
+    y->put_data(0.0);
+    y->put_data(2.0);
+    y->put_data(3.0);
+    QCOMPARE(mClient.requests, 3);
+    // Null counts as 0.
+    y->put_data(QVariant());
+    QCOMPARE(mClient.requests, 4);
+}
+
+void TstVjoyController::button_send_requests_data() {
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<bool>("pressed");
+    QTest::newRow("1 then true: one press") << QVariantList{1, true} << 1 << true;
+    QTest::newRow("press, release") << QVariantList{true, 0.0} << 2 << false;
+    QTest::newRow("null and false") << QVariantList{QVariant(), false} << 0 << false;
+    QTest::newRow("text") << QVariantList{QStringLiteral("x"), QStringLiteral("false")} << 2 << false;
+}
+
+void TstVjoyController::button_send_requests() {
+    QFETCH(QVariantList, values);
+    QFETCH(int, requests);
+    QFETCH(bool, pressed);
+    mCtrl->vjoy_config_changed(QStringLiteral("num_buttons"), QStringLiteral("3"));
+    mClient.requests = 0;
+    for (const QVariant& v : values)
+        input(QStringLiteral("button3"))->put_data(v);
+    QCOMPARE(mClient.requests, requests);
+    QCOMPARE(mCtrl->get_state().buttons[2], pressed);
+}
+
+void TstVjoyController::taken_paths_are_left_alone() {
+    // A second controller with the same prefix gets no ports, and changes nothing.
+    CountingClient other_client;
+    VjoyController other;
+    other.initialize(&other_client, QStringLiteral("gamepc"), 2);
+    mCtrl->vjoy_config_changed(QStringLiteral("axis_x"), QStringLiteral("enabled"));
+    other.vjoy_config_changed(QStringLiteral("axis_x"), QStringLiteral("enabled"));
+    other.vjoy_config_changed(QStringLiteral("num_buttons"), QStringLiteral("2"));
+    mCtrl->vjoy_config_changed(QStringLiteral("num_buttons"), QStringLiteral("2"));
+    QCOMPARE(button_port_count(), 2); // the other one took them first
+    input(QStringLiteral("axis_x"))->put_data(1.0);
+    QCOMPARE(mCtrl->get_state().axes[0], 1.0);
+    QCOMPARE(other.get_state().axes[0], 0.0);
+    other.set_status(QStringLiteral("mine"));
+    auto* status = qobject_cast<data_router::OutputPort*>(router()->get_output_port(PREFIX + u"/status"_s));
+    QVERIFY(status->mData.isNull());
+}
+
+void TstVjoyController::ports_go_with_the_controller() {
+    mCtrl->vjoy_config_changed(QStringLiteral("axis_x"), QStringLiteral("enabled"));
+    mCtrl->vjoy_config_changed(QStringLiteral("num_buttons"), QStringLiteral("5"));
+    QCOMPARE(router()->get_input_ports().size(), 6);
+    mCtrl.reset();
+    QCOMPARE(router()->get_input_ports().size(), 0);
+    QCOMPARE(router()->get_output_ports().size(), 0);
+    QVERIFY(!router()->get_output_port(QStringLiteral("gamepc")));
+}
+
+QTEST_MAIN(TstVjoyController)
+#include "tst_vjoy_controller.moc"
