@@ -23,6 +23,20 @@ QObject* child_named(const QObject* parent, const QString& name) {
     return nullptr;
 }
 
+// Set on a port once it was removed (it stays in place while objects are below it).
+const char* const REMOVED_MARK = "_data_router_removed";
+
+bool holds(const QObject* root, const QObject* node) {
+    for (const QObject* cur = node ? node->parent() : nullptr; cur; cur = cur->parent())
+        if (cur == root)
+            return true;
+    return false;
+}
+
+bool is_path_object(const QObject* obj) {
+    return !qobject_cast<const InputPort*>(obj) && !qobject_cast<const OutputPort*>(obj);
+}
+
 void destroy_at_end_of_frame(QObject* obj) {
     if (auto* engine = platform::Engine::instance())
         engine->free_later(obj);
@@ -232,6 +246,10 @@ void DataRouter::remove_port(QObject* port) {
     auto* out = qobject_cast<OutputPort*>(port);
     if (!in && !out)
         return;
+    QObject* root = in ? mInputRoot : mOutputRoot;
+    // A port removed already (or of another router) is left alone.
+    if (!holds(root, port) || port->property(REMOVED_MARK).toBool())
+        return;
     const QString path = in ? in->get_port_path() : out->get_port_path();
 
     // A removed port keeps no connections, so no value reaches it once it is gone.
@@ -249,9 +267,12 @@ void DataRouter::remove_port(QObject* port) {
         }
     }
 
-    QObject* root = in ? mInputRoot : mOutputRoot;
+    // Empty path objects and removed ports go; a live port above stays even when
+    // it has nothing below it any more.
+    port->setProperty(REMOVED_MARK, true);
     QObject* cur = port;
-    while (cur && cur != root && cur->children().isEmpty()) {
+    while (cur && cur != root && cur->children().isEmpty() &&
+           (is_path_object(cur) || cur->property(REMOVED_MARK).toBool())) {
         QObject* parent = cur->parent();
         cur->setParent(nullptr);
         destroy_at_end_of_frame(cur);
@@ -288,7 +309,9 @@ bool DataRouter::remove_connection(const QVariant& output, const QVariant& input
 }
 
 bool DataRouter::add_connection(OutputPort* output, InputPort* input) {
-    if (!output || !input)
+    // Only ports in the trees: a removed port never gets values again.
+    if (!output || !input || !holds(mOutputRoot, output) || !holds(mInputRoot, input) ||
+        output->property(REMOVED_MARK).toBool() || input->property(REMOVED_MARK).toBool())
         return false;
     const bool ok = output->add_connection(input);
     if (ok)
