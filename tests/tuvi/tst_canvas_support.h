@@ -35,7 +35,7 @@ struct Shell {
     explicit Shell(QSize view_size = {480, 864}, const QString& resources = {}) {
         tuvi::lib::register_scenes();
         tuvi::register_wm_scenes();
-        fixture = std::make_unique<CoreFixture>(resources, false);
+        fixture = std::make_unique<CoreFixture>(resources.isEmpty() ? source_path(QStringLiteral("resources")) : resources, false);
         view = new tuvi::RootView;
         view->resize(view_size);
         view->show();
