@@ -80,7 +80,9 @@ QStringList rfb_scan_hosts(const QStringList& local_addresses) {
         if (!text.startsWith(QLatin1String("10.42.0.")) && !text.startsWith(QLatin1String("192.168.")))
             continue;
         QHostAddress address;
-        if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv4Protocol)
+        // Exact dotted text only ("192.168.1" would parse as 192.168.0.1).
+        if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv4Protocol ||
+            address.toString() != text)
             continue;
         const quint32 v4 = address.toIPv4Address();
         const QString network = QStringLiteral("%1.%2.%3.").arg(v4 >> 24).arg((v4 >> 16) & 0xff).arg((v4 >> 8) & 0xff);

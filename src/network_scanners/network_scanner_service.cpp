@@ -12,11 +12,6 @@
 
 namespace network_scanners {
 
-void log_error(QObject* obj, const QString& text) {
-    if (tuvi::Tuvi* core = tuvi::core())
-        core->log_error(obj, text);
-}
-
 NetworkScannerService::NetworkScannerService() {
     setObjectName(QStringLiteral("network_scanner_service"));
     mScanners = new QObject(this);

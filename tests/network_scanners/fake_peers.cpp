@@ -1,0 +1,50 @@
+#include "fake_peers.h"
+
+#include <QNetworkDatagram>
+
+namespace fake_peers {
+
+bool UdpPeer::bind(const QHostAddress& address, quint16 port) {
+    return mSocket.bind(address, port, QAbstractSocket::DontShareAddress);
+}
+
+bool UdpPeer::send(const QByteArray& data, const QHostAddress& to, quint16 port) {
+    return mSocket.writeDatagram(data, to, port) == data.size();
+}
+
+QList<Datagram> UdpPeer::receive() {
+    QList<Datagram> out;
+    while (mSocket.hasPendingDatagrams()) {
+        const QNetworkDatagram d = mSocket.receiveDatagram();
+        out.append({d.data(), d.senderAddress(), quint16(d.senderPort())});
+    }
+    return out;
+}
+
+bool VjoyAnnouncer::announce(const QHostAddress& to, int version, int tcp_port, const QString& name) {
+    const QString text = QStringLiteral("#vjoy-server %1 %2 %3").arg(version).arg(tcp_port).arg(name);
+    return send(text.toLatin1(), to, 44001);
+}
+
+bool AccessPoint::heartbeat(const QHostAddress& to) { return send(QByteArray("#quibhost-ap.hb"), to, 44000); }
+
+int AccessPoint::poll() {
+    int answered = 0;
+    const QList<Datagram> got = receive();
+    for (const Datagram& d : got) {
+        seen << d;
+        if (d.data == QByteArray("#service_info_request\0", 22)) {
+            mGotRequest = true;
+            mScanner = d.from;
+            mScannerPort = d.port;
+        } else if (d.data == QByteArray("\x00\x01", 2) && mGotRequest && d.from == mScanner &&
+                   d.port == mScannerPort) {
+            mGotRequest = false;
+            send(service_message, mScanner, mScannerPort);
+            ++answered;
+        }
+    }
+    return answered;
+}
+
+} // namespace fake_peers

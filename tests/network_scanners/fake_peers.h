@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+#include <QUdpSocket>
+
+// Peers of the discovery exchanges that do not exist on this machine, speaking
+// their wire formats: a vJoy feeder server's announcement and a quib access point.
+namespace fake_peers {
+
+struct Datagram {
+    QByteArray data;
+    QHostAddress from;
+    quint16 port = 0;
+};
+
+// A UDP socket on a given local address (ephemeral port unless told).
+class UdpPeer {
+public:
+    bool bind(const QHostAddress& address, quint16 port = 0);
+    quint16 port() const { return mSocket.localPort(); }
+    QHostAddress address() const { return mSocket.localAddress(); }
+    bool send(const QByteArray& data, const QHostAddress& to, quint16 port);
+    // Datagrams received so far (reads what is waiting).
+    QList<Datagram> receive();
+    QUdpSocket& socket() { return mSocket; }
+
+private:
+    QUdpSocket mSocket;
+};
+
+// Announces "#vjoy-server <version> <tcp port> <name>" to the scanner port.
+class VjoyAnnouncer : public UdpPeer {
+public:
+    bool announce(const QHostAddress& to, int version, int tcp_port, const QString& name = QStringLiteral("pc"));
+};
+
+// Sends heartbeats; answers a complete service info request with its service message.
+class AccessPoint : public UdpPeer {
+public:
+    QByteArray service_message;
+    bool heartbeat(const QHostAddress& to);
+    // Reads waiting datagrams; answers when both request datagrams arrived.
+    // Returns how many requests were answered.
+    int poll();
+    QList<Datagram> seen;
+
+private:
+    bool mGotRequest = false;
+    QHostAddress mScanner;
+    quint16 mScannerPort = 0;
+};
+
+} // namespace fake_peers

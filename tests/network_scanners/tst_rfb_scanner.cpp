@@ -1,0 +1,180 @@
+// RFB probing on loopback: port tester, host scanner, server scanner.
+#include "support/core_fixture.h"
+#include "network_scanners/local_addresses.h"
+#include "network_scanners/network_scanners.h"
+#include "network_scanners/rfb_host_scanner.h"
+#include "network_scanners/rfb_server_scanner.h"
+#include "network_scanners/tcp_port_tester.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+#include <memory>
+
+using namespace network_scanners;
+
+namespace {
+
+// Loopback address that the RFB server scanner never probes, so parallel tests
+// and real servers on 127.0.0.1 do not interfere.
+const QString HOST = QStringLiteral("127.0.0.2");
+
+// Runs sockets and the engine clock together until done() or the step limit.
+template <class Pred> bool pump(tuvi_test::CoreFixture& f, Pred done, int steps = 200) {
+    for (int i = 0; i < steps && !done(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        f.engine().advance(0.02);
+    }
+    return done();
+}
+
+std::unique_ptr<QTcpServer> listen_on(const QString& address, quint16 port) {
+    auto s = std::make_unique<QTcpServer>();
+    if (!s->listen(QHostAddress(address), port))
+        return nullptr;
+    return s;
+}
+
+} // namespace
+
+class TstRfbScanner : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { network_scanners::register_scenes(); }
+    void cleanup() { set_local_network({}); }
+    void tester_reports_open_and_closed();
+    void tester_that_cannot_start_removes_itself_data();
+    void tester_that_cannot_start_removes_itself();
+    void two_servers_on_one_host();
+    void probing_stops_after_the_last_port();
+    void scanner_hosts_from_injected_addresses();
+};
+
+void TstRfbScanner::tester_reports_open_and_closed() {
+    tuvi_test::CoreFixture f(tuvi_test::source_path(QStringLiteral("resources")));
+    f.clear_log(); // start-up services of other subsystems are not registered here
+    auto server = listen_on(HOST, 0);
+    QVERIFY(server);
+    const int open_port = server->serverPort();
+    auto closed = listen_on(HOST, 0);
+    QVERIFY(closed);
+    const int closed_port = closed->serverPort();
+    closed.reset(); // nothing listens there now
+
+    TcpPortTester tester;
+    QCOMPARE(tester.check_status_timer()->objectName(), QStringLiteral("check_status_timer"));
+    QSignalSpy open(&tester, &TcpPortTester::port_open);
+    QSignalSpy shut(&tester, &TcpPortTester::port_closed);
+    tester.test(HOST, open_port);
+    QCOMPARE(open.count() + shut.count(), 0); // never reported before a tick
+    QVERIFY(pump(f, [&] { return open.count() + shut.count() > 0; }));
+    QCOMPARE(open.count(), 1);
+    QCOMPARE(open[0][0].toInt(), open_port);
+    f.engine().advance(0.5); // reported once
+    QCOMPARE(open.count(), 1);
+
+    tester.test(HOST, closed_port);
+    QVERIFY(pump(f, [&] { return shut.count() > 0; }));
+    QCOMPARE(shut[0][0].toInt(), closed_port);
+    QCOMPARE(open.count(), 1);
+    QVERIFY(!tester.failed());
+}
+
+void TstRfbScanner::tester_that_cannot_start_removes_itself_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("port");
+    QTest::newRow("not an address") << QStringLiteral("no.such.host") << 5900;
+    QTest::newRow("port above 65535") << HOST << 65536;
+}
+
+void TstRfbScanner::tester_that_cannot_start_removes_itself() {
+    QFETCH(QString, address);
+    QFETCH(int, port);
+    tuvi_test::CoreFixture f(tuvi_test::source_path(QStringLiteral("resources")));
+    f.clear_log(); // start-up services of other subsystems are not registered here
+    QObject parent;
+    QPointer<TcpPortTester> tester = new TcpPortTester;
+    tester->setParent(&parent);
+    QSignalSpy shut(tester.data(), &TcpPortTester::port_closed);
+    int retries = 0;
+    // A listener that tests the next port at once must not recurse.
+    connect(tester.data(), &TcpPortTester::port_closed, &parent, [&](int p) {
+        ++retries;
+        tester->test(address, p + 1);
+    });
+    tester->test(address, port);
+    QCOMPARE(shut.count(), 1);
+    QCOMPARE(retries, 1);
+    QVERIFY(tester->failed());
+    QVERIFY(parent.children().isEmpty());
+    f.engine().flush_end_of_frame();
+    QVERIFY(!tester);
+}
+
+void TstRfbScanner::two_servers_on_one_host() {
+    tuvi_test::CoreFixture f(tuvi_test::source_path(QStringLiteral("resources")));
+    f.clear_log(); // start-up services of other subsystems are not registered here
+    auto s0 = listen_on(HOST, 5900);
+    auto s1 = listen_on(HOST, 5901);
+    if (!s0 || !s1)
+        QSKIP("ports 5900/5901 are taken on this machine (run inside a private network namespace)");
+    RfbHostScanner host;
+    QSignalSpy records(&host, &RfbHostScanner::service_discovered);
+    host.scan_host(HOST);
+    QCOMPARE(host.current_port(), 5900);
+    // Probing goes on past the open ports, one port after another.
+    QVERIFY(pump(f, [&] { return host.current_port() >= 5904; }));
+    QCOMPARE(records.count(), 2);
+    const QVariantMap r0 = records[0][0].toMap();
+    const QVariantMap r1 = records[1][0].toMap();
+    QCOMPARE(r0.value(QStringLiteral("url")).toString(), QStringLiteral("rfb://127.0.0.2:0"));
+    QCOMPARE(r1.value(QStringLiteral("url")).toString(), QStringLiteral("rfb://127.0.0.2:1"));
+    QCOMPARE(r0.value(QStringLiteral("name")).toString(), QStringLiteral("RFB Server :0"));
+    QCOMPARE(r1.value(QStringLiteral("name")).toString(), QStringLiteral("RFB Server :1"));
+    QCOMPARE(r1.value(QStringLiteral("desc")).toString(), QStringLiteral("RFB Server\nURL: rfb://127.0.0.2:1"));
+    QCOMPARE(r1.value(QStringLiteral("host")).toString(), HOST);
+    QVERIFY(!r0.value(QStringLiteral("icon")).value<QImage>().isNull());
+}
+
+void TstRfbScanner::probing_stops_after_the_last_port() {
+    tuvi_test::CoreFixture f(tuvi_test::source_path(QStringLiteral("resources")));
+    f.clear_log(); // start-up services of other subsystems are not registered here
+    auto server = listen_on(HOST, 65535);
+    if (!server)
+        QSKIP("port 65535 is taken on this machine");
+    RfbHostScanner host;
+    QSignalSpy records(&host, &RfbHostScanner::service_discovered);
+    // Reach the end of the port range through the tester's own reports.
+    auto* tester = host.findChild<TcpPortTester*>();
+    QVERIFY(!tester);
+    host.scan_host(HOST);
+    tester = host.findChild<TcpPortTester*>();
+    QVERIFY(tester);
+    tester->test(HOST, 65534);
+    QVERIFY(pump(f, [&] { return records.count() == 1; }));
+    QCOMPARE(records[0][0].toMap().value(QStringLiteral("url")).toString(), QStringLiteral("rfb://127.0.0.2:59635"));
+    f.engine().advance(0.5);
+    QCOMPARE(host.current_port(), 0);
+    QVERIFY(tester->check_status_timer()->is_stopped());
+}
+
+void TstRfbScanner::scanner_hosts_from_injected_addresses() {
+    // Addresses outside the scanned ranges: only 127.0.0.1 is probed.
+    tuvi_test::CoreFixture f(tuvi_test::source_path(QStringLiteral("resources")));
+    f.clear_log(); // start-up services of other subsystems are not registered here
+    set_local_network({[] {
+                           return QStringList{QStringLiteral("10.0.0.5"), QStringLiteral("172.16.1.2"),
+                                              QStringLiteral("127.0.0.1")};
+                       },
+                       {}});
+    RfbServerScanner scanner;
+    scanner.ready();
+    const QObjectList hosts = scanner.hosts_node()->children();
+    QCOMPARE(hosts.size(), 1);
+    QCOMPARE(hosts[0]->objectName(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(qobject_cast<RfbHostScanner*>(hosts[0])->current_port(), 5900);
+}
+
+QTEST_MAIN(TstRfbScanner)
+#include "tst_rfb_scanner.moc"
