@@ -1,0 +1,282 @@
+#include "tst_canvas_support.h"
+#include "platform/func_ref.h"
+#include "tuvi/lib/canvas_window.h"
+#include "tuvi/wm/taskbar.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tuvi_test;
+using E = platform::InputEvent;
+
+namespace {
+
+QVariantMap task_with(tuvi::Canvas* canvas, const QString& name = QStringLiteral("t")) {
+    return {{QStringLiteral("name"), name}, {QStringLiteral("canvas"), QVariant::fromValue<QObject*>(canvas)}};
+}
+
+QList<int> item_ids(tuvi::TaskBar* bar) {
+    QList<int> out;
+    for (auto* item : bar->items())
+        out << item->get_task_id();
+    return out;
+}
+
+// Asks for the dangling control when its canvas sees a release.
+class DropTarget : public QObject, public tuvi::CanvasInputReceiver {
+public:
+    tuvi::WindowManager* wm = nullptr;
+    QList<QWidget*> seen;
+    void _canvas_input(const E& e) override {
+        if (e.kind == E::ScreenTouch && !e.pressed)
+            seen << wm->get_dangling_control(e.index);
+    }
+};
+
+} // namespace
+
+class TstWm : public QObject {
+    Q_OBJECT
+private slots:
+    void taskbar_places_child_tasks();
+    void removal_hands_over();
+    void show_task_geometry_data();
+    void show_task_geometry();
+    void fullscreen_hides_taskbar();
+    void back_requests_data();
+    void back_requests();
+    void dangling_control_is_dropped_after_targets();
+    void pick_up_without_touch_destroys();
+    void icon_spins_only_with_speed();
+};
+
+void TstWm::taskbar_places_child_tasks() {
+    Shell shell;
+    auto* core = shell.core();
+    auto* bar = shell.wm->taskbar();
+    auto* c = make_canvas(shell.fixture->root(), {100, 100});
+    const int a = core->add_task(task_with(c));
+    const int b = core->add_task(task_with(c));
+    const int a1 = core->add_task(task_with(c), a);
+    const int a2 = core->add_task(task_with(c), a);
+    const int b1 = core->add_task(task_with(c), b);
+    const int factory = core->add_task({{QStringLiteral("type"), QStringLiteral("widget_factory")}});
+    const int orphan = core->add_task(task_with(c), factory);
+    QCOMPARE(item_ids(bar), (QList<int>{a, a1, a2, b, b1}));
+    QVERIFY(!bar->item_for(factory) && !bar->item_for(orphan));
+    QCOMPARE(bar->get_num_task_items(), 5);
+    // A child of the first item lands right after it.
+    const int a3 = core->add_task(task_with(c), a1);
+    QCOMPARE(item_ids(bar), (QList<int>{a, a1, a3, a2, b, b1}));
+    QCOMPARE(bar->active_task_id(), a3); // every new task with a canvas is shown
+
+    core->change_task(a, {{QStringLiteral("name"), QStringLiteral("Renamed")},
+                          {QStringLiteral("icon_spin_speed"), 5.0}});
+    QCOMPARE(bar->item_for(a)->title(), QStringLiteral("Renamed"));
+    QCOMPARE(bar->item_for(a)->icon()->spin_speed(), 5.0);
+    core->change_task(a, {{QStringLiteral("icon"), QImage()}});
+    QCOMPARE(bar->item_for(a)->icon()->spin_speed(), 5.0); // the key is still in the properties
+
+    bar->select_task_by_pos(QPointF(bar->item_for(b)->mapTo(shell.view, QPoint(5, 5))));
+    QCOMPARE(shell.wm->active_task_id(), b);
+    QVERIFY(bar->item_for(b)->is_marked_active());
+    QVERIFY(!bar->item_for(a)->is_marked_active());
+}
+
+void TstWm::removal_hands_over() {
+    Shell shell;
+    auto* core = shell.core();
+    auto* window = shell.wm->window();
+    auto* c1 = make_canvas(shell.fixture->root(), {100, 100});
+    auto* c2 = make_canvas(shell.fixture->root(), {100, 100});
+    auto* c3 = make_canvas(shell.fixture->root(), {100, 100});
+    const int t1 = core->add_task(task_with(c1));
+    const int t2 = core->add_task(task_with(c2));
+    const int child = core->add_task(task_with(c2), t1);
+    const int t3 = core->add_task(task_with(c3));
+    QCOMPARE(window->get_canvas(), c3);
+
+    core->remove_task(t2); // a background task: the task before it is shown
+    QCOMPARE(shell.wm->active_task_id(), t1);
+    QCOMPARE(window->get_canvas(), c1);
+    QVERIFY(!shell.wm->taskbar()->item_for(t2));
+    shell.wm->show_task(t3);
+    core->remove_task(child); // a child hands over to its parent
+    QCOMPARE(shell.wm->active_task_id(), t1);
+    core->remove_task(t1); // the first top-level task, shown: the window empties
+    QCOMPARE(shell.wm->active_task_id(), t1);
+    QVERIFY(!window->has_canvas());
+    shell.wm->show_task(t1); // gone: ignored
+    QVERIFY(!window->has_canvas());
+    shell.wm->show_task(t3);
+    QCOMPARE(window->get_canvas(), c3);
+}
+
+void TstWm::show_task_geometry_data() {
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<bool>("resizable");
+    QTest::addColumn<QSize>("canvas_size");
+    QTest::addColumn<QSize>("min_size");
+    QTest::addColumn<QRect>("bounds");
+    QTest::addColumn<bool>("turned");
+    QTest::addColumn<QSize>("canvas_after");
+    QTest::newRow("fixed 800x480 turned, scale 1")
+        << QSize(480, 800) << false << QSize(800, 480) << QSize() << QRect(0, 0, 480, 800) << true << QSize(800, 480);
+    QTest::newRow("fixed 320x240 upright, scale 1.5")
+        << QSize(480, 800) << false << QSize(320, 240) << QSize() << QRect(0, 220, 480, 360) << false
+        << QSize(320, 240);
+    QTest::newRow("resizable min 900x900 at half size")
+        << QSize(450, 800) << true << QSize(100, 100) << QSize(900, 900) << QRect(0, 175, 450, 450) << false
+        << QSize(900, 900);
+    QTest::newRow("resizable fills the frame")
+        << QSize(480, 800) << true << QSize(100, 100) << QSize(200, 200) << QRect(0, 0, 480, 800) << false
+        << QSize(480, 800);
+}
+
+void TstWm::show_task_geometry() {
+    QFETCH(QSize, frame);
+    QFETCH(bool, resizable);
+    QFETCH(QSize, canvas_size);
+    QFETCH(QSize, min_size);
+    QFETCH(QRect, bounds);
+    QFETCH(bool, turned);
+    QFETCH(QSize, canvas_after);
+    Shell shell(frame + QSize(0, tuvi::TaskBar::HEIGHT));
+    QCOMPARE(shell.wm->desktop()->size(), frame);
+    auto* canvas = make_canvas(shell.fixture->root(), canvas_size, resizable);
+    if (min_size.isValid())
+        canvas->set_min_size(min_size);
+    shell.core()->add_task(task_with(canvas));
+    auto* window = shell.wm->window();
+    QCOMPARE(window->geometry(), bounds);
+    QCOMPARE(window->turned(), turned);
+    QCOMPARE(canvas->size(), canvas_after);
+    // Touching the window's top-left corner on screen reaches the canvas's
+    // top-left corner (turned: the top-right corner of the bounds).
+    const QPointF corner = turned ? QPointF(bounds.right() + 0.5, bounds.top() + 0.5)
+                                  : QPointF(bounds.topLeft()) + QPointF(0.5, 0.5);
+    const QPointF mapped = window->map_to_canvas(corner);
+    QVERIFY(mapped.x() >= 0 && mapped.y() >= 0 && mapped.x() < 2 && mapped.y() < 2);
+}
+
+void TstWm::fullscreen_hides_taskbar() {
+    Shell shell({480, 864});
+    auto* canvas = make_canvas(shell.fixture->root(), {100, 100});
+    QVariantMap p = task_with(canvas);
+    p.insert(QStringLiteral("fullscreen"), true);
+    const int id = shell.core()->add_task(p);
+    QVERIFY(shell.wm->taskbar()->isHidden());
+    QCOMPARE(shell.wm->window()->geometry(), QRect(0, 0, 480, 864));
+    shell.core()->change_task(id, {{QStringLiteral("fullscreen"), false}});
+    QVERIFY(!shell.wm->taskbar()->isHidden());
+    QCOMPARE(shell.wm->window()->geometry(), QRect(0, 0, 480, 800));
+}
+
+void TstWm::back_requests_data() {
+    QTest::addColumn<bool>("fullscreen");
+    QTest::addColumn<int>("go_back"); // -1: none, 0: answers false, 1: answers true
+    QTest::addColumn<QList<int>>("quits_after_each");
+    QTest::newRow("hidden bar, no go_back") << true << -1 << QList<int>{0, 1};
+    QTest::newRow("shown bar, no go_back") << false << -1 << QList<int>{1};
+    QTest::newRow("go_back handles it") << false << 1 << QList<int>{0, 0};
+    QTest::newRow("go_back declines") << false << 0 << QList<int>{1};
+}
+
+void TstWm::back_requests() {
+    QFETCH(bool, fullscreen);
+    QFETCH(int, go_back);
+    QFETCH(QList<int>, quits_after_each);
+    Shell shell;
+    auto* canvas = make_canvas(shell.fixture->root(), {100, 100});
+    QVariantMap p = task_with(canvas);
+    p.insert(QStringLiteral("fullscreen"), fullscreen);
+    int calls = 0;
+    if (go_back >= 0)
+        p.insert(QStringLiteral("ops"),
+                 QVariantMap{{QStringLiteral("go_back"), platform::FuncRef::make([&calls, go_back] {
+                                                            ++calls;
+                                                            return go_back == 1;
+                                                        }).to_variant()}});
+    shell.core()->add_task(p);
+    for (int i = 0; i < quits_after_each.size(); ++i) {
+        // The desktop window's close button is a back request.
+        shell.view->close();
+        QCOMPARE(shell.quits, quits_after_each[i]);
+        QVERIFY(!shell.wm->taskbar()->isHidden());
+        QVERIFY(shell.view->isVisible());
+    }
+    QCOMPARE(calls, go_back >= 0 ? int(quits_after_each.size()) : 0);
+}
+
+void TstWm::dangling_control_is_dropped_after_targets() {
+    Shell shell({480, 864});
+    auto* core = shell.core();
+    auto* c1 = make_canvas(shell.fixture->root(), {480, 800}, false);
+    auto* c2 = make_canvas(shell.fixture->root(), {480, 800}, false);
+    const int t1 = core->add_task(task_with(c1));
+    const int t2 = core->add_task(task_with(c2));
+    DropTarget target;
+    target.wm = shell.wm;
+    platform::add_to_group(&target, tuvi::input_group_name(c1));
+
+    auto* root = shell.root();
+    root->handle_event(touch(2, {100, 100}, true));
+    QPointer<QWidget> control = new QWidget;
+    control->resize(20, 20);
+    shell.wm->pick_up_control(control, 2);
+    QCOMPARE(shell.wm->get_dangling_control(2), control.data());
+    QCOMPARE(control->parentWidget(), shell.wm->dangling_layer());
+    QCOMPARE(control->pos(), QPoint(90, 90)); // centred on the touch
+
+    // Over the first task's item the desktop switches to it.
+    QCOMPARE(shell.wm->active_task_id(), t2);
+    const QPoint over_item = shell.wm->taskbar()->item_for(t1)->mapTo(shell.view, QPoint(10, 10));
+    root->handle_event(drag(2, over_item));
+    QCOMPARE(shell.wm->active_task_id(), t1);
+    root->handle_event(drag(2, {200, 300}));
+    QCOMPARE(control->pos(), QPoint(190, 290));
+    root->handle_event(touch(2, {200, 300}, false));
+    // The target saw the release (after touch events with pressed = false while
+    // the touch, begun on another canvas, moved over its canvas) while the
+    // control still existed.
+    QVERIFY(!target.seen.isEmpty());
+    QVERIFY(!target.seen.contains(nullptr));
+    QVERIFY(control.isNull());          // and is destroyed right after
+    QVERIFY(!shell.wm->get_dangling_control(2));
+    QVERIFY(!platform::is_in_group(shell.wm, shell.root()->group_name()));
+}
+
+void TstWm::pick_up_without_touch_destroys() {
+    Shell shell;
+    QPointer<QWidget> control = new QWidget;
+    shell.wm->pick_up_control(control, 4);
+    QVERIFY(control.isNull());
+    shell.wm->pick_up_control(nullptr, 0);
+    QVERIFY(!shell.wm->get_dangling_control(0));
+
+    // A second control for the same touch replaces the first.
+    shell.root()->handle_event(button(1, {10, 10}, true));
+    QPointer<QWidget> first = new QWidget;
+    QPointer<QWidget> second = new QWidget;
+    shell.wm->pick_up_control(first, 0);
+    shell.wm->pick_up_control(second, 0);
+    QVERIFY(first.isNull());
+    QCOMPARE(shell.wm->get_dangling_control(0), second.data());
+}
+
+void TstWm::icon_spins_only_with_speed() {
+    Shell shell;
+    auto& engine = shell.fixture->engine();
+    tuvi::TaskBarIcon icon;
+    icon.set_spin_speed(2.0);
+    engine.advance(0.5);
+    QVERIFY(qAbs(icon.rotation() + 1.0) < 0.05); // clockwise: the rotation decreases
+    icon.set_spin_speed(0);
+    QCOMPARE(icon.rotation(), 0.0);
+    engine.advance(0.5);
+    QCOMPARE(icon.rotation(), 0.0);
+}
+
+QTEST_MAIN(TstWm)
+#include "tst_wm.moc"
