@@ -4,6 +4,7 @@
 #include "platform/groups.h"
 #include "platform/input_event.h"
 #include "tuvi/lib/canvas.h"
+#include "tuvi/lib/canvas_window.h"
 #include "tuvi/lib/input_dispatch.h"
 #include "tuvi/lib/lib.h"
 #include "tuvi/lib/root_canvas.h"

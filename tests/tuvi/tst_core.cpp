@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -78,6 +79,7 @@ const QStringList TEST_SCENES = {
 class TestCore : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -106,6 +108,11 @@ private slots:
     void log_levels_and_canvas_input();
     void startup_spawns_modules_in_order();
 };
+
+void TestCore::initTestCase() {
+    // The temporary resource trees hold no icons.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.svg.warning=false"));
+}
 
 void TestCore::init() { ready_log().clear(); }
 
@@ -192,8 +199,8 @@ void TestCore::discovery_malformed_file() {
     CoreFixture f(res.path());
     QCOMPARE(f.core()->get_module_info().keys(), (QStringList{L("good"), L("other")}));
     const QString expected = L("Error reading info file ") + res.path() + L("/bad/bad.info: 43");
-    QCOMPARE(f.log_texts(), QStringList{expected} + QStringList{L("Unable to add network scanner service"),
-                                                                  L("Unable to add widgets service")});
+    QCOMPARE(f.log_texts(), (QStringList{expected, L("Unable to add network scanner service"),
+                                         L("Unable to add widgets service")}));
     QCOMPARE(f.log().first().source, f.core());
 }
 
@@ -220,7 +227,8 @@ void TestCore::spawn_module_names_and_holders() {
     QObject* d = core->spawn_module(L("foo_module"));
     QCOMPARE(d->objectName(), L("foo_module"));
     QVERIFY(a != b && b != c && c != d);
-    QCOMPARE(core->get_modules(), (QMap<QString, QObject*>{{L("1"), a}, {L("2"), b}, {L("3"), c}, {L("4"), d}}));
+    const QMap<QString, QObject*> modules{{L("1"), a}, {L("2"), b}, {L("3"), c}, {L("4"), d}};
+    QCOMPARE(core->get_modules(), modules);
     QVERIFY(f.log_texts().filter(L("spawn_module")).isEmpty());
 
     // A module that ends leaves its holder behind, empty.

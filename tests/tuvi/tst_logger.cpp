@@ -1,0 +1,126 @@
+#include "tst_canvas_support.h"
+#include "tuvi/logger/log_control.h"
+#include "tuvi/logger/logger_module.h"
+
+#include <QPointer>
+#include <QTest>
+
+using namespace tuvi_test;
+
+class TstLogger : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { tuvi::register_logger_scenes(); }
+    void formats_entries_data();
+    void formats_entries();
+    void view_escapes_and_colours();
+    void spawned_logger_shows_and_filters();
+    void kill_removes_task_and_module();
+};
+
+void TstLogger::formats_entries_data() {
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<QVariant>("content");
+    QTest::addColumn<QVariant>("filter");
+    QTest::addColumn<QVariant>("expected");
+    const QString src = QStringLiteral("[color=grey]tuvi/modules/3/vjoy[/color]\n");
+    QTest::newRow("error") << QStringLiteral("error") << QVariant(QStringLiteral("bad"))
+                           << QVariant() << QVariant(src + QStringLiteral("[color=red]bad[/color]\n"));
+    QTest::newRow("notice") << QStringLiteral("notice") << QVariant(QStringLiteral("hm")) << QVariant()
+                            << QVariant(src + QStringLiteral("[color=orange]hm[/color]\n"));
+    QTest::newRow("debug, list") << QStringLiteral("debug")
+                                 << QVariant(QVariantList{QStringLiteral("kill()"), 42}) << QVariant()
+                                 << QVariant(src + QStringLiteral("kill(), 42\n"));
+    QTest::newRow("filter matches path") << QStringLiteral("error") << QVariant(QStringLiteral("bad"))
+                                         << QVariant(QStringLiteral("tuvi/modules/3/vjoy"))
+                                         << QVariant(QStringLiteral("[color=red]bad[/color]\n"));
+    QTest::newRow("filter matches markup") << QStringLiteral("debug") << QVariant(QStringLiteral("x"))
+                                           << QVariant(QStringLiteral("[color=grey]"))
+                                           << QVariant(QStringLiteral("x\n"));
+    QTest::newRow("filter drops") << QStringLiteral("error") << QVariant(QStringLiteral("bad"))
+                                  << QVariant(QStringLiteral("tuvi/modules/4")) << QVariant();
+}
+
+void TstLogger::formats_entries() {
+    QFETCH(QString, level);
+    QFETCH(QVariant, content);
+    QFETCH(QVariant, filter);
+    QFETCH(QVariant, expected);
+    QObject root;
+    root.setObjectName(QStringLiteral("root"));
+    QObject* cur = &root;
+    for (const char* name : {"tuvi", "modules", "3", "vjoy"}) {
+        auto* next = new QObject(cur);
+        next->setObjectName(QLatin1String(name));
+        cur = next;
+    }
+    const auto got = tuvi::LoggerModule::format_entry(
+        cur, level, content, filter.isNull() ? std::nullopt : std::optional<QString>(filter.toString()));
+    QCOMPARE(got.has_value(), !expected.isNull());
+    if (got)
+        QCOMPARE(*got, expected.toString());
+
+    // Only "/root/tuvi" loses its "/root/" prefix.
+    QObject other;
+    other.setObjectName(QStringLiteral("elsewhere"));
+    QCOMPARE(*tuvi::LoggerModule::format_entry(&other, QStringLiteral("debug"), QStringLiteral("y"), std::nullopt),
+             QStringLiteral("[color=grey]/elsewhere[/color]\ny\n"));
+}
+
+void TstLogger::view_escapes_and_colours() {
+    const QString html = tuvi::LogControl::to_html(
+        QStringLiteral("[color=red]<b>x</b> [color=nope]y[/color]\n[/color]z"));
+    QVERIFY(html.contains(QStringLiteral("&lt;b&gt;x&lt;/b&gt;")));    // markup of contents is text
+    QVERIFY(html.contains(QStringLiteral("[color=nope]y")));          // unknown colours stay literal
+    QCOMPARE(html.count(QStringLiteral("<span")), 1);
+    QCOMPARE(html.count(QStringLiteral("</span>")), 1);
+    QVERIFY(html.endsWith(QStringLiteral("z")));                      // a stray closing tag stays text
+    QVERIFY(html.contains(QStringLiteral("<br>")));
+}
+
+void TstLogger::spawned_logger_shows_and_filters() {
+    Shell shell;
+    auto* core = shell.core();
+    auto* logger = qobject_cast<tuvi::LoggerModule*>(core->spawn_module(QStringLiteral("logger")));
+    QVERIFY(logger);
+    auto* filtered = qobject_cast<tuvi::LoggerModule*>(core->spawn_module(QStringLiteral("logger"), QStringLiteral("vlog")));
+    filtered->set_filter(QStringLiteral("modules/1/logger"));
+    const QVariantMap props = core->get_task_properties(logger->task_id()).toMap();
+    QCOMPARE(props.value(QStringLiteral("name")).toString(), QStringLiteral("Logger"));
+    QVERIFY(!props.value(QStringLiteral("icon")).value<QImage>().isNull());
+    QCOMPARE(shell.wm->window()->get_canvas(), filtered->canvas());
+    QCOMPARE(logger->canvas()->content()->objectName(), QStringLiteral("logger_gui"));
+
+    core->log_error(logger, QStringLiteral("broken"));
+    core->log_debug(core, QStringLiteral("plain"));
+    const QString all = logger->log_view()->toPlainText();
+    QVERIFY(all.contains(QStringLiteral("tuvi/modules/1/logger\nbroken\n")));
+    QVERIFY(all.contains(QStringLiteral("tuvi\nplain")));
+    QVERIFY(logger->log_view()->toHtml().contains(QStringLiteral("#ff6b6b")));
+    const QString only = filtered->log_view()->toPlainText();
+    QVERIFY(only.contains(QStringLiteral("broken")));
+    QVERIFY(!only.contains(QStringLiteral("plain")));
+    QVERIFY(!only.contains(QStringLiteral("modules/1/logger")));
+}
+
+void TstLogger::kill_removes_task_and_module() {
+    Shell shell;
+    auto* core = shell.core();
+    QPointer<tuvi::LoggerModule> logger =
+        qobject_cast<tuvi::LoggerModule*>(core->spawn_module(QStringLiteral("logger")));
+    const int id = logger->task_id();
+    QObject* holder = logger->parent();
+    logger->kill();
+    QVERIFY(core->get_task_properties(id).isNull());
+    QVERIFY(!shell.wm->window()->has_canvas());
+    QVERIFY(holder->children().isEmpty()); // the holder stays, empty
+    const auto& log = shell.fixture->log();
+    QVERIFY(!log.isEmpty());
+    QCOMPARE(log.last().level, QStringLiteral("debug"));
+    QCOMPARE(log.last().content, QVariant(QVariantList{QStringLiteral("kill()")}));
+    shell.fixture->engine().flush_end_of_frame();
+    QVERIFY(logger.isNull());
+}
+
+QTEST_MAIN(TstLogger)
+#include "tst_logger.moc"
