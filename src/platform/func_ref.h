@@ -19,27 +19,21 @@ public:
     explicit FuncRef(Fn fn) : mFn(std::make_shared<Fn>(std::move(fn))) {}
 
     // Wraps callables of other shapes: no arguments, one argument, void results.
+    // A one-argument callable gets the first argument, not the whole list.
     template <class F> static FuncRef make(F&& f) {
         using D = std::decay_t<F>;
-        if constexpr (std::is_invocable_v<D, const QVariantList&>) {
-            return FuncRef(Fn(std::forward<F>(f)));
+        if constexpr (std::is_invocable_v<D, const QVariantList&> &&
+                      !std::is_invocable_v<D, const QVariant&>) {
+            return FuncRef(Fn([g = D(std::forward<F>(f))](const QVariantList& a) -> QVariant {
+                return result_of([&] { return g(a); });
+            }));
         } else if constexpr (std::is_invocable_v<D, const QVariant&>) {
             return FuncRef(Fn([g = D(std::forward<F>(f))](const QVariantList& a) -> QVariant {
-                if constexpr (std::is_void_v<std::invoke_result_t<D, const QVariant&>>) {
-                    g(a.value(0));
-                    return {};
-                } else {
-                    return QVariant::fromValue(g(a.value(0)));
-                }
+                return result_of([&] { return g(a.value(0)); });
             }));
         } else {
             return FuncRef(Fn([g = D(std::forward<F>(f))](const QVariantList&) -> QVariant {
-                if constexpr (std::is_void_v<std::invoke_result_t<D>>) {
-                    g();
-                    return {};
-                } else {
-                    return QVariant::fromValue(g());
-                }
+                return result_of([&] { return g(); });
             }));
         }
     }
@@ -56,6 +50,18 @@ public:
     QVariant to_variant() const { return QVariant::fromValue(*this); }
 
 private:
+    template <class C> static QVariant result_of(C&& call) {
+        using R = std::invoke_result_t<C>;
+        if constexpr (std::is_void_v<R>) {
+            call();
+            return {};
+        } else if constexpr (std::is_same_v<std::decay_t<R>, QVariant>) {
+            return call();
+        } else {
+            return QVariant::fromValue(call());
+        }
+    }
+
     std::shared_ptr<Fn> mFn;
 };
 

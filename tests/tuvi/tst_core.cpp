@@ -522,6 +522,7 @@ void TestCore::url_handler_service() {
 
 void TestCore::listen_ports() {
     CoreFixture f;
+    f.clear_log();
     Tuvi* core = f.core();
     QList<int> tried;
     int accept_from = 0;
