@@ -1,4 +1,131 @@
-#include <QtTest>
-class T : public QObject { Q_OBJECT private slots: void todo(){} };
-QTEST_MAIN(T)
+#include "rfb_harness.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+using namespace rfb_fake;
+using C = orvel_vnc::Connection;
+
+// The connection on its real TCP stream against an in-process server on loopback.
+class TstRfbTcpStream : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void handshake_driven_by_ready_read();
+    void reason_before_close_is_read();
+    void close_and_refusal_data();
+    void close_and_refusal();
+    void cannot_start();
+
+private:
+    // Processes events and runs engine frames until pred holds or 5 s pass.
+    template <class P> bool pump(P pred, bool tick = true) {
+        QElapsedTimer t;
+        t.start();
+        while (!pred() && t.elapsed() < 5000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (tick)
+                fx->engine().advance(1.0 / 30);
+        }
+        return pred();
+    }
+    QByteArray read_exactly(QTcpSocket* s, int n) {
+        QByteArray b;
+        pump([&] { b += s->read(n - b.size()); return b.size() == n; }, false);
+        return b;
+    }
+
+    std::unique_ptr<tuvi_test::CoreFixture> fx;
+    std::unique_ptr<QTcpServer> server;
+    QTcpSocket* peer = nullptr;
+    C* c = nullptr;
+};
+
+void TstRfbTcpStream::init() {
+    fx = std::make_unique<tuvi_test::CoreFixture>();
+    fx->clear_log();
+    server = std::make_unique<QTcpServer>();
+    QVERIFY(server->listen(QHostAddress::LocalHost, 0));
+    c = new C(fx->root());
+    peer = nullptr;
+}
+
+void TstRfbTcpStream::cleanup() {
+    delete c;
+    server.reset();
+    fx.reset();
+}
+
+void TstRfbTcpStream::handshake_driven_by_ready_read() {
+    QVERIFY(c->connect_to_server(QStringLiteral("127.0.0.1"), server->serverPort()));
+    QVERIFY(server->waitForNewConnection(5000));
+    peer = server->nextPendingConnection();
+    // One frame lets the read timer see the stream connected.
+    QVERIFY(pump([&] { return c->get_connection_state() == C::CS_RECEIVE_PROTOCOL_VERSION; }));
+    // From here on no engine tick runs: arriving bytes alone drive the steps.
+    peer->write("RFB 003.008\n");
+    QCOMPARE(read_exactly(peer, 12), QByteArray("RFB 003.008\n"));
+    peer->write(u8(1) + u8(1));
+    QCOMPARE(read_exactly(peer, 1), u8(1));
+    peer->write(u32(0));
+    QCOMPARE(read_exactly(peer, 1), u8(1));
+    QSignalSpy bells(c, &C::bell_msg_received);
+    peer->write(server_init(640, 480, "tcp") + bell());
+    QCOMPARE(read_exactly(peer, 46), init_messages(640, 480));
+    QVERIFY(pump([&] { return bells.count() == 1; }, false));
+    QCOMPARE(c->get_connection_state(), C::CS_RECEIVE_SERVER_MESSAGES);
+    QCOMPARE(c->get_desktop_name(), QStringLiteral("tcp"));
+    // Input goes out through the same stream.
+    c->set_key_pressed(0x41, true);
+    QCOMPARE(read_exactly(peer, 8), u8(4) + u8(1) + u16(0) + u32(0x41));
+}
+
+void TstRfbTcpStream::reason_before_close_is_read() {
+    QVERIFY(c->connect_to_server(QStringLiteral("127.0.0.1"), server->serverPort()));
+    QVERIFY(server->waitForNewConnection(5000));
+    peer = server->nextPendingConnection();
+    QSignalSpy err(c, &C::connection_error);
+    peer->write(QByteArray("RFB 003.008\n") + u8(0) + counted("server is full"));
+    peer->flush();
+    peer->disconnectFromHost();
+    QVERIFY(pump([&] { return c->get_connection_state() == C::CS_ERROR; }));
+    QCOMPARE(c->get_error(), QStringLiteral("server is full"));
+    QCOMPARE(err.count(), 0); // a protocol failure, not a stream failure
+}
+
+void TstRfbTcpStream::close_and_refusal_data() {
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("server closes") << false;
+    QTest::newRow("connection refused") << true;
+}
+
+void TstRfbTcpStream::close_and_refusal() {
+    QFETCH(bool, refused);
+    int port = server->serverPort();
+    if (refused)
+        server->close(); // nobody listens there now
+    QSignalSpy err(c, &C::connection_error);
+    QVERIFY(c->connect_to_server(QStringLiteral("127.0.0.1"), port));
+    if (!refused) {
+        QVERIFY(server->waitForNewConnection(5000));
+        peer = server->nextPendingConnection();
+        QVERIFY(pump([&] { return c->get_connection_state() == C::CS_RECEIVE_PROTOCOL_VERSION; }));
+        peer->close();
+    }
+    QVERIFY(pump([&] { return c->get_connection_state() == C::CS_ERROR; }));
+    const int status = refused ? 3 : 0;
+    QCOMPARE(err.count(), 1);
+    QCOMPARE(err.at(0).at(0).toInt(), status);
+    QCOMPARE(c->get_error(), QString::number(status));
+    QCOMPARE(fx->log_texts(), QStringList{QString::number(status)});
+}
+
+void TstRfbTcpStream::cannot_start() {
+    QVERIFY(!c->connect_to_server(QString(), 5900));
+    QCOMPARE(c->get_connection_state(), C::CS_ERROR);
+    QCOMPARE(c->get_error(), QStringLiteral("Failed to initialize connection"));
+}
+
+QTEST_MAIN(TstRfbTcpStream)
 #include "tst_rfb_tcp_stream.moc"
