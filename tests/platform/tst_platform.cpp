@@ -1,4 +1,5 @@
 #include "platform/engine.h"
+#include "platform/func_ref.h"
 #include "platform/groups.h"
 #include "platform/info_file.h"
 #include "platform/meta.h"
@@ -65,6 +66,7 @@ private slots:
     void info_file_parse();
     void info_file_load_errors();
     void scene_registry();
+    void func_ref();
 };
 
 void TestPlatform::frames_and_fixed_step_data() {
@@ -529,6 +531,35 @@ void TestPlatform::scene_registry() {
     QVERIFY(!platform::SceneRegistry::has(path));
     QVERIFY(!platform::SceneRegistry::instance(path, &loaded));
     QVERIFY(!loaded);
+}
+
+void TestPlatform::func_ref() {
+    using platform::FuncRef;
+    QStringList calls;
+    const FuncRef none = FuncRef::make([&] { calls << QStringLiteral("none"); });
+    const FuncRef one = FuncRef::make([&](const QVariant& v) { calls << v.toString(); });
+    const FuncRef list = FuncRef::make([](const QVariantList& a) { return QVariant(a.size()); });
+    const FuncRef answer = FuncRef::make([] { return true; });
+    const FuncRef one_result = FuncRef::make([](const QVariant& v) { return v.toInt() * 2; });
+
+    QVERIFY(!none.call({1, 2}).isValid());
+    QVERIFY(!one.call({QStringLiteral("url"), 2}).isValid());
+    QCOMPARE(calls, (QStringList{QStringLiteral("none"), QStringLiteral("url")}));
+    QCOMPARE(list.call({1, 2, 3}).toInt(), 3);
+    QCOMPARE(answer().toBool(), true);
+    QCOMPARE(one_result.call({21}).toInt(), 42);
+    one.call(); // a missing argument arrives as null
+    QCOMPARE(calls.last(), QString());
+
+    // Identity: copies (also through a QVariant) are equal, separate references are not.
+    const FuncRef copy = FuncRef::from(one.to_variant());
+    QVERIFY(copy == one);
+    QVERIFY(one != none);
+    QVERIFY(FuncRef::make([&](const QVariant& v) { calls << v.toString(); }) != one);
+    const FuncRef invalid;
+    QVERIFY(!invalid.is_valid());
+    QVERIFY(!invalid.call({1}).isValid());
+    QVERIFY(!FuncRef::from(QVariant(5)).is_valid());
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)
