@@ -33,7 +33,7 @@ QWidget* make_top_level_view() {
     // Debug hooks for looking at the shell and measuring it:
     // TUVI_REPORT_FIRST_PAINT=1 prints "first_paint" on the first painted frame,
     // TUVI_DEBUG_SPAWN=logger,... spawns modules and TUVI_DEBUG_DEMO_TASKS=N adds
-    // demo tasks after start-up.
+    // demo tasks after start-up; TUVI_DEBUG_SHOW_TASK=ID shows that task then.
     if (qEnvironmentVariableIntValue("TUVI_REPORT_FIRST_PAINT"))
         QObject::connect(view, &tuvi::RootView::first_paint, [] {
             std::fprintf(stderr, "first_paint\n");
@@ -51,6 +51,11 @@ QWidget* make_top_level_view() {
             for (const QString& name : spawn)
                 core->spawn_module(name);
             core->log_notice(core, QStringLiteral("Debug start-up: ") + spawn.join(QStringLiteral(", ")));
+            core->log_debug(core->gui(), QVariantList{QStringLiteral("tasks"), core->get_task_list().size()});
+            core->log_error(core, QStringLiteral("Demo error entry <shown as text>"));
+            if (const int show = qEnvironmentVariableIntValue("TUVI_DEBUG_SHOW_TASK"); show > 0)
+                if (auto* wm = qobject_cast<tuvi::WindowManager*>(core->gui()))
+                    wm->show_task(show);
         });
     return view;
 }

@@ -53,6 +53,9 @@ void Canvas::set_content(QWidget* content) {
     content->resize(mSize);
     mProxy = addWidget(content);
     mProxy->setPos(0, 0);
+    // The canvas decides the size, not the content's layout minimum.
+    mProxy->setMinimumSize(1, 1);
+    mProxy->resize(QSizeF(mSize));
     setSceneRect(QRectF(QPointF(0, 0), QSizeF(mSize)));
     content->setVisible(mRendering);
 }
@@ -66,7 +69,9 @@ void Canvas::resize(const QSize& size) {
 void Canvas::set_size(const QSize& size) {
     mSize = size;
     setSceneRect(QRectF(QPointF(0, 0), QSizeF(mSize)));
-    if (mContent)
+    if (mProxy)
+        mProxy->resize(QSizeF(mSize));
+    else if (mContent)
         mContent->resize(mSize);
 }
 

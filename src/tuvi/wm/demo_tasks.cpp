@@ -28,6 +28,7 @@ int add_demo_task(int number) {
         "QPushButton:pressed { background: #3da5ff; }"
         "QLineEdit, QPlainTextEdit { background: #11171d; border: 1px solid #3d4d5e; border-radius: 4px; min-height: 36px; }"));
     auto* grid = new QGridLayout(form);
+    grid->setSizeConstraint(QLayout::SetNoConstraint);
     grid->setContentsMargins(16, 16, 16, 16);
     grid->setSpacing(12);
     grid->addWidget(new QLabel(QStringLiteral("Demo form %1").arg(number)), 0, 0, 1, 2);
@@ -38,9 +39,14 @@ int add_demo_task(int number) {
     auto* list = new ScrollerContainer;
     auto* items = new QWidget;
     auto* column = new QVBoxLayout(items);
-    for (int i = 1; i <= 12; ++i)
-        column->addWidget(new QPushButton(QStringLiteral("Entry %1").arg(i)));
-    items->resize(items->sizeHint().expandedTo(QSize(300, 0)));
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    for (int i = 1; i <= 12; ++i) {
+        auto* entry = new QPushButton(QStringLiteral("Entry %1").arg(i));
+        entry->setFixedHeight(44);
+        column->addWidget(entry);
+    }
+    items->resize(300, 12 * 50);
     list->set_content(items);
     list->setMinimumHeight(160);
     grid->addWidget(list, 3, 0, 1, 2);
