@@ -81,6 +81,7 @@ FakeServer::FakeServer() {
         while (QTcpSocket* s = mTcp.nextPendingConnection())
             mClient = s;
     });
+    connect(&mUdp, &QUdpSocket::readyRead, this, &FakeServer::drain);
 }
 
 bool FakeServer::start() {
