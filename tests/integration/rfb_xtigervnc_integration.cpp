@@ -1,0 +1,237 @@
+// The RFB connection against a real Xtigervnc server on a loopback port.
+#include "orvel_vnc/connection.h"
+#include "support/core_fixture.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using C = orvel_vnc::Connection;
+
+namespace {
+constexpr int WIDTH = 320, HEIGHT = 200;
+const QString PASSWORD = QStringLiteral("tuvi-pw1");
+
+int free_port() {
+    QTcpServer s;
+    return s.listen(QHostAddress::LocalHost, 0) ? s.serverPort() : -1;
+}
+} // namespace
+
+class RfbXtigervncIntegration : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void no_authentication();
+    void vnc_authentication();
+
+private:
+    bool start_server(bool vnc_auth);
+    QString run_x(const QString& program, const QStringList& args);
+    template <class P> bool pump(P pred, int ms = 20000) {
+        QElapsedTimer t;
+        t.start();
+        while (!pred() && t.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            fx->engine().advance(1.0 / 30);
+        }
+        return pred();
+    }
+    bool establish(const QString& password);
+
+    std::unique_ptr<tuvi_test::CoreFixture> fx;
+    QTemporaryDir dir;
+    QProcess server;
+    QList<QProcess*> helpers;
+    QString display;
+    int port = -1;
+    C* c = nullptr;
+};
+
+void RfbXtigervncIntegration::init() {
+    fx = std::make_unique<tuvi_test::CoreFixture>();
+    c = new C(fx->root());
+}
+
+void RfbXtigervncIntegration::cleanup() {
+    delete c;
+    c = nullptr;
+    for (QProcess* p : helpers) {
+        p->kill();
+        p->waitForFinished(3000);
+        delete p;
+    }
+    helpers.clear();
+    if (server.state() != QProcess::NotRunning) {
+        server.terminate();
+        if (!server.waitForFinished(5000)) {
+            server.kill();
+            server.waitForFinished(3000);
+        }
+    }
+    fx.reset();
+}
+
+bool RfbXtigervncIntegration::start_server(bool vnc_auth) {
+    QStringList security = {QStringLiteral("-SecurityTypes"), QStringLiteral("None")};
+    if (vnc_auth) {
+        QProcess pw;
+        pw.start(QStringLiteral("tigervncpasswd"), {QStringLiteral("-f")});
+        pw.write(PASSWORD.toLatin1() + "\n");
+        pw.closeWriteChannel();
+        if (!pw.waitForFinished(10000) || pw.exitCode() != 0)
+            return false;
+        const QString file = dir.filePath(QStringLiteral("passwd"));
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly) || f.write(pw.readAllStandardOutput()) <= 0)
+            return false;
+        f.close();
+        security = {QStringLiteral("-SecurityTypes"), QStringLiteral("VncAuth"),
+                    QStringLiteral("-PasswordFile"), file};
+    }
+    // The server picks a free display itself and writes its number to stdout;
+    // the port is one that was free a moment ago (retried if it was taken).
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        port = free_port();
+        server.setProcessChannelMode(QProcess::SeparateChannels);
+        server.start(QStringLiteral("Xtigervnc"),
+                     QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                 QStringLiteral("-rfbport"), QString::number(port),
+                                 QStringLiteral("-localhost"), QStringLiteral("-nolisten"),
+                                 QStringLiteral("tcp"), QStringLiteral("-geometry"),
+                                 QStringLiteral("%1x%2").arg(WIDTH).arg(HEIGHT),
+                                 QStringLiteral("-depth"), QStringLiteral("24"),
+                                 QStringLiteral("-desktop"), QStringLiteral("tuvi test desk"),
+                                 QStringLiteral("-AlwaysShared")} +
+                         security);
+        if (!server.waitForStarted(10000))
+            return false;
+        QByteArray out;
+        QElapsedTimer t;
+        t.start();
+        while (!out.contains('\n') && t.elapsed() < 15000 && server.state() == QProcess::Running) {
+            server.waitForReadyRead(200);
+            out += server.readAllStandardOutput();
+        }
+        display = QLatin1Char(':') + QString::fromLatin1(out.trimmed());
+        // Listening once a plain TCP connect succeeds.
+        bool listening = false;
+        while (!listening && t.elapsed() < 15000 && server.state() == QProcess::Running) {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, quint16(port));
+            listening = probe.waitForConnected(500);
+            if (!listening)
+                QThread::msleep(100);
+        }
+        if (listening && out.contains('\n'))
+            return true;
+        server.kill();
+        server.waitForFinished(3000);
+        qWarning() << "Xtigervnc did not come up:" << server.readAllStandardError().right(500);
+    }
+    return false;
+}
+
+QString RfbXtigervncIntegration::run_x(const QString& program, const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForFinished(10000))
+        return QStringLiteral("<timeout>");
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+bool RfbXtigervncIntegration::establish(const QString& password) {
+    if (!c->connect_to_server(QStringLiteral("127.0.0.1"), port))
+        return false;
+    if (!pump([&] {
+            return c->get_connection_state() == C::CS_WAITING_FOR_PASSWORD ||
+                   c->get_connection_state() >= C::CS_RECEIVE_SERVER_MESSAGES ||
+                   c->get_connection_state() == C::CS_ERROR;
+        }))
+        return false;
+    if (c->get_connection_state() == C::CS_WAITING_FOR_PASSWORD)
+        c->set_password(password);
+    return pump([&] {
+        return c->get_connection_state() >= C::CS_RECEIVE_SERVER_MESSAGES ||
+               c->get_connection_state() == C::CS_ERROR;
+    }) && c->get_connection_state() != C::CS_ERROR;
+}
+
+void RfbXtigervncIntegration::no_authentication() {
+    QVERIFY(start_server(false));
+    QCOMPARE(run_x(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#3366cc")}),
+             QString());
+    QSignalSpy desk(c, &C::desktop_fb_changed);
+    QSignalSpy cut(c, &C::server_cut_text_msg_received);
+    QVERIFY2(establish(QString()), qPrintable(c->get_error()));
+    QCOMPARE(c->get_protocol_version(), C::PROTOCOL_VERSION_3_8);
+    QCOMPARE(c->get_desktop_size(), QSize(WIDTH, HEIGHT));
+    QCOMPARE(c->get_desktop_name(), QStringLiteral("tuvi test desk"));
+
+    // The first (full) update shows the painted root window.
+    auto pixel = [&](int x, int y) { return c->get_desktop_fb()->get_image().pixel(x, y); };
+    QVERIFY(pump([&] { return desk.count() > 0 && pixel(10, 10) == qRgb(0x33, 0x66, 0xcc); }));
+    QCOMPARE(pixel(WIDTH - 1, HEIGHT - 1), qRgb(0x33, 0x66, 0xcc));
+    // A later change arrives through the incremental requests.
+    run_x(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#c08020")});
+    QVERIFY(pump([&] { return pixel(WIDTH / 2, HEIGHT / 2) == qRgb(0xc0, 0x80, 0x20); }));
+
+    // A PointerEvent moves the server's pointer.
+    c->set_pointer_pos_x(123);
+    c->set_pointer_pos_y(77);
+    const QString where = QStringLiteral("X=123\nY=77\n");
+    QString loc;
+    QVERIFY(pump([&] {
+        loc = run_x(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
+        return loc.startsWith(where);
+    }));
+    QCOMPARE(c->get_pointer_pos(), QPoint(123, 77));
+
+    // Text set on the X clipboard arrives as ServerCutText.
+    auto* xclip = new QProcess;
+    helpers << xclip;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    xclip->setProcessEnvironment(env);
+    xclip->start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                                           QStringLiteral("clipboard")});
+    QVERIFY(xclip->waitForStarted(5000));
+    xclip->write("clip from X");
+    xclip->closeWriteChannel();
+    QVERIFY(pump([&] {
+        for (const auto& args : cut)
+            if (args.at(0).toString() == QLatin1String("clip from X"))
+                return true;
+        return false;
+    }));
+    QCOMPARE(c->get_connection_state() >= C::CS_RECEIVE_SERVER_MESSAGES, true);
+}
+
+void RfbXtigervncIntegration::vnc_authentication() {
+    QVERIFY(start_server(true));
+    // A wrong password ends in CS_ERROR with the server's reason.
+    QVERIFY(!establish(QStringLiteral("wrong")));
+    QCOMPARE(c->get_connection_state(), C::CS_ERROR);
+    const QString reason = c->get_error();
+    QVERIFY2(!reason.isEmpty() && reason != QLatin1String("0") && reason != QLatin1String("3"),
+             qPrintable(reason));
+    QCOMPARE(fx->log_texts().last(), reason);
+    qInfo("server reason: %s", qPrintable(reason));
+    // The right one gets through (a retry asks for the password again).
+    QVERIFY2(establish(PASSWORD), qPrintable(c->get_error()));
+    QCOMPARE(c->get_desktop_size(), QSize(WIDTH, HEIGHT));
+    QSignalSpy desk(c, &C::desktop_fb_changed);
+    QVERIFY(pump([&] { return desk.count() > 0; }));
+    for (const auto& e : fx->log())
+        QVERIFY(!e.content.toString().contains(PASSWORD));
+}
+
+QTEST_MAIN(RfbXtigervncIntegration)
+#include "rfb_xtigervnc_integration.moc"
