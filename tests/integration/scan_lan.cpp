@@ -1,0 +1,125 @@
+// One scan inside a private network namespace whose loopback holds 192.168.77.1/24:
+// RFB listeners on two addresses, a fake vJoy server and a fake quib access point.
+#include "../network_scanners/fake_peers.h"
+#include "network_scanners/network_scanner_service.h"
+#include "network_scanners/network_scanners.h"
+#include "network_scanners/rfb_server_scanner.h"
+#include "support/core_fixture.h"
+
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+#include <memory>
+
+using network_scanners::NetworkScannerService;
+
+namespace {
+
+const QString NET_ADDRESS = QStringLiteral("192.168.77.1/24");
+
+QHostAddress lan(int host) { return QHostAddress(QStringLiteral("192.168.77.%1").arg(host)); }
+
+bool only_loopback_up() {
+    const QList<QNetworkInterface> all = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& i : all)
+        if (!(i.flags() & QNetworkInterface::IsLoopBack) && (i.flags() & QNetworkInterface::IsUp))
+            return false;
+    return true;
+}
+
+bool ip_addr(const QString& verb) {
+    QProcess ip;
+    ip.start(QStringLiteral("ip"), {QStringLiteral("addr"), verb, NET_ADDRESS, QStringLiteral("dev"), QStringLiteral("lo")});
+    return ip.waitForFinished(5000) && ip.exitStatus() == QProcess::NormalExit && ip.exitCode() == 0;
+}
+
+} // namespace
+
+class ScanLan : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void one_scan_finds_exactly_the_services();
+
+private:
+    bool mAddressAdded = false;
+};
+
+void ScanLan::initTestCase() {
+    if (!only_loopback_up())
+        QSKIP("not inside a private network namespace: a scan here would probe the host's networks");
+    if (!ip_addr(QStringLiteral("add")))
+        QSKIP("cannot add 192.168.77.1/24 to lo (needs CAP_NET_ADMIN in the namespace)");
+    mAddressAdded = true;
+    network_scanners::register_scenes();
+}
+
+void ScanLan::cleanupTestCase() {
+    if (mAddressAdded)
+        ip_addr(QStringLiteral("del"));
+}
+
+void ScanLan::one_scan_finds_exactly_the_services() {
+    QTcpServer rfb_a0, rfb_a1, rfb_b0;
+    QVERIFY(rfb_a0.listen(lan(1), 5900));
+    QVERIFY(rfb_a1.listen(lan(1), 5901));
+    QVERIFY(rfb_b0.listen(lan(20), 5900));
+    fake_peers::VjoyAnnouncer vjoy;
+    QVERIFY(vjoy.bind(lan(30)));
+    fake_peers::AccessPoint ap;
+    QVERIFY(ap.bind(lan(40)));
+    ap.service_message = "#service\nhost: lab-ap\ndesc: Lab panel\n";
+
+    tuvi_test::CoreFixture f(tuvi_test::source_path(QStringLiteral("resources")));
+    auto* service =
+        qobject_cast<NetworkScannerService*>(f.core()->get_service(QStringLiteral("network_scanner_service")));
+    QVERIFY(service);
+    QSignalSpy started(service, &NetworkScannerService::scan_started);
+    QSignalSpy finished(service, &NetworkScannerService::scan_finished);
+    QMap<QString, QVariantMap> found;
+    int records = 0;
+    connect(service, &NetworkScannerService::service_discovered, this, [&](const QVariantMap& r) {
+        ++records;
+        found.insert(r.value(QStringLiteral("url")).toString(), r);
+    });
+
+    service->start_scan();
+    QCOMPARE(started.count(), 1);
+    // The platform's own address list: 127.0.0.1 and the one /24 of 192.168.77.1.
+    auto* rfb = service->scanners_node()->findChild<network_scanners::RfbServerScanner*>();
+    QVERIFY(rfb);
+    QCOMPARE(rfb->hosts_node()->children().size(), 255);
+
+    double last_beat = -1;
+    while (finished.isEmpty()) {
+        const double now = f.engine().now();
+        if (now - last_beat >= 1.0) { // announcements and heartbeats repeat, as real peers do
+            QVERIFY(vjoy.announce(lan(1), 2, 44002, QStringLiteral("lab-pc")));
+            QVERIFY(ap.heartbeat(lan(1)));
+            last_beat = now;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ap.poll();
+        f.engine().advance(0.02);
+    }
+
+    const QString quib = QStringLiteral("quib://192.168.77.40:") + QString::number(ap.port());
+    QStringList urls = found.keys();
+    QCOMPARE(urls, (QStringList{quib, QStringLiteral("rfb://192.168.77.1:0"), QStringLiteral("rfb://192.168.77.1:1"),
+                                QStringLiteral("rfb://192.168.77.20:0"), QStringLiteral("vjoy://192.168.77.30:44002")}));
+    QCOMPARE(records, 5); // each once: one heartbeat answer and one announcement per source
+    QCOMPARE(found[quib].value(QStringLiteral("host")).toString(), QStringLiteral("lab-ap"));
+    QCOMPARE(found[quib].value(QStringLiteral("name")).toString(), QStringLiteral("Lab panel"));
+    QCOMPARE(found[QStringLiteral("vjoy://192.168.77.30:44002")].value(QStringLiteral("host")).toString(),
+             QStringLiteral("192.168.77.30"));
+    QCOMPARE(found[QStringLiteral("rfb://192.168.77.1:1")].value(QStringLiteral("name")).toString(),
+             QStringLiteral("RFB Server :1"));
+    QVERIFY(service->scanners_node()->children().isEmpty());
+    QVERIFY(!service->is_scanning());
+}
+
+QTEST_MAIN(ScanLan)
+#include "scan_lan.moc"
