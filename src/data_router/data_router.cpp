@@ -74,8 +74,9 @@ InputPort::~InputPort() {
 QString InputPort::get_port_path() const { return path_in_tree(this); }
 
 void InputPort::put_data(const QVariant& value) {
-    QVariant old = std::move(mData);
-    mData = value;
+    // One copy and a swap: cheaper than moving out and assigning.
+    QVariant old(value);
+    old.swap(mData);
     emit data_changed(old, mData);
 }
 
