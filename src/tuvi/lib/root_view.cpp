@@ -1,5 +1,6 @@
 #include "root_view.h"
 
+#include <QApplication>
 #include <QPainter>
 
 namespace tuvi {
@@ -7,6 +8,18 @@ namespace tuvi {
 RootView::RootView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("root_view"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The view is covered by its hosted widget: watch any paint inside it once.
+    qApp->installEventFilter(this);
+}
+
+bool RootView::eventFilter(QObject* watched, QEvent* event) {
+    if (!mPainted && event->type() == QEvent::Paint && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        mPainted = true;
+        qApp->removeEventFilter(this);
+        emit first_paint();
+    }
+    return false;
 }
 
 void RootView::host(QWidget* content) {
@@ -25,10 +38,6 @@ void RootView::resizeEvent(QResizeEvent*) {
 
 void RootView::paintEvent(QPaintEvent*) {
     QPainter(this).fillRect(rect(), QColor(0x1b, 0x23, 0x2c));
-    if (!mPainted) {
-        mPainted = true;
-        emit first_paint();
-    }
 }
 
 } // namespace tuvi
