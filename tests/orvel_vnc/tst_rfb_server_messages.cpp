@@ -24,6 +24,7 @@ private slots:
     void refused_rects_leave_framebuffer();
     void error_state_does_not_grow();
     void update_ends_after_listener_reconnects();
+    void server_pixel_format_is_not_used();
 };
 
 void TstRfbServerMessages::three_rect_update() {
@@ -258,6 +259,23 @@ void TstRfbServerMessages::update_ends_after_listener_reconnects() {
     QCOMPARE(h.c->get_connection_state(), C::CS_CONNECTING);
     QCOMPARE(h.c->receive_buffer_size(), 0);
     QVERIFY(h.s->written.isEmpty()); // the old update's request is not sent
+}
+
+// A server announcing 8 bits a pixel still gets (and is read in) the client format.
+void TstRfbServerMessages::server_pixel_format_is_not_used() {
+    RfbHarness h;
+    h.open();
+    h.feed(QByteArray("RFB 003.003\n") + u32(1));
+    const QByteArray pf8 = u8(8) + u8(8) + u8(1) + u8(0) + u16(7) + u16(7) + u16(3) + u8(0) +
+                           u8(3) + u8(6) + QByteArray(3, '\0');
+    h.s->take_written();
+    h.feed(u16(4) + u16(1) + pf8 + counted("eight"));
+    QCOMPARE(h.c->get_natural_pixel_format().get_bits_per_pixel(), 8);
+    QCOMPARE(h.c->get_natural_pixel_format().get_big_endian_flag(), 1);
+    QCOMPARE(h.s->take_written(), init_messages(4, 1));
+    h.feed(fb_update(1) + solid_raw(0, 0, 4, 1, 0x405060));
+    QCOMPARE(h.c->get_connection_state(), C::CS_RECEIVE_SERVER_MESSAGES);
+    QCOMPARE(px(h, 3, 0), qRgb(0x40, 0x50, 0x60));
 }
 
 QTEST_MAIN(TstRfbServerMessages)
