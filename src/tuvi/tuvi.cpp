@@ -268,8 +268,19 @@ void Tuvi::forget_task_ids(QObject* node) {
 
 bool Tuvi::remove_task(int task_id) {
     Task* task = mTaskMap.value(task_id);
-    if (!task)
+    // A listener of task_removed may remove the same task again: it is going already.
+    if (!task || mRemovingTasks.contains(task_id))
         return true;
+    QList<int> ids;
+    std::function<void(Task*)> collect = [&](Task* t) {
+        ids << t->get_id();
+        for (QObject* child : t->children())
+            if (auto* c = qobject_cast<Task*>(child))
+                collect(c);
+    };
+    collect(task);
+    for (int id : std::as_const(ids))
+        mRemovingTasks.insert(id);
     // Nested tasks go with their parent; each is announced, deepest first, while
     // everything is still in place.
     std::function<void(Task*)> announce = [&](Task* t) {
@@ -281,6 +292,8 @@ bool Tuvi::remove_task(int task_id) {
     };
     announce(task);
     forget_task_ids(task);
+    for (int id : std::as_const(ids))
+        mRemovingTasks.remove(id);
     task->setParent(nullptr);
     if (auto* engine = platform::Engine::instance())
         engine->free_later(task);

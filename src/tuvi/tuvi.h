@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
@@ -114,6 +115,7 @@ private:
     int mNextTaskId = 1;
     QList<QVariantMap> mUrlHandlers;
     QMap<int, Task*> mTaskMap;
+    QSet<int> mRemovingTasks; // announced as removed, still in the map
     QString mTmpDir;
     QMap<QString, data_router::InputPort*> mInputPorts;
     bool mStarted = false;

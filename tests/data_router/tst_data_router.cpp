@@ -282,6 +282,7 @@ void TestDataRouter::connection_arguments_data() {
     QTest::addColumn<bool>("ok");
     QTest::newRow("paths") << L("path") << L("path") << true;
     QTest::newRow("ports") << L("port") << L("port") << true;
+    QTest::newRow("typed port pointers") << L("typed") << L("typed") << true;
     QTest::newRow("port and path") << L("port") << L("path") << true;
     QTest::newRow("path and port") << L("path") << L("port") << true;
     QTest::newRow("missing output") << L("dev/none") << L("path") << false;
@@ -303,6 +304,8 @@ void TestDataRouter::connection_arguments() {
     auto arg = [&](const QString& what, bool is_output) -> QVariant {
         if (what == QLatin1String("port"))
             return is_output ? QVariant::fromValue<QObject*>(out) : QVariant::fromValue<QObject*>(in);
+        if (what == QLatin1String("typed"))
+            return is_output ? QVariant::fromValue(out) : QVariant::fromValue(in);
         if (what == QLatin1String("in-port"))
             return QVariant::fromValue<QObject*>(in);
         if (what == QLatin1String("path"))

@@ -96,6 +96,7 @@ private slots:
     void startup_services();
     void task_ids();
     void nested_tasks_and_removal();
+    void remove_task_from_task_removed();
     void change_and_copy_task_properties();
     void url_handler_registration();
     void open_scheme_rules_data();
@@ -406,6 +407,26 @@ void TestCore::nested_tasks_and_removal() {
     f.engine().step_frame();
     QVERIFY(gone.isNull());
     QCOMPARE(core->add_task({}), 5);
+}
+
+void TestCore::remove_task_from_task_removed() {
+    CoreFixture f;
+    Tuvi* core = f.core();
+    const int parent = core->add_task({});
+    const int child = core->add_task({}, parent);
+    QList<int> announced;
+    // An owner that ends when its task goes removes its tasks again.
+    connect(core, &Tuvi::task_removed, [&](Task* t) {
+        announced << t->get_id();
+        QVERIFY(core->remove_task(t->get_id()));
+        QVERIFY(core->remove_task(parent));
+    });
+    QVERIFY(core->remove_task(parent));
+    QCOMPARE(announced, (QList<int>{child, parent}));
+    QVERIFY(core->get_task_list().isEmpty());
+    // The ids are free of the guard afterwards: unknown ids stay silent.
+    QVERIFY(core->remove_task(parent));
+    QCOMPARE(announced.size(), 2);
 }
 
 void TestCore::change_and_copy_task_properties() {
