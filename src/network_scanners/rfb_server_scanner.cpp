@@ -2,6 +2,7 @@
 
 #include "discovery.h"
 #include "local_addresses.h"
+#include "platform/engine.h"
 #include "rfb_host_scanner.h"
 
 namespace network_scanners {
@@ -10,6 +11,10 @@ RfbServerScanner::RfbServerScanner() {
     setObjectName(QStringLiteral("rfb_server_scanner"));
     mHosts = new QObject(this);
     mHosts->setObjectName(QStringLiteral("hosts"));
+    mStartHostsTimer =
+        new platform::Timer(TcpPortTester::CHECK_INTERVAL / BATCHES_PER_INTERVAL, false, this);
+    mStartHostsTimer->setObjectName(QStringLiteral("start_hosts_timer"));
+    connect(mStartHostsTimer, &platform::Timer::timeout, this, &RfbServerScanner::start_batch);
 }
 
 void RfbServerScanner::ready() {
@@ -19,7 +24,22 @@ void RfbServerScanner::ready() {
         host->setObjectName(address);
         host->setParent(mHosts);
         connect(host, &RfbHostScanner::service_discovered, this, &Scanner::service_discovered);
-        host->scan_host(address);
+        mPending << host;
+    }
+    start_batch();
+    if (!mPending.isEmpty())
+        mStartHostsTimer->start();
+}
+
+void RfbServerScanner::start_batch() {
+    const int n = std::min<int>(HOSTS_PER_BATCH, int(mPending.size()));
+    const QObjectList batch = mPending.mid(0, n);
+    mPending.remove(0, n);
+    if (mPending.isEmpty())
+        mStartHostsTimer->stop();
+    for (QObject* obj : batch) {
+        auto* host = static_cast<RfbHostScanner*>(obj);
+        host->scan_host(host->objectName());
     }
 }
 

@@ -2,19 +2,36 @@
 
 #include "scanner.h"
 
+#include <QStringList>
+
+namespace platform {
+class Timer;
+}
+
 namespace network_scanners {
 
 // Finds RFB servers: one host scanner (under "hosts", named by its address) for
 // 127.0.0.1 and for every host of the local 10.42.0.x and 192.168.x.y networks.
+// The host scanners start in batches spread over one port check interval, so
+// their connection attempts do not all fall into the same frame.
 class RfbServerScanner : public Scanner {
     Q_OBJECT
 public:
+    static constexpr int HOSTS_PER_BATCH = 32;
+    static constexpr int BATCHES_PER_INTERVAL = 8;
+
     RfbServerScanner();
     void ready() override;
     QObject* hosts_node() const { return mHosts; }
+    // Host scanners not started yet.
+    int pending_hosts() const { return int(mPending.size()); }
 
 private:
+    void start_batch();
+
     QObject* mHosts = nullptr;
+    platform::Timer* mStartHostsTimer = nullptr;
+    QObjectList mPending;
 };
 
 } // namespace network_scanners

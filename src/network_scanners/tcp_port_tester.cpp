@@ -2,6 +2,7 @@
 
 #include "platform/engine.h"
 
+#include <QNetworkProxy>
 #include <QTcpSocket>
 
 namespace network_scanners {
@@ -9,6 +10,8 @@ namespace network_scanners {
 TcpPortTester::TcpPortTester() {
     setObjectName(QStringLiteral("tcp_port_tester"));
     mSocket = new QTcpSocket(this);
+    // Probes go straight to the host; no proxy look-up per attempt.
+    mSocket->setProxy(QNetworkProxy::NoProxy);
     mCheckStatusTimer = new platform::Timer(CHECK_INTERVAL, false, this);
     mCheckStatusTimer->setObjectName(QStringLiteral("check_status_timer"));
     connect(mCheckStatusTimer, &platform::Timer::timeout, this, &TcpPortTester::check_status);

@@ -16,7 +16,7 @@ namespace network_scanners {
 class TcpPortTester : public QObject {
     Q_OBJECT
 public:
-    static constexpr double CHECK_INTERVAL = 0.05;
+    static constexpr double CHECK_INTERVAL = 0.2;
 
     TcpPortTester();
     ~TcpPortTester() override;
