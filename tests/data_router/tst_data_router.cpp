@@ -62,6 +62,7 @@ private slots:
     void remove_connection();
     void listings_in_tree_order();
     void values_travel_along_chains();
+    void latest_value_wins_when_put_again_during_delivery();
     void listener_changes_connections_during_delivery();
     void access_data_refreshes();
     void removed_port_gets_no_values();
@@ -237,6 +238,8 @@ void TestDataRouter::input_put_data_always_signals() {
     QCOMPARE(l.calls[1], (QVariantList{5, 5}));
     QCOMPARE(l.calls[2], (QVariantList{5, QStringLiteral("t")}));
     QCOMPARE(in->get_data().toString(), QStringLiteral("t"));
+    in->put_data(in->get_data()); // its own stored value
+    QCOMPARE(l.calls[3], (QVariantList{QStringLiteral("t"), QStringLiteral("t")}));
 }
 
 void TestDataRouter::connect_resends_stored_value() {
@@ -404,6 +407,22 @@ void TestDataRouter::values_travel_along_chains() {
     QCOMPARE(i2->get_data().toInt(), 70);
     QCOMPARE(i3->get_data().toInt(), 7);
     QCOMPARE(o1->mData.toInt(), 7);
+}
+
+void TestDataRouter::latest_value_wins_when_put_again_during_delivery() {
+    OutputPort* out = mRouter->add_output_port(QStringLiteral("o"));
+    InputPort* first = mRouter->add_input_port(QStringLiteral("first"));
+    InputPort* second = mRouter->add_input_port(QStringLiteral("second"));
+    QVERIFY(mRouter->add_connection(out, first));
+    QVERIFY(mRouter->add_connection(out, second));
+    connect(first, &InputPort::data_changed, [&](const QVariant&, const QVariant& v) {
+        if (v.toInt() == 1)
+            out->put_data(2);
+    });
+    out->put_data(1);
+    QCOMPARE(first->get_data().toInt(), 2);
+    QCOMPARE(second->get_data().toInt(), 2);
+    QCOMPARE(out->mData.toInt(), 2);
 }
 
 void TestDataRouter::listener_changes_connections_during_delivery() {

@@ -1,5 +1,7 @@
 #include "platform/func_ref.h"
 #include "platform/groups.h"
+#include "platform/icons.h"
+#include "platform/system_info.h"
 #include "platform/meta.h"
 #include "platform/node.h"
 #include "platform/scene_registry.h"
@@ -106,6 +108,7 @@ private slots:
     void listen_errors();
     void open_url_port();
     void tmp_dir_name();
+    void node_icons_registered();
     void log_levels_and_canvas_input();
     void startup_spawns_modules_in_order();
 };
@@ -637,6 +640,24 @@ void TestCore::tmp_dir_name() {
     QCOMPARE(m.captured(1).toLongLong(), QCoreApplication::applicationPid());
     QVERIFY(m.captured(2).toLongLong() >= before && m.captured(2).toLongLong() <= after);
     QVERIFY(!QFileInfo::exists(dir)); // named only
+}
+
+void TestCore::node_icons_registered() {
+    CoreFixture f(tuvi_test::source_path(L("resources")));
+    auto icon = [](const char* name) {
+        return platform::load_icon(L("tuvi/icons/") + QLatin1String(name) + L(".svg"), 32);
+    };
+    data_router::DataRouter* router = f.router();
+    router->add_output_port(L("localhost/android/clipboard/text"));
+    router->add_input_port(L("localhost/windows/x"));
+    QVERIFY(!icon("tuvi").isNull());
+    QCOMPARE(router->get_node_icon(router->get_input_port(L("tuvi")), 32), icon("tuvi"));
+    QCOMPARE(router->get_node_icon(router->get_output_port(L("localhost")), 32),
+             icon(platform::model_name() == L("GenericDevice") ? "generic_device" : "smartphone"));
+    QCOMPARE(router->get_node_icon(router->get_output_port(L("localhost/android")), 32), icon("android"));
+    QCOMPARE(router->get_node_icon(router->get_input_port(L("localhost/windows")), 32), icon("windows"));
+    auto* open_port = router->get_input_port(L("tuvi/open(url)"));
+    QCOMPARE(router->get_node_icon(open_port, 32), icon("open"));
 }
 
 void TestCore::log_levels_and_canvas_input() {
