@@ -160,8 +160,10 @@ void Connection::read_step() {
             if (gen != mGeneration || mState == CS_ERROR || !mStream)
                 return;
         }
+        if (mState == CS_RECEIVE_FRAMEBUFFER_RECT && mRaw.active && mRecv.empty())
+            read_raw_in_place();
         read_from_stream();
-        if (!mRecv.empty())
+        if (!mRecv.empty() || mRaw.complete())
             process_received(MAX_STEPS_PER_TICK);
         return;
     }
@@ -181,7 +183,7 @@ void Connection::receive_data(const QByteArray& bytes) {
 int Connection::process_received(int max_steps) {
     const quint64 gen = mGeneration;
     int done = 0;
-    while (done < max_steps && !mRecv.empty()) {
+    while (done < max_steps && (!mRecv.empty() || mRaw.complete())) {
         const Step r = run_step();
         if (gen != mGeneration || r != Step::Consumed)
             return done;

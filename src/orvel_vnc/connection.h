@@ -154,12 +154,14 @@ private:
         bool dirty = false;
     };
 
-    // The rectangle being read in CS_RECEIVE_FRAMEBUFFER_RECT: Raw pixel rows are
-    // copied into the desktop as they arrive.
+    // The Raw rectangle being read in CS_RECEIVE_FRAMEBUFFER_RECT: its pixel bytes
+    // go into the desktop as they arrive.
     struct RawRect {
         bool active = false;
         QRect rect;
-        int rows_done = 0;
+        qint64 done = 0;
+        qint64 total = 0;
+        bool complete() const { return active && done == total; }
     };
 
     void set_state(int state);
@@ -180,7 +182,8 @@ private:
     Step step_server_init();
     Step step_server_message();
     Step step_framebuffer_rect();
-    Step step_raw_rows();
+    Step step_raw_bytes();
+    void read_raw_in_place();
     void finish_rect();
     void finish_update();
     // Reads a u32 length at offset and waits for that many bytes after it.

@@ -54,26 +54,41 @@ Connection::Step Connection::step_server_message() {
     }
 }
 
-Connection::Step Connection::step_raw_rows() {
-    const qint64 row_bytes = qint64(mRaw.rect.width()) * BPP;
-    const int rows_left = mRaw.rect.height() - mRaw.rows_done;
-    const int rows = int(std::min<qint64>(rows_left, mRecv.size() / row_bytes));
-    if (rows == 0)
-        return Step::Wait;
-    mDesktopFb->put_rows_raw(mRaw.rect, mRaw.rows_done, rows, mRecv.data());
-    mRecv.consume(rows * row_bytes);
-    mRaw.rows_done += rows;
-    mDesktopDirty = true;
-    if (mRaw.rows_done == mRaw.rect.height()) {
+Connection::Step Connection::step_raw_bytes() {
+    const qint64 n = std::min(mRecv.size(), mRaw.total - mRaw.done);
+    if (n > 0) {
+        mDesktopFb->put_bytes_raw(mRaw.rect, mRaw.done, mRecv.data(), n);
+        mRecv.consume(n);
+        mRaw.done += n;
+        mDesktopDirty = true;
+    }
+    if (mRaw.complete()) {
         mRaw = {};
         finish_rect();
+        return Step::Consumed;
     }
-    return Step::Consumed;
+    return n > 0 ? Step::Consumed : Step::Wait;
+}
+
+void Connection::read_raw_in_place() {
+    // With nothing buffered in front, a full-width Raw rectangle is read from the
+    // stream straight into the desktop's memory.
+    uchar* dst = mDesktopFb->raw_tail(mRaw.rect, mRaw.done);
+    if (!dst)
+        return;
+    const qint64 n = std::min(mRaw.total - mRaw.done, mStream->bytes_available());
+    if (n <= 0)
+        return;
+    const qint64 got = mStream->read(reinterpret_cast<char*>(dst), n);
+    if (got > 0) {
+        mRaw.done += got;
+        mDesktopDirty = true;
+    }
 }
 
 Connection::Step Connection::step_framebuffer_rect() {
     if (mRaw.active)
-        return step_raw_rows();
+        return step_raw_bytes();
     if (mRecv.size() < RECT_HEADER)
         return Step::Wait;
     const int x = mRecv.u16(0), y = mRecv.u16(2), w = mRecv.u16(4), h = mRecv.u16(6);
@@ -89,8 +104,8 @@ Connection::Step Connection::step_framebuffer_rect() {
         }
         // Pixel rows go into the desktop as they arrive; listeners still see it
         // only once the whole update has been read.
-        mRaw = {true, QRect(x, y, w, h), 0};
-        step_raw_rows();
+        mRaw = {true, QRect(x, y, w, h), 0, qint64(w) * h * BPP};
+        step_raw_bytes();
         return Step::Consumed;
     }
     case rfb::ENCODING_COPY_RECT: {

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "pixels are stored in wire order");
+
 namespace orvel_vnc {
 
 RFBFramebuffer::RFBFramebuffer(QObject* parent) : QObject(parent) {}
@@ -15,7 +17,7 @@ bool RFBFramebuffer::set_size(const QSize& size) {
         return size.width() >= 0 && size.height() >= 0;
     }
     // Format_ARGB32 is B, G, R, A in memory on little-endian machines: the client
-    // pixel layout. On big-endian ones the pixels are swapped as they are written.
+    // pixel layout, so wire bytes are copied unchanged.
     mImage = QImage(size, QImage::Format_ARGB32);
     return !mImage.isNull();
 }
@@ -42,14 +44,34 @@ bool RFBFramebuffer::put_rows_raw(const QRect& rect, int first_row, int rows, co
         for (int r = 0; r < rows; ++r)
             std::memcpy(dst + r * bpl, src + r * row_bytes, size_t(row_bytes));
     }
-#if Q_BYTE_ORDER == Q_BIG_ENDIAN
-    for (int r = 0; r < rows; ++r) {
-        auto* px = reinterpret_cast<quint32*>(dst + r * bpl);
-        for (int i = 0; i < rect.width(); ++i)
-            px[i] = qFromLittleEndian(px[i]);
-    }
-#endif
     return true;
+}
+
+bool RFBFramebuffer::put_bytes_raw(const QRect& rect, qint64 at, const char* src, qint64 n) {
+    const qint64 row_bytes = qint64(rect.width()) * BYTES_PER_PIXEL;
+    if (!contains(rect) || at < 0 || n < 0 || at + n > row_bytes * rect.height())
+        return false;
+    mMasked = false;
+    const qint64 bpl = mImage.bytesPerLine();
+    while (n > 0) {
+        const qint64 row = at / row_bytes, col = at % row_bytes;
+        const qint64 k = std::min(n, row_bytes - col);
+        std::memcpy(mImage.bits() + (rect.y() + row) * bpl + qint64(rect.x()) * BYTES_PER_PIXEL + col,
+                    src, size_t(k));
+        src += k;
+        at += k;
+        n -= k;
+    }
+    return true;
+}
+
+uchar* RFBFramebuffer::raw_tail(const QRect& rect, qint64 at) {
+    const qint64 row_bytes = qint64(rect.width()) * BYTES_PER_PIXEL;
+    if (!contains(rect) || rect.isEmpty() || row_bytes != mImage.bytesPerLine() || at < 0 ||
+        at >= row_bytes * rect.height())
+        return nullptr;
+    mMasked = false;
+    return mImage.bits() + rect.y() * row_bytes + at;
 }
 
 bool RFBFramebuffer::put_rect_raw(const QRect& rect, const QByteArray& data, qint64 offset) {

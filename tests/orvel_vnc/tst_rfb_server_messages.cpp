@@ -13,6 +13,7 @@ private slots:
     void three_rect_update();
     void cursor_only_update();
     void empty_update();
+    void raw_waits_for_all_bytes_data();
     void raw_waits_for_all_bytes();
     void cursor_sizes_data();
     void cursor_sizes();
@@ -75,11 +76,23 @@ void TstRfbServerMessages::empty_update() {
     QCOMPARE(desk.count(), 0);
 }
 
+void TstRfbServerMessages::raw_waits_for_all_bytes_data() {
+    QTest::addColumn<int>("desktop_width");
+    QTest::addColumn<int>("x");
+    // A full-width rectangle is read from the stream in place; a narrower one
+    // goes through the receive buffer.
+    QTest::newRow("narrower than the desktop") << 200 << 10;
+    QTest::newRow("full width") << 100 << 0;
+}
+
 void TstRfbServerMessages::raw_waits_for_all_bytes() {
+    QFETCH(int, desktop_width);
+    QFETCH(int, x);
+    const int x0 = x;
     RfbHarness h;
-    h.establish(200, 100);
+    h.establish(desktop_width, 100);
     QSignalSpy desk(h.c, &C::desktop_fb_changed);
-    const QByteArray msg = fb_update(1) + rect_header(10, 20, 100, 50, 0) +
+    const QByteArray msg = fb_update(1) + rect_header(x0, 20, 100, 50, 0) +
                            raw_pixels(100, 50, [](int x, int y) { return quint32(x << 8 | y); });
     QCOMPARE(msg.size(), 4 + 12 + 20000);
     // Odd splits, cutting through the header and through pixel rows.
@@ -94,11 +107,11 @@ void TstRfbServerMessages::raw_waits_for_all_bytes() {
     h.feed(msg.mid(pos));
     QCOMPARE(desk.count(), 1);
     QCOMPARE(h.c->get_connection_state(), C::CS_RECEIVE_SERVER_MESSAGES);
-    QCOMPARE(h.s->take_written(), fb_request(true, 200, 100));
+    QCOMPARE(h.s->take_written(), fb_request(true, desktop_width, 100));
     const QImage img = h.c->get_desktop_fb()->get_image();
-    for (int y : {0, 1, 25, 49})
-        for (int x : {0, 1, 50, 99})
-            QCOMPARE(img.pixel(10 + x, 20 + y), qRgb(0, x, y));
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; ++x)
+            QCOMPARE(img.pixel(x0 + x, 20 + y), qRgb(0, x, y));
     QCOMPARE(qAlpha(img.pixel(0, 0)), 255);
 }
 
