@@ -2,6 +2,7 @@
 
 #include "resource_tree.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -16,7 +17,9 @@ QImage load_icon(const QString& relative_path, int size) {
         return *it;
     QImage img;
     const QString path = ResourceTree::absolute(relative_path);
-    if (relative_path.endsWith(QLatin1String(".svg"))) {
+    if (!QFileInfo::exists(path)) {
+        // Missing icons are null images, quietly: tests run on partial resource trees.
+    } else if (relative_path.endsWith(QLatin1String(".svg"))) {
         QSvgRenderer svg(path);
         if (svg.isValid()) {
             img = QImage(size, size, QImage::Format_ARGB32_Premultiplied);
