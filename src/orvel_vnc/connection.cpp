@@ -61,6 +61,13 @@ Connection::Step Connection::fail(const QString& text) {
     return Step::Failed;
 }
 
+Connection::Step Connection::fail_with_reason(const QString& reason) {
+    mError = reason;
+    log_error(reason);
+    enter_error();
+    return Step::Failed;
+}
+
 void Connection::enter_error() {
     if (mStream) {
         mStream->on_ready_read = nullptr;

@@ -168,6 +168,8 @@ private:
     // Fails into CS_ERROR: stores and logs the text when there is one, closes the
     // stream, stops the timers and drops both buffers.
     Step fail(const QString& text = {});
+    // Fails with a text the server sent, which becomes the error even when empty.
+    Step fail_with_reason(const QString& reason);
     void enter_error();
     void log_error(const QString& text);
     void log_debug(const QString& text);

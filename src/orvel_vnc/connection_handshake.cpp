@@ -61,7 +61,7 @@ Connection::Step Connection::step_security() {
             const qint64 len = counted_text(4, mLimits.max_name, reason_too_long, r);
             if (len < 0)
                 return r;
-            return fail(latin1(mRecv.data() + 8, len));
+            return fail_with_reason(latin1(mRecv.data() + 8, len));
         }
         if (type == rfb::SECURITY_NONE) {
             mRecv.consume(4);
@@ -83,7 +83,7 @@ Connection::Step Connection::step_security() {
         const qint64 len = counted_text(1, mLimits.max_name, reason_too_long, r);
         if (len < 0)
             return r;
-        return fail(latin1(mRecv.data() + 5, len));
+        return fail_with_reason(latin1(mRecv.data() + 5, len));
     }
     if (mRecv.size() < 1 + n)
         return Step::Wait;
@@ -142,7 +142,7 @@ Connection::Step Connection::step_security_result() {
         counted_text(4, mLimits.max_name, QStringLiteral("Security result reason too long"), r);
     if (len < 0)
         return r;
-    return fail(latin1(mRecv.data() + 8, len));
+    return fail_with_reason(latin1(mRecv.data() + 8, len));
 }
 
 Connection::Step Connection::step_server_init() {

@@ -168,7 +168,7 @@ void TstRfbHandshake::security_failures_data() {
     QTest::newRow("3.3 type 0 reason") << v33 << (u32(0) + counted("go away")) << "go away";
     QTest::newRow("3.3 type 5") << v33 << u32(5) << "No supported security type available";
     QTest::newRow("3.7 no types") << v37 << (u8(0) + counted("too many")) << "too many";
-    QTest::newRow("3.8 no types, empty reason") << v38 << (u8(0) + counted("")) << "";
+    QTest::newRow("3.8 no types, empty reason") << v38 << (u8(0) + counted("")) << "<empty>";
     QTest::newRow("3.8 only unsupported") << v38 << (u8(2) + u8(5) + u8(16))
                                           << "No supported security type available";
     QTest::newRow("3.3 auth failed") << v33 << (u32(2) + QByteArray(16, 'c') + u32(1))
@@ -187,9 +187,13 @@ void TstRfbHandshake::security_failures() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, error);
     RfbHarness h;
+    h.s->open_fails = true; // leaves an earlier error text to be replaced
+    QVERIFY(!h.c->connect_to_server(QStringLiteral("x"), 1));
+    h.s->open_fails = false;
     h.open();
     h.c->set_password(QStringLiteral("pw")); // stored: the auth rows answer at once
     h.fx.clear_log();
+    h.states.clear();
     // Byte by byte: every step must wait for its whole message.
     const QByteArray all = version + bytes;
     for (char ch : all)
@@ -197,12 +201,11 @@ void TstRfbHandshake::security_failures() {
     QCOMPARE(h.c->get_connection_state(), C::CS_ERROR);
     QCOMPARE(h.states.last(), C::CS_ERROR);
     QCOMPARE(h.states.count(C::CS_ERROR), 1);
-    if (error.isEmpty()) {
-        QVERIFY(h.fx.log_texts().isEmpty());
-    } else {
-        QCOMPARE(h.c->get_error(), error);
-        QCOMPARE(h.fx.log_texts(), QStringList{error});
-    }
+    // An empty reason from the server still replaces the error text.
+    if (error == QLatin1String("<empty>"))
+        error.clear();
+    QCOMPARE(h.c->get_error(), error);
+    QCOMPARE(h.fx.log_texts(), QStringList{error});
     QVERIFY(h.s->closed);
     // In CS_ERROR nothing more is read, logged or queued.
     h.c->set_key_pressed(0x41);
@@ -210,7 +213,7 @@ void TstRfbHandshake::security_failures() {
     h.tick();
     QCOMPARE(h.c->receive_buffer_size(), 0);
     QCOMPARE(h.c->send_buffer_size(), 0);
-    QCOMPARE(h.fx.log_texts().size(), error.isEmpty() ? 0 : 1);
+    QCOMPARE(h.fx.log_texts().size(), 1);
 }
 
 void TstRfbHandshake::password_wait_and_key() {
