@@ -105,7 +105,8 @@ QVariant OutputPort::access_data() {
 }
 
 bool OutputPort::add_connection(InputPort* input) {
-    if (!input)
+    // A removed port never takes part in a connection again.
+    if (!input || input->property(REMOVED_MARK).toBool() || property(REMOVED_MARK).toBool())
         return false;
     if (std::find(mConnections.begin(), mConnections.end(), input) != mConnections.end())
         return true;

@@ -488,6 +488,7 @@ void TestDataRouter::removed_port_gets_no_values() {
     QCOMPARE(l2.calls.size(), 1);
     // Nor can it be connected again.
     QVERIFY(!mRouter->add_connection(QVariant::fromValue<QObject*>(out), QVariant::fromValue<QObject*>(in1)));
+    QVERIFY(!out->add_connection(in1));
     QVERIFY(!out->get_connections().contains(in1));
     mEngine->step_frame();
     out->put_data(3);
@@ -501,6 +502,7 @@ void TestDataRouter::removed_port_gets_no_values() {
     QCOMPARE(removed.size(), 2);
     QVERIFY(out->get_connections().isEmpty());
     QVERIFY(!mRouter->add_connection(out, in3));
+    QVERIFY(!out->add_connection(in3));
     out->put_data(4);
     QCOMPARE(in2->get_data().toInt(), 3);
     QCOMPARE(in3->get_data().toInt(), 3);
