@@ -7,6 +7,7 @@
 #include "platform/scene_registry.h"
 
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -65,6 +66,7 @@ private slots:
     void info_file_parse_data();
     void info_file_parse();
     void info_file_load_errors();
+    void info_file_noise();
     void scene_registry();
     void func_ref();
 };
@@ -503,6 +505,32 @@ void TestPlatform::info_file_load_errors() {
     QCOMPARE(info.load(dir.path()), platform::InfoFile::ERR_FILE_CANT_OPEN);
     QCOMPARE(int(platform::InfoFile::ERR_FILE_NOT_FOUND), 7);
     QCOMPARE(int(platform::InfoFile::ERR_PARSE), 43);
+}
+
+void TestPlatform::info_file_noise() {
+    // Malformed input is answered with ERR_PARSE and nothing half-read, never a crash.
+    const QString alphabet = QStringLiteral("[]=\"\\;# a\n\r\t\u00e9");
+    QRandomGenerator rng(20261230);
+    int parsed = 0;
+    int failed = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        const int len = int(rng.bounded(40));
+        for (int i = 0; i < len; ++i)
+            text += alphabet[int(rng.bounded(int(alphabet.size())))];
+        platform::InfoFile info;
+        const auto err = info.parse(text);
+        QVERIFY(err == platform::InfoFile::OK || err == platform::InfoFile::ERR_PARSE);
+        if (err == platform::InfoFile::OK) {
+            ++parsed;
+            QCOMPARE(info.error_line(), 0);
+        } else {
+            ++failed;
+            QVERIFY(info.sections().isEmpty());
+            QVERIFY(info.error_line() >= 1 && info.error_line() <= int(text.count(QLatin1Char('\n'))) + 1);
+        }
+    }
+    QVERIFY(parsed > 0 && failed > 0);
 }
 
 void TestPlatform::scene_registry() {

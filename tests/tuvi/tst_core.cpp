@@ -96,6 +96,7 @@ private slots:
     void services();
     void startup_services_data();
     void startup_services();
+    void construction_sets_frame_rate();
     void task_ids();
     void nested_tasks_and_removal();
     void remove_task_from_task_removed();
@@ -129,6 +130,8 @@ void TestCore::cleanup() {
     platform::SceneRegistry::remove(tuvi::scenes::NETWORK_SCANNER_SERVICE);
     platform::SceneRegistry::remove(tuvi::scenes::WIDGETS_SERVICE);
     platform::SceneRegistry::remove(QStringLiteral("tuvi/startup"));
+    platform::SceneRegistry::remove(tuvi::scenes::WM);
+    platform::SceneRegistry::remove(tuvi::scenes::HOST_INFO_SERVICE);
 }
 
 void TestCore::discovery_data() {
@@ -316,7 +319,13 @@ void TestCore::startup_services_data() {
 
 void TestCore::startup_services() {
     QFETCH(bool, registered);
+    QWidget view;
+    QList<QPair<Tuvi*, QWidget*>> installs;
     if (registered) {
+        platform::SceneRegistry::add(tuvi::scenes::WM, [] { return new FakeService(L("any")); });
+        platform::SceneRegistry::add(tuvi::scenes::HOST_INFO_SERVICE,
+                                     [] { return new FakeService(L("host_info_service")); });
+        Tuvi::set_root_canvas_installer([&](Tuvi* core, QWidget* v) { installs.append({core, v}); });
         tuvi::register_scenes();
         platform::SceneRegistry::add(tuvi::scenes::NETWORK_SCANNER_SERVICE,
                                      [] { return new FakeService(L("network_scanner_service")); });
@@ -325,8 +334,13 @@ void TestCore::startup_services() {
     }
     CoreFixture f({}, false);
     QVERIFY(f.log().isEmpty());
-    f.core()->start(nullptr);
-    f.core()->start(nullptr); // once only
+    QVERIFY(ready_log().isEmpty()); // nothing is ready before start
+    f.core()->start(&view);
+    f.core()->start(&view); // once only
+    Tuvi::set_root_canvas_installer({});
+    QCOMPARE(f.core()->root_view(), &view);
+    QCOMPARE(f.core()->gui()->objectName(), L("wm"));
+    QCOMPARE(f.core()->gui()->parent(), f.core());
     if (!registered) {
         QCOMPARE(f.log_texts(), (QStringList{L("Unable to add URL handler service"),
                                              L("Unable to add network scanner service"),
@@ -338,8 +352,20 @@ void TestCore::startup_services() {
     QStringList names;
     for (QObject* s : f.core()->services_node()->children())
         names << s->objectName();
-    QCOMPARE(names, (QStringList{L("url_handler_service"), L("network_scanner_service"), L("widgets_service")}));
-    QCOMPARE(ready_log(), (QStringList{L("network_scanner_service"), L("widgets_service")}));
+    QCOMPARE(names, (QStringList{L("host_info_service"), L("url_handler_service"), L("network_scanner_service"),
+                                 L("widgets_service")}));
+    QCOMPARE(ready_log(), (QStringList{L("wm"), L("host_info_service"), L("network_scanner_service"),
+                                       L("widgets_service")}));
+    QCOMPARE(installs, (QList<QPair<Tuvi*, QWidget*>>{{f.core(), &view}}));
+}
+
+void TestCore::construction_sets_frame_rate() {
+    CoreFixture f;
+    f.engine().set_target_fps(120);
+    {
+        Tuvi second;
+        QCOMPARE(f.engine().target_fps(), 30);
+    }
 }
 
 void TestCore::task_ids() {
