@@ -1,6 +1,8 @@
 // Delivery cost of the data router: one output port with 1, 10 and 100 connected
 // input ports, each with one counting data_changed listener, against a plain loop
-// of as many std::function calls that store the value and count. Prints figures.
+// of as many std::function calls that store the value and count, and against bare
+// Qt signals that carry the old and new value to a counting lambda (the floor of
+// any delivery through Qt signals). Prints figures.
 #include "data_router/data_router.h"
 
 #include <QCoreApplication>
@@ -8,7 +10,24 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
+
+// Stores a value and signals the old and the new one, like an input port.
+class Emitter : public QObject {
+    Q_OBJECT
+public:
+    void store(const QVariant& v) {
+        QVariant old(v);
+        old.swap(mValue);
+        emit changed(old, mValue);
+    }
+signals:
+    void changed(const QVariant& old_value, const QVariant& new_value);
+
+private:
+    QVariant mValue;
+};
 
 namespace {
 
@@ -18,6 +37,7 @@ constexpr int REPEATS = 5;               // best of
 struct Result {
     double router_ns = 1e300;
     double plain_ns = 1e300;
+    double signal_ns = 1e300;
     quint64 checksum = 0;
 };
 
@@ -60,6 +80,14 @@ Result measure(int fan_out, bool text) {
             ++plain_count;
         });
 
+    std::vector<std::unique_ptr<Emitter>> emitters;
+    quint64 signal_count = 0;
+    for (int i = 0; i < fan_out; ++i) {
+        emitters.push_back(std::make_unique<Emitter>());
+        QObject::connect(emitters.back().get(), &Emitter::changed,
+                         [&signal_count](const QVariant&, const QVariant&) { ++signal_count; });
+    }
+
     for (int rep = 0; rep < REPEATS; ++rep) {
         QElapsedTimer t;
         t.start();
@@ -74,11 +102,19 @@ Result measure(int fan_out, bool text) {
                 call(v);
         }
         r.plain_ns = std::min(r.plain_ns, double(t.nsecsElapsed()) / double(rounds * fan_out));
+
+        t.restart();
+        for (qint64 i = 0; i < rounds; ++i) {
+            const QVariant& v = values[size_t(i) & mask];
+            for (auto& e : emitters)
+                e->store(v);
+        }
+        r.signal_ns = std::min(r.signal_ns, double(t.nsecsElapsed()) / double(rounds * fan_out));
     }
-    if (router_count != plain_count)
+    if (router_count != plain_count || router_count != signal_count)
         std::fprintf(stderr, "count mismatch: %llu vs %llu\n", (unsigned long long)router_count,
                      (unsigned long long)plain_count);
-    r.checksum = router_count + plain_count;
+    r.checksum = router_count + plain_count + signal_count;
     return r;
 }
 
@@ -88,18 +124,21 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc > 1)
         DELIVERIES = std::max(100LL, QByteArray(argv[1]).toLongLong());
-    std::printf("%-6s %-8s %14s %14s %8s\n", "value", "inputs", "router ns/val", "plain ns/call",
-                "ratio");
+    std::printf("%-6s %-7s %14s %14s %14s %13s %14s\n", "value", "inputs", "router ns/val",
+                "plain ns/call", "signal ns/emit", "router/plain", "router/signal");
     quint64 checksum = 0;
     for (bool text : {false, true}) {
         for (int fan_out : {1, 10, 100}) {
             const Result r = measure(fan_out, text);
             checksum += r.checksum;
-            std::printf("%-6s %-8d %14.2f %14.2f %7.2fx\n", text ? "text" : "int", fan_out, r.router_ns,
-                        r.plain_ns, r.router_ns / r.plain_ns);
+            std::printf("%-6s %-7d %14.2f %14.2f %14.2f %12.2fx %13.2fx\n", text ? "text" : "int",
+                        fan_out, r.router_ns, r.plain_ns, r.signal_ns, r.router_ns / r.plain_ns,
+                        r.router_ns / r.signal_ns);
         }
     }
     std::printf("(best of %d runs of %lld deliveries each; checksum %llu)\n", REPEATS,
                 (long long)DELIVERIES, (unsigned long long)checksum);
     return 0;
 }
+
+#include "bench_data_router.moc"
