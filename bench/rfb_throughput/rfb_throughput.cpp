@@ -127,6 +127,10 @@ int main(int argc, char** argv) {
     } shapes[] = {{RfbBenchServer::FULL, "1 x 1920x1080"},
                   {RfbBenchServer::STRIPS, "32 strips 1920x34"},
                   {RfbBenchServer::TILES, "510 tiles 64x64"}};
+    // Warm-up: the first connection pays for page faults and allocator growth.
+    server.set_update(RfbBenchServer::make_update(RfbBenchServer::FULL));
+    run_client(QStringLiteral("127.0.0.1"), server.port(), 0.5, pixel_bytes);
+    run_plain(server.port(), 0.5, RfbBenchServer::make_update(RfbBenchServer::FULL).size(), pixel_bytes);
     for (const auto& s : shapes) {
         int rects = 0;
         const QByteArray update = RfbBenchServer::make_update(s.shape, &rects);
