@@ -104,7 +104,8 @@ void Engine::run_due_timers(double upto) {
             const double period = std::max(next->mWaitTime, 1e-6);
             next->mDue += period;
             if (next->mDue <= upto + TIME_EPSILON)
-                next->mDue += (std::floor((upto + TIME_EPSILON - next->mDue) / period) + 1) * period;
+                next->mDue +=
+                    (std::floor((upto + TIME_EPSILON - next->mDue) / period) + 1) * period;
         }
         emit next->timeout();
     }
@@ -194,7 +195,7 @@ void Engine::schedule_wake() {
 void Engine::on_wake() {
     const double t = now();
     const bool frame_due = wants_frames() && t + 0.0005 >= mLastFrame + 1.0 / mTargetFps;
-    if (frame_due || next_timer_due() <= t) {
+    if (frame_due || (!wants_frames() && next_timer_due() <= t)) {
         // A long sleep is not a long frame: keep fixed steps from bursting.
         if (t - mLastFrame > 0.25) {
             mLastFrame = t - 1.0 / mTargetFps;
@@ -202,7 +203,12 @@ void Engine::on_wake() {
         }
         run_frame(t);
     } else {
+        // Between frames only the timers that fell due and the deferred work run,
+        // so the frame rate stays at its target.
+        mInFrame = true;
+        run_due_timers(t);
         flush_end_of_frame();
+        mInFrame = false;
     }
     schedule_wake();
 }
