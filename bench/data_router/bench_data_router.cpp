@@ -32,7 +32,7 @@ private:
 namespace {
 
 qint64 DELIVERIES = 4'000'000; // per measurement; the first argument replaces it
-constexpr int REPEATS = 5;               // best of
+constexpr int REPEATS = 5;     // best of
 
 struct Result {
     double router_ns = 1e300;

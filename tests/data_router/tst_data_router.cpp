@@ -18,12 +18,13 @@ using data_router::OutputPort;
 namespace {
 
 QImage builtin(const char* name) {
-    return platform::load_icon(QStringLiteral("data_router/icons/") + QLatin1String(name) +
-                               QStringLiteral(".svg"),
-                               32);
+    return platform::load_icon(
+        QStringLiteral("data_router/icons/") + QLatin1String(name) + QStringLiteral(".svg"), 32);
 }
 
-QString L(const char* s) { return QString::fromUtf8(s); }
+QString L(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 QImage solid(QColor color, int size = 32) {
     QImage img(size, size, QImage::Format_ARGB32);
@@ -35,9 +36,10 @@ QImage solid(QColor color, int size = 32) {
 struct Listener {
     QList<QVariantList> calls;
     explicit Listener(InputPort* port) {
-        QObject::connect(port, &InputPort::data_changed, [this](const QVariant& o, const QVariant& n) {
-            calls.append({o, n});
-        });
+        QObject::connect(port, &InputPort::data_changed,
+                         [this](const QVariant& o, const QVariant& n) {
+                             calls.append({o, n});
+                         });
     }
 };
 
@@ -101,10 +103,13 @@ void TestDataRouter::add_port_paths_data() {
     QTest::addColumn<QString>("stored"); // null: no port is made
     for (int kind : {data_router::PORT_TYPE_INPUT, data_router::PORT_TYPE_OUTPUT}) {
         const char* k = kind == data_router::PORT_TYPE_INPUT ? "input: " : "output: ";
-        auto row = [&](const char* name) -> QTestData& { return QTest::newRow(qPrintable(QLatin1String(k) + QLatin1String(name))); };
+        auto row = [&](const char* name) -> QTestData& {
+            return QTest::newRow(qPrintable(QLatin1String(k) + QLatin1String(name)));
+        };
         row("plain") << kind << QStringLiteral("pointer/pos/x") << QStringLiteral("pointer/pos/x");
         row("colons") << kind << QStringLiteral("host:5900/a:b") << QStringLiteral("host_5900/a_b");
-        row("empty segments") << kind << QStringLiteral("/tuvi//open(url)/") << QStringLiteral("tuvi/open(url)");
+        row("empty segments") << kind << QStringLiteral("/tuvi//open(url)/")
+                              << QStringLiteral("tuvi/open(url)");
         row("one segment") << kind << QStringLiteral("solo") << QStringLiteral("solo");
         row("only slashes") << kind << QStringLiteral("///") << QString();
         row("empty") << kind << QString() << QString();
@@ -306,7 +311,8 @@ void TestDataRouter::connection_arguments() {
     InputPort* in = mRouter->add_input_port(QStringLiteral("dev/in"));
     auto arg = [&](const QString& what, bool is_output) -> QVariant {
         if (what == QLatin1String("port"))
-            return is_output ? QVariant::fromValue<QObject*>(out) : QVariant::fromValue<QObject*>(in);
+            return is_output ? QVariant::fromValue<QObject*>(out)
+                             : QVariant::fromValue<QObject*>(in);
         if (what == QLatin1String("typed"))
             return is_output ? QVariant::fromValue(out) : QVariant::fromValue(in);
         if (what == QLatin1String("in-port"))
@@ -403,7 +409,8 @@ void TestDataRouter::values_travel_along_chains() {
     QVERIFY(mRouter->add_connection(o2, i2));
     o1->put_data(7);
     // Delivered in connection order, the chain finishing before put_data returns.
-    QCOMPARE(order, (QStringList{QStringLiteral("i1"), QStringLiteral("i2"), QStringLiteral("i3")}));
+    QCOMPARE(order,
+             (QStringList{QStringLiteral("i1"), QStringLiteral("i2"), QStringLiteral("i3")}));
     QCOMPARE(i2->get_data().toInt(), 70);
     QCOMPARE(i3->get_data().toInt(), 7);
     QCOMPARE(o1->mData.toInt(), 7);
@@ -446,7 +453,8 @@ void TestDataRouter::listener_changes_connections_during_delivery() {
 }
 
 void TestDataRouter::access_data_refreshes() {
-    OutputPort* out = mRouter->add_output_port(QStringLiteral("clipboard/text"), QStringLiteral("old"));
+    OutputPort* out =
+        mRouter->add_output_port(QStringLiteral("clipboard/text"), QStringLiteral("old"));
     InputPort* in = mRouter->add_input_port(QStringLiteral("sink"));
     QVERIFY(mRouter->add_connection(out, in));
     int accesses = 0;
@@ -487,7 +495,8 @@ void TestDataRouter::removed_port_gets_no_values() {
     QVERIFY(l1.calls.isEmpty());
     QCOMPARE(l2.calls.size(), 1);
     // Nor can it be connected again.
-    QVERIFY(!mRouter->add_connection(QVariant::fromValue<QObject*>(out), QVariant::fromValue<QObject*>(in1)));
+    QVERIFY(!mRouter->add_connection(QVariant::fromValue<QObject*>(out),
+                                     QVariant::fromValue<QObject*>(in1)));
     QVERIFY(!out->add_connection(in1));
     QVERIFY(!out->get_connections().contains(in1));
     mEngine->step_frame();
@@ -526,25 +535,42 @@ void TestDataRouter::node_icons_data() {
     QTest::addColumn<QString>("data_type");
     QTest::addColumn<int>("size");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("port by data type") << L("out") << L("dev/value") << L("dev/value") << L("string") << 32 << L("type_text");
-    QTest::newRow("bool data type") << L("in") << L("dev/value") << L("dev/value") << L("bool") << 32 << L("type_bool");
-    QTest::newRow("data type beats name") << L("in") << L("dev/clipboard") << L("dev/clipboard") << L("bool") << 32 << L("type_bool");
-    QTest::newRow("unknown data type, by name") << L("in") << L("dev/text") << L("dev/text") << L("float") << 32 << L("type_text");
-    QTest::newRow("port named pressed") << L("out") << L("b/pressed") << L("b/pressed") << L("") << 32 << L("type_bool");
-    QTest::newRow("generic port") << L("out") << L("dev/x") << L("dev/x") << L("") << 32 << L("port");
-    QTest::newRow("port below buttons: no parent table") << L("out") << L("buttons/1") << L("buttons/1") << L("") << 32 << L("port");
-    QTest::newRow("path object by name") << L("in") << L("a/keyboard/t(text)") << L("a/keyboard") << L("") << 32 << L("keyboard");
-    QTest::newRow("path object by parent") << L("in") << L("buttons/1/pressed") << L("buttons/1") << L("") << 32 << L("button");
-    QTest::newRow("joysticks parent") << L("out") << L("joysticks/0/x") << L("joysticks/0") << L("") << 32 << L("joystick");
-    QTest::newRow("name beats parent") << L("out") << L("buttons/mouse/x") << L("buttons/mouse") << L("") << 32 << L("mouse");
+    QTest::newRow("port by data type")
+        << L("out") << L("dev/value") << L("dev/value") << L("string") << 32 << L("type_text");
+    QTest::newRow("bool data type")
+        << L("in") << L("dev/value") << L("dev/value") << L("bool") << 32 << L("type_bool");
+    QTest::newRow("data type beats name")
+        << L("in") << L("dev/clipboard") << L("dev/clipboard") << L("bool") << 32 << L("type_bool");
+    QTest::newRow("unknown data type, by name")
+        << L("in") << L("dev/text") << L("dev/text") << L("float") << 32 << L("type_text");
+    QTest::newRow("port named pressed")
+        << L("out") << L("b/pressed") << L("b/pressed") << L("") << 32 << L("type_bool");
+    QTest::newRow("generic port") << L("out") << L("dev/x") << L("dev/x") << L("") << 32
+                                  << L("port");
+    QTest::newRow("port below buttons: no parent table")
+        << L("out") << L("buttons/1") << L("buttons/1") << L("") << 32 << L("port");
+    QTest::newRow("path object by name")
+        << L("in") << L("a/keyboard/t(text)") << L("a/keyboard") << L("") << 32 << L("keyboard");
+    QTest::newRow("path object by parent")
+        << L("in") << L("buttons/1/pressed") << L("buttons/1") << L("") << 32 << L("button");
+    QTest::newRow("joysticks parent")
+        << L("out") << L("joysticks/0/x") << L("joysticks/0") << L("") << 32 << L("joystick");
+    QTest::newRow("name beats parent")
+        << L("out") << L("buttons/mouse/x") << L("buttons/mouse") << L("") << 32 << L("mouse");
     QTest::newRow("generic node") << L("out") << L("dev/x") << L("dev") << L("") << 32 << L("node");
-    QTest::newRow("registered beats tables") << L("in") << L("localhost/clipboard/text") << L("localhost") << L("") << 32 << L("registered");
-    QTest::newRow("registered for a port") << L("out") << L("localhost/port") << L("localhost/port") << L("string") << 32 << L("registered");
-    QTest::newRow("meta beats registered") << L("in") << L("localhost/meta") << L("localhost/meta") << L("string") << 32 << L("meta");
-    QTest::newRow("size 16: null") << L("out") << L("dev/clipboard") << L("dev/clipboard") << L("string") << 16 << L("null");
-    QTest::newRow("size 16 registered") << L("out") << L("localhost/x") << L("localhost") << L("") << 16 << L("registered");
+    QTest::newRow("registered beats tables") << L("in") << L("localhost/clipboard/text")
+                                             << L("localhost") << L("") << 32 << L("registered");
+    QTest::newRow("registered for a port") << L("out") << L("localhost/port") << L("localhost/port")
+                                           << L("string") << 32 << L("registered");
+    QTest::newRow("meta beats registered")
+        << L("in") << L("localhost/meta") << L("localhost/meta") << L("string") << 32 << L("meta");
+    QTest::newRow("size 16: null")
+        << L("out") << L("dev/clipboard") << L("dev/clipboard") << L("string") << 16 << L("null");
+    QTest::newRow("size 16 registered")
+        << L("out") << L("localhost/x") << L("localhost") << L("") << 16 << L("registered");
     QTest::newRow("tree root") << L("root") << L("") << L("") << L("") << 32 << L("node");
-    QTest::newRow("outside the trees") << L("outside") << L("") << L("") << L("") << 32 << L("node");
+    QTest::newRow("outside the trees")
+        << L("outside") << L("") << L("") << L("") << 32 << L("node");
 }
 
 void TestDataRouter::node_icons() {
@@ -571,7 +597,8 @@ void TestDataRouter::node_icons() {
             platform::set_meta(port, QStringLiteral("data_type"), data_type);
         if (expected == QLatin1String("meta"))
             platform::set_meta(port, QStringLiteral("icon32"), meta);
-        node = tree == QLatin1String("in") ? mRouter->get_input_port(object) : mRouter->get_output_port(object);
+        node = tree == QLatin1String("in") ? mRouter->get_input_port(object)
+                                           : mRouter->get_output_port(object);
     } else {
         node = tree == QLatin1String("root") ? mRouter->output_root() : &outside;
     }
@@ -591,24 +618,32 @@ void TestDataRouter::node_icons() {
 void TestDataRouter::creation_notices() {
     QStringList calls;
     auto note = [&](const QString& tag) {
-        return [&calls, tag](QObject* port) { calls << tag + QLatin1Char(':') + port->objectName(); };
+        return
+            [&calls, tag](QObject* port) { calls << tag + QLatin1Char(':') + port->objectName(); };
     };
     mRouter->add_input_port(QStringLiteral("exists"));
-    mRouter->request_port_creation_notice(data_router::PORT_TYPE_INPUT, QStringLiteral("exists"), note(QStringLiteral("old")));
-    mRouter->request_port_creation_notice(data_router::PORT_TYPE_INPUT, QStringLiteral("w/p"), note(QStringLiteral("first")));
-    mRouter->request_port_creation_notice(data_router::PORT_TYPE_INPUT, QStringLiteral("w/p"), note(QStringLiteral("second")));
-    mRouter->request_port_creation_notice(data_router::PORT_TYPE_OUTPUT, QStringLiteral("w/p"), note(QStringLiteral("out")));
-    mRouter->request_port_creation_notice(2, QStringLiteral("w/p"), note(QStringLiteral("bad kind")));
-    mRouter->request_port_creation_notice(data_router::PORT_TYPE_INPUT, QStringLiteral("h_5900"), note(QStringLiteral("colon")));
+    mRouter->request_port_creation_notice(data_router::PORT_TYPE_INPUT, QStringLiteral("exists"),
+                                          note(QStringLiteral("old")));
+    mRouter->request_port_creation_notice(data_router::PORT_TYPE_INPUT, QStringLiteral("w/p"),
+                                          note(QStringLiteral("first")));
+    mRouter->request_port_creation_notice(data_router::PORT_TYPE_INPUT, QStringLiteral("w/p"),
+                                          note(QStringLiteral("second")));
+    mRouter->request_port_creation_notice(data_router::PORT_TYPE_OUTPUT, QStringLiteral("w/p"),
+                                          note(QStringLiteral("out")));
+    mRouter->request_port_creation_notice(2, QStringLiteral("w/p"),
+                                          note(QStringLiteral("bad kind")));
+    mRouter->request_port_creation_notice(data_router::PORT_TYPE_INPUT, QStringLiteral("h_5900"),
+                                          note(QStringLiteral("colon")));
     QVERIFY(calls.isEmpty());
 
     // The notice runs after the port is attached and announced.
     bool announced = false;
     connect(mRouter, &DataRouter::input_port_added, [&] { announced = true; });
-    mRouter->request_port_creation_notice(data_router::PORT_TYPE_INPUT, QStringLiteral("w/q"), [&](QObject* port) {
-        QVERIFY(announced);
-        QCOMPARE(mRouter->get_input_port(QStringLiteral("w/q")), port);
-    });
+    mRouter->request_port_creation_notice(
+        data_router::PORT_TYPE_INPUT, QStringLiteral("w/q"), [&](QObject* port) {
+            QVERIFY(announced);
+            QCOMPARE(mRouter->get_input_port(QStringLiteral("w/q")), port);
+        });
     mRouter->add_input_port(QStringLiteral("w/q"));
 
     InputPort* p = mRouter->add_input_port(QStringLiteral("w/p"));

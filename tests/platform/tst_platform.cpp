@@ -316,8 +316,8 @@ void TestPlatform::groups_tree_order() {
     // Joined out of order, twice for one of them; another tree joins in between.
     for (QObject* o : {b1, o1, a2, b, a, a1, &root, a2})
         platform::add_to_group(o, g);
-    const QStringList expected = {QStringLiteral(""),   QStringLiteral("a"),  QStringLiteral("a1"),
-                                  QStringLiteral("a2"), QStringLiteral("b"),  QStringLiteral("b1"),
+    const QStringList expected = {QStringLiteral(""),   QStringLiteral("a"), QStringLiteral("a1"),
+                                  QStringLiteral("a2"), QStringLiteral("b"), QStringLiteral("b1"),
                                   QStringLiteral("o1")};
     // root's tree first: its first member joined before the other tree's.
     QCOMPARE(names(platform::group_members(g)), expected);
@@ -420,8 +420,8 @@ void TestPlatform::info_file_parse_data() {
     QTest::addColumn<QStringList>("absent");
 
     QTest::newRow("sections and keys")
-        << QStringLiteral("[module]\npath=a/b\n desc = Some text \n\n[url_handler]\npath=/x\n")
-        << 0 << 0 << QStringList{QStringLiteral("module"), QStringLiteral("url_handler")}
+        << QStringLiteral("[module]\npath=a/b\n desc = Some text \n\n[url_handler]\npath=/x\n") << 0
+        << 0 << QStringList{QStringLiteral("module"), QStringLiteral("url_handler")}
         << Map{{QStringLiteral("module/path"), QStringLiteral("a/b")},
                {QStringLiteral("module/desc"), QStringLiteral("Some text")},
                {QStringLiteral("url_handler/path"), QStringLiteral("/x")}}
@@ -446,18 +446,20 @@ void TestPlatform::info_file_parse_data() {
                {QStringLiteral("n/x"), QStringLiteral("1")}}
         << QStringList{QStringLiteral("m/x")};
     QTest::newRow("empty file") << QString() << 0 << 0 << QStringList() << Map() << QStringList();
-    QTest::newRow("line without =") << QStringLiteral("[m]\nk=v\njunk\n") << 43 << 3 << QStringList()
-                                    << Map() << QStringList{QStringLiteral("m/k")};
-    QTest::newRow("empty key") << QStringLiteral("[m]\n=v") << 43 << 2 << QStringList() << Map() << QStringList();
-    QTest::newRow("unclosed header") << QStringLiteral("[module\npath=x") << 43 << 1 << QStringList()
-                                     << Map() << QStringList();
-    QTest::newRow("empty header") << QStringLiteral("[]\n") << 43 << 1 << QStringList() << Map() << QStringList();
-    QTest::newRow("unclosed quote") << QStringLiteral("[m]\nk=\"abc\n") << 43 << 2 << QStringList()
-                                    << Map() << QStringList();
-    QTest::newRow("text after closing quote")
-        << QStringLiteral("[m]\nk=\"abc\" def\n") << 43 << 2 << QStringList() << Map() << QStringList();
-    QTest::newRow("escaped closing quote") << QStringLiteral("[m]\nk=\"abc\\\"") << 43 << 2
-                                           << QStringList() << Map() << QStringList();
+    QTest::newRow("line without =") << QStringLiteral("[m]\nk=v\njunk\n") << 43 << 3
+                                    << QStringList() << Map() << QStringList{QStringLiteral("m/k")};
+    QTest::newRow("empty key") << QStringLiteral("[m]\n=v") << 43 << 2 << QStringList() << Map()
+                               << QStringList();
+    QTest::newRow("unclosed header")
+        << QStringLiteral("[module\npath=x") << 43 << 1 << QStringList() << Map() << QStringList();
+    QTest::newRow("empty header") << QStringLiteral("[]\n") << 43 << 1 << QStringList() << Map()
+                                  << QStringList();
+    QTest::newRow("unclosed quote")
+        << QStringLiteral("[m]\nk=\"abc\n") << 43 << 2 << QStringList() << Map() << QStringList();
+    QTest::newRow("text after closing quote") << QStringLiteral("[m]\nk=\"abc\" def\n") << 43 << 2
+                                              << QStringList() << Map() << QStringList();
+    QTest::newRow("escaped closing quote")
+        << QStringLiteral("[m]\nk=\"abc\\\"") << 43 << 2 << QStringList() << Map() << QStringList();
 }
 
 void TestPlatform::info_file_parse() {
@@ -494,7 +496,8 @@ void TestPlatform::info_file_load_errors() {
     }
     platform::InfoFile info;
     QCOMPARE(info.load(good), platform::InfoFile::OK);
-    QCOMPARE(info.value(QStringLiteral("module"), QStringLiteral("desc")), QStringLiteral("caf\u00e9"));
+    QCOMPARE(info.value(QStringLiteral("module"), QStringLiteral("desc")),
+             QStringLiteral("caf\u00e9"));
     QCOMPARE(info.keys(QStringLiteral("module")), QStringList{QStringLiteral("desc")});
     QCOMPARE(info.value(QStringLiteral("module"), QStringLiteral("path"), QStringLiteral("fb")),
              QStringLiteral("fb"));
@@ -527,7 +530,8 @@ void TestPlatform::info_file_noise() {
         } else {
             ++failed;
             QVERIFY(info.sections().isEmpty());
-            QVERIFY(info.error_line() >= 1 && info.error_line() <= int(text.count(QLatin1Char('\n'))) + 1);
+            QVERIFY(info.error_line() >= 1 &&
+                    info.error_line() <= int(text.count(QLatin1Char('\n'))) + 1);
         }
     }
     QVERIFY(parsed > 0 && failed > 0);

@@ -72,24 +72,26 @@ void TestRlib::base64_decode_data() {
     QTest::newRow("foob") << QStringLiteral("Zm9vYg==") << true << QByteArray("foob");
     QTest::newRow("fooba") << QStringLiteral("Zm9vYmE=") << true << QByteArray("fooba");
     QTest::newRow("foobar") << QStringLiteral("Zm9vYmFy") << true << QByteArray("foobar");
-    QTest::newRow("line feed between groups") << QStringLiteral("Zm9v\nYmFy\n") << true
-                                              << QByteArray("foobar");
-    QTest::newRow("noise anywhere") << QStringLiteral(" Z-m9v\tY*m\r\nF\u00e9y!") << true
-                                    << QByteArray("foobar");
+    QTest::newRow("line feed between groups")
+        << QStringLiteral("Zm9v\nYmFy\n") << true << QByteArray("foobar");
+    QTest::newRow("noise anywhere")
+        << QStringLiteral(" Z-m9v\tY*m\r\nF\u00e9y!") << true << QByteArray("foobar");
     QTest::newRow("only noise") << QStringLiteral(" \n-!") << true << QByteArray();
     QTest::newRow("three significant") << QStringLiteral("Zm9") << true << QByteArray();
     QTest::newRow("five significant") << QStringLiteral("Zm9vY") << true << QByteArray();
     QTest::newRow("one letter three pads") << QStringLiteral("Z===") << false << QByteArray();
     QTest::newRow("four pads") << QStringLiteral("Zm9v====") << false << QByteArray();
-    QTest::newRow("padded group then more") << QStringLiteral("Zg==Zm9v") << true << QByteArray("f");
-    QTest::newRow("after full groups") << QStringLiteral("Zm9vYg==Zm9vYmFy") << true
-                                       << QByteArray("foob");
+    QTest::newRow("padded group then more")
+        << QStringLiteral("Zg==Zm9v") << true << QByteArray("f");
+    QTest::newRow("after full groups")
+        << QStringLiteral("Zm9vYg==Zm9vYmFy") << true << QByteArray("foob");
     // Decoding stops at the first padded group, so later bad padding does not matter.
-    QTest::newRow("bad padding later ignored") << QStringLiteral("Zm8=Z===") << true
-                                               << QByteArray("fo");
-    QTest::newRow("all byte values") << QStringLiteral("AP8A/w==") << true
-                                     << QByteArray::fromHex("00ff00ff");
-    QTest::newRow("plus and slash") << QStringLiteral("+/+/") << true << QByteArray::fromHex("fbffbf");
+    QTest::newRow("bad padding later ignored")
+        << QStringLiteral("Zm8=Z===") << true << QByteArray("fo");
+    QTest::newRow("all byte values")
+        << QStringLiteral("AP8A/w==") << true << QByteArray::fromHex("00ff00ff");
+    QTest::newRow("plus and slash")
+        << QStringLiteral("+/+/") << true << QByteArray::fromHex("fbffbf");
 }
 
 void TestRlib::base64_decode() {
@@ -109,16 +111,18 @@ void TestRlib::hd_tl_data() {
     QTest::newRow("null") << QString() << QString() << QString();
     QTest::newRow("blanks only") << QStringLiteral(" \t ") << QString() << QString();
     QTest::newRow("one word") << QStringLiteral("word") << QStringLiteral("word") << QString();
-    QTest::newRow("one word, blanks after") << QStringLiteral("word  \t") << QStringLiteral("word")
-                                            << QString();
+    QTest::newRow("one word, blanks after")
+        << QStringLiteral("word  \t") << QStringLiteral("word") << QString();
     QTest::newRow("three words, leading blanks")
-        << QStringLiteral("   one two  three") << QStringLiteral("one") << QStringLiteral("two  three");
+        << QStringLiteral("   one two  three") << QStringLiteral("one")
+        << QStringLiteral("two  three");
     QTest::newRow("second word keeps trailing blank")
         << QStringLiteral("one two ") << QStringLiteral("one") << QStringLiteral("two ");
     QTest::newRow("tabs") << QStringLiteral("\tone\t\ttwo") << QStringLiteral("one")
                           << QStringLiteral("two");
     QTest::newRow("line feed is not a blank")
-        << QStringLiteral("one\ntwo three") << QStringLiteral("one\ntwo") << QStringLiteral("three");
+        << QStringLiteral("one\ntwo three") << QStringLiteral("one\ntwo")
+        << QStringLiteral("three");
 }
 
 void TestRlib::hd_tl() {
@@ -155,7 +159,8 @@ void TestRlib::join_array_data() {
     QTest::addColumn<QString>("separator");
     QTest::addColumn<QString>("text");
     QTest::newRow("empty") << QVariantList() << QStringLiteral("-") << QString();
-    QTest::newRow("one element") << QVariantList{42} << QStringLiteral(", ") << QStringLiteral("42");
+    QTest::newRow("one element") << QVariantList{42} << QStringLiteral(", ")
+                                 << QStringLiteral("42");
     QTest::newRow("numbers and texts")
         << QVariantList{QStringLiteral("tuvi"), 1234, qint64(1700000000), 1.5, 2.0}
         << QStringLiteral("-") << QStringLiteral("tuvi-1234-1700000000-1.5-2");
@@ -192,11 +197,11 @@ void TestRlib::join_array_tree_data() {
     QTest::newRow("empty nested list still separated")
         << QVariantList{QVariantList{}, a} << semi_comma << false << QStringLiteral(";a");
     QTest::newRow("escape in order, quotes kept")
-        << QVariantList{QStringLiteral("<a href=\"x\">&amp;</a>"), QVariantList{QStringLiteral("'>")}}
-        << semi_comma << true
-        << QStringLiteral("&lt;a href=\"x\"&gt;&amp;amp;&lt;/a&gt;;'&gt;");
-    QTest::newRow("no escape by default") << QVariantList{QStringLiteral("<&>")} << semi_comma << false
-                                          << QStringLiteral("<&>");
+        << QVariantList{QStringLiteral("<a href=\"x\">&amp;</a>"),
+                        QVariantList{QStringLiteral("'>")}}
+        << semi_comma << true << QStringLiteral("&lt;a href=\"x\"&gt;&amp;amp;&lt;/a&gt;;'&gt;");
+    QTest::newRow("no escape by default")
+        << QVariantList{QStringLiteral("<&>")} << semi_comma << false << QStringLiteral("<&>");
     QTest::newRow("empty") << QVariantList() << semi_comma << false << QString();
 }
 
@@ -217,13 +222,14 @@ void TestRlib::find_files_data() {
                        QStringLiteral("sub/b.info"), QStringLiteral("sub/deep/c.info")};
     QTest::newRow("question mark is one character")
         << QStringLiteral("a?.info") << QStringList{QStringLiteral("ab.info")};
-    QTest::newRow("star matches none") << QStringLiteral("a*.info")
-                                       << QStringList{QStringLiteral("a.info"), QStringLiteral("ab.info")};
+    QTest::newRow("star matches none")
+        << QStringLiteral("a*.info")
+        << QStringList{QStringLiteral("a.info"), QStringLiteral("ab.info")};
     QTest::newRow("case-sensitive whole name")
         << QStringLiteral("B.INFO") << QStringList{QStringLiteral("sub/B.INFO")};
     QTest::newRow("no partial match") << QStringLiteral("info") << QStringList();
-    QTest::newRow("regex characters are literal") << QStringLiteral("x.(1)+") << QStringList{
-        QStringLiteral("x.(1)+")};
+    QTest::newRow("regex characters are literal")
+        << QStringLiteral("x.(1)+") << QStringList{QStringLiteral("x.(1)+")};
     QTest::newRow("hidden never found") << QStringLiteral(".*") << QStringList();
 }
 
@@ -232,8 +238,9 @@ void TestRlib::find_files() {
     QFETCH(QStringList, found);
     QTemporaryDir dir;
     const QString root = dir.path() + QLatin1Char('/');
-    for (const char* f : {"a.info", "ab.info", "a.txt", "x.(1)+", "xx(1)+", "sub/b.info", "sub/B.INFO",
-                          "sub/deep/c.info", ".hidden.info", ".hiddendir/d.info", "sub/.e.info"})
+    for (const char* f :
+         {"a.info", "ab.info", "a.txt", "x.(1)+", "xx(1)+", "sub/b.info", "sub/B.INFO",
+          "sub/deep/c.info", ".hidden.info", ".hiddendir/d.info", "sub/.e.info"})
         touch(root + QLatin1String(f));
     QDir().mkpath(root + QStringLiteral("empty_dir.info"));
 
@@ -252,13 +259,15 @@ void TestRlib::find_files() {
 
 void TestRlib::find_files_missing_folder() {
     QTemporaryDir dir;
-    QVERIFY(rlib::find_files(dir.path() + QStringLiteral("/missing"), QStringLiteral("*")).isEmpty());
+    QVERIFY(
+        rlib::find_files(dir.path() + QStringLiteral("/missing"), QStringLiteral("*")).isEmpty());
     touch(dir.path() + QStringLiteral("/file"));
     QVERIFY(rlib::find_files(dir.path() + QStringLiteral("/file"), QStringLiteral("*")).isEmpty());
     // A folder inside the tree that links back to an ancestor is not searched forever.
     QDir().mkpath(dir.path() + QStringLiteral("/a/b"));
     touch(dir.path() + QStringLiteral("/a/b/x.info"));
-    QVERIFY(QFile::link(dir.path() + QStringLiteral("/a"), dir.path() + QStringLiteral("/a/b/loop")));
+    QVERIFY(
+        QFile::link(dir.path() + QStringLiteral("/a"), dir.path() + QStringLiteral("/a/b/loop")));
     const QStringList out = rlib::find_files(dir.path(), QStringLiteral("*.info"));
     QCOMPARE(out, QStringList{dir.path() + QStringLiteral("/a/b/x.info")});
 }
@@ -277,8 +286,8 @@ void TestRlib::set_meta_recursive() {
     QVERIFY(content->parent() != scene);
 
     rlib::set_meta_recursive(&root, key, QVariant::fromValue<QObject*>(&root));
-    for (QObject* o : {&root, a, a1, b, static_cast<QObject*>(scene), static_cast<QObject*>(content),
-                       static_cast<QObject*>(label)})
+    for (QObject* o : {&root, a, a1, b, static_cast<QObject*>(scene),
+                       static_cast<QObject*>(content), static_cast<QObject*>(label)})
         QCOMPARE(platform::get_meta(o, key).value<QObject*>(), &root);
 
     rlib::set_meta_recursive(a, key, 7);

@@ -1,10 +1,10 @@
 #include "platform/func_ref.h"
 #include "platform/groups.h"
 #include "platform/icons.h"
-#include "platform/system_info.h"
 #include "platform/meta.h"
 #include "platform/node.h"
 #include "platform/scene_registry.h"
+#include "platform/system_info.h"
 #include "rlib/rlib.h"
 #include "support/core_fixture.h"
 #include "tuvi/startup.h"
@@ -27,7 +27,9 @@ using tuvi_test::CoreFixture;
 
 namespace {
 
-QString L(const char* s) { return QString::fromUtf8(s); }
+QString L(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 // What fake modules and services saw when they became ready, in order.
 QStringList& ready_log() {
@@ -57,7 +59,8 @@ class FakeHandler : public QObject, public platform::Node {
 public:
     void ready() override {
         mOpen = FuncRef::make([this](const QVariant& url) { mOpened << url.toString(); });
-        tuvi::core()->register_url_handler(mOpen, QStringLiteral("fake"), QStringLiteral("Fake"), {});
+        tuvi::core()->register_url_handler(mOpen, QStringLiteral("fake"), QStringLiteral("Fake"),
+                                           {});
     }
     FuncRef mOpen;
     QStringList mOpened;
@@ -72,8 +75,8 @@ QVariantMap info_of(CoreFixture& f, const QString& name) {
 }
 
 const QStringList TEST_SCENES = {
-    L("mods/foo"), L("mods/foo_module"), L("mods/bar_module"), L("mods/broken"),
-    L("h/my_handler"), L("h/null_handler"),
+    L("mods/foo"),    L("mods/foo_module"), L("mods/bar_module"),
+    L("mods/broken"), L("h/my_handler"),    L("h/null_handler"),
 };
 
 } // namespace
@@ -119,7 +122,9 @@ void TestCore::initTestCase() {
     QLoggingCategory::setFilterRules(QStringLiteral("qt.svg.warning=false"));
 }
 
-void TestCore::init() { ready_log().clear(); }
+void TestCore::init() {
+    ready_log().clear();
+}
 
 void TestCore::cleanup() {
     for (const QString& p : TEST_SCENES)
@@ -143,24 +148,26 @@ void TestCore::discovery_data() {
     QTest::newRow("default path and desc")
         << L("mods/foo/foo_module.info") << QByteArray("[module]\n") << L("foo_module")
         << L("mods/foo/foo_module") << L("No description");
-    QTest::newRow("absolute path") << L("mods/a.info")
-                                   << QByteArray("[module]\npath=/x/y/scene\ndesc=\"A \\\"quoted\\\" one\"\n")
-                                   << L("a") << L("x/y/scene") << L("A \"quoted\" one");
-    QTest::newRow("relative path") << L("mods/deep/b.info") << QByteArray("[module]\npath=sub/scene\n")
-                                   << L("b") << L("mods/deep/sub/scene") << L("No description");
+    QTest::newRow("absolute path")
+        << L("mods/a.info")
+        << QByteArray("[module]\npath=/x/y/scene\ndesc=\"A \\\"quoted\\\" one\"\n") << L("a")
+        << L("x/y/scene") << L("A \"quoted\" one");
+    QTest::newRow("relative path")
+        << L("mods/deep/b.info") << QByteArray("[module]\npath=sub/scene\n") << L("b")
+        << L("mods/deep/sub/scene") << L("No description");
     QTest::newRow("at the root") << L("top.info") << QByteArray("; comment\n[module]\ndesc=Top\n")
                                  << L("top") << L("top") << L("Top");
-    QTest::newRow("several sections") << L("c.info")
-                                      << QByteArray("[url_handler]\npath=x\n[module]\n[widget]\nk=v\n")
-                                      << L("c") << L("c") << L("No description");
-    QTest::newRow("no module section") << L("h/handler.info") << QByteArray("[url_handler]\n") << QString()
-                                       << QString() << QString();
+    QTest::newRow("several sections")
+        << L("c.info") << QByteArray("[url_handler]\npath=x\n[module]\n[widget]\nk=v\n") << L("c")
+        << L("c") << L("No description");
+    QTest::newRow("no module section") << L("h/handler.info") << QByteArray("[url_handler]\n")
+                                       << QString() << QString() << QString();
     QTest::newRow("hidden file") << L("mods/.hidden.info") << QByteArray("[module]\n") << QString()
                                  << QString() << QString();
-    QTest::newRow("hidden folder") << L(".git/x.info") << QByteArray("[module]\n") << QString() << QString()
-                                   << QString();
-    QTest::newRow("other extension") << L("mods/d.ini") << QByteArray("[module]\n") << QString() << QString()
-                                     << QString();
+    QTest::newRow("hidden folder")
+        << L(".git/x.info") << QByteArray("[module]\n") << QString() << QString() << QString();
+    QTest::newRow("other extension")
+        << L("mods/d.ini") << QByteArray("[module]\n") << QString() << QString() << QString();
 }
 
 void TestCore::discovery() {
@@ -179,8 +186,8 @@ void TestCore::discovery() {
     }
     QCOMPARE(all.keys(), QStringList{name});
     QCOMPARE(all.value(name).toMap(), (QVariantMap{{QStringLiteral("name"), name},
-                                                  {QStringLiteral("path"), path},
-                                                  {QStringLiteral("desc"), desc}}));
+                                                   {QStringLiteral("path"), path},
+                                                   {QStringLiteral("desc"), desc}}));
 }
 
 void TestCore::discovery_later_file_replaces_earlier() {
@@ -248,9 +255,12 @@ void TestCore::spawn_module_failures_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("message");
     QTest::newRow("unknown") << L("nope") << L("spawn_module(): Unknown module: nope");
-    QTest::newRow("unknown, no double fallback") << L("nope_module") << L("spawn_module(): Unknown module: nope_module");
-    QTest::newRow("scene not registered") << L("missing") << L("spawn_module(): Error loading mods/missing");
-    QTest::newRow("factory answers null") << L("broken") << L("spawn_module(): Error instancing mods/broken");
+    QTest::newRow("unknown, no double fallback")
+        << L("nope_module") << L("spawn_module(): Unknown module: nope_module");
+    QTest::newRow("scene not registered")
+        << L("missing") << L("spawn_module(): Error loading mods/missing");
+    QTest::newRow("factory answers null")
+        << L("broken") << L("spawn_module(): Error instancing mods/broken");
 }
 
 void TestCore::spawn_module_failures() {
@@ -325,7 +335,9 @@ void TestCore::startup_services() {
         platform::SceneRegistry::add(tuvi::scenes::WM, [] { return new FakeService(L("any")); });
         platform::SceneRegistry::add(tuvi::scenes::HOST_INFO_SERVICE,
                                      [] { return new FakeService(L("host_info_service")); });
-        Tuvi::set_root_canvas_installer([&](Tuvi* core, QWidget* v) { installs.append({core, v}); });
+        Tuvi::set_root_canvas_installer([&](Tuvi* core, QWidget* v) {
+            installs.append({core, v});
+        });
         tuvi::register_scenes();
         platform::SceneRegistry::add(tuvi::scenes::NETWORK_SCANNER_SERVICE,
                                      [] { return new FakeService(L("network_scanner_service")); });
@@ -352,10 +364,10 @@ void TestCore::startup_services() {
     QStringList names;
     for (QObject* s : f.core()->services_node()->children())
         names << s->objectName();
-    QCOMPARE(names, (QStringList{L("host_info_service"), L("url_handler_service"), L("network_scanner_service"),
-                                 L("widgets_service")}));
-    QCOMPARE(ready_log(), (QStringList{L("wm"), L("host_info_service"), L("network_scanner_service"),
-                                       L("widgets_service")}));
+    QCOMPARE(names, (QStringList{L("host_info_service"), L("url_handler_service"),
+                                 L("network_scanner_service"), L("widgets_service")}));
+    QCOMPARE(ready_log(), (QStringList{L("wm"), L("host_info_service"),
+                                       L("network_scanner_service"), L("widgets_service")}));
     QCOMPARE(installs, (QList<QPair<Tuvi*, QWidget*>>{{f.core(), &view}}));
 }
 
@@ -409,7 +421,8 @@ void TestCore::nested_tasks_and_removal() {
     Task* c = core->get_task_list().value(child);
     QCOMPARE(c->parent(), core->get_task_list().value(parent));
     QCOMPARE(c->get_parent_task_id(), parent);
-    QCOMPARE(platform::absolute_path(core->get_task_list().value(grandchild)), L("/root/tuvi/tasks/1/2/3"));
+    QCOMPARE(platform::absolute_path(core->get_task_list().value(grandchild)),
+             L("/root/tuvi/tasks/1/2/3"));
 
     QList<int> removed;
     int list_changes = 0;
@@ -469,7 +482,8 @@ void TestCore::change_and_copy_task_properties() {
     QCOMPARE(list.size(), 1);
     QCOMPARE(changed.at(0).at(0).value<Task*>(), core->get_task_list().value(id));
 
-    QVERIFY(core->change_task(id, {{L("name"), L("b")}, {L("icon_spin_speed"), QVariant()}, {L("fullscreen"), true}}));
+    QVERIFY(core->change_task(
+        id, {{L("name"), L("b")}, {L("icon_spin_speed"), QVariant()}, {L("fullscreen"), true}}));
     const QVariantMap props = core->get_task_properties(id).toMap();
     QCOMPARE(props.value(L("name")).toString(), L("b"));
     QVERIFY(props.value(L("icon_spin_speed")).isNull());
@@ -542,7 +556,9 @@ void TestCore::open_scheme_rules() {
     CoreFixture f;
     QStringList calls;
     auto handler = [&](const char* tag) {
-        return FuncRef::make([&calls, tag](const QVariant& u) { calls << QLatin1String(tag) + L(" ") + u.toString(); });
+        return FuncRef::make([&calls, tag](const QVariant& u) {
+            calls << QLatin1String(tag) + L(" ") + u.toString();
+        });
     };
     QVERIFY(f.core()->register_url_handler(handler("rfb1"), L("rfb"), {}, {}));
     QVERIFY(f.core()->register_url_handler(handler("rfb2"), L("rfb"), {}, {}));
@@ -560,7 +576,8 @@ void TestCore::url_handler_service() {
     tuvi::register_scenes();
     FakeHandler* made = nullptr;
     platform::SceneRegistry::add(L("h/my_handler"), [&made] { return made = new FakeHandler; });
-    platform::SceneRegistry::add(L("h/null_handler"), [] { return static_cast<QObject*>(nullptr); });
+    platform::SceneRegistry::add(L("h/null_handler"),
+                                 [] { return static_cast<QObject*>(nullptr); });
     CoreFixture f(res.path());
     QVERIFY(made);
     QCOMPARE(made->parent(), f.core()->get_service(L("url_handler_service")));
@@ -635,8 +652,10 @@ void TestCore::open_url_port() {
     QStringList opened;
     for (const char* scheme : {"5", "2.5", "rfb", "null"})
         QVERIFY(f.core()->register_url_handler(
-            FuncRef::make([&](const QVariant& u) { opened << u.toString(); }), QLatin1String(scheme), {}, {}));
-    auto* port = qobject_cast<data_router::InputPort*>(f.router()->get_input_port(L("tuvi/open(url)")));
+            FuncRef::make([&](const QVariant& u) { opened << u.toString(); }),
+            QLatin1String(scheme), {}, {}));
+    auto* port =
+        qobject_cast<data_router::InputPort*>(f.router()->get_input_port(L("tuvi/open(url)")));
     QVERIFY(port);
     QCOMPARE(platform::get_meta(port, L("data_type")).toString(), L("string"));
     QVERIFY(platform::has_meta(port, L("icon32")));
@@ -680,8 +699,10 @@ void TestCore::node_icons_registered() {
     QCOMPARE(router->get_node_icon(router->get_input_port(L("tuvi")), 32), icon("tuvi"));
     QCOMPARE(router->get_node_icon(router->get_output_port(L("localhost")), 32),
              icon(platform::model_name() == L("GenericDevice") ? "generic_device" : "smartphone"));
-    QCOMPARE(router->get_node_icon(router->get_output_port(L("localhost/android")), 32), icon("android"));
-    QCOMPARE(router->get_node_icon(router->get_input_port(L("localhost/windows")), 32), icon("windows"));
+    QCOMPARE(router->get_node_icon(router->get_output_port(L("localhost/android")), 32),
+             icon("android"));
+    QCOMPARE(router->get_node_icon(router->get_input_port(L("localhost/windows")), 32),
+             icon("windows"));
     auto* open_port = router->get_input_port(L("tuvi/open(url)"));
     QCOMPARE(router->get_node_icon(open_port, 32), icon("open"));
 }
@@ -717,7 +738,8 @@ void TestCore::startup_spawns_modules_in_order() {
             continue; // not installed: logged, the others still start
         // One of them is found through the "_module" fallback.
         const QString file = name == QLatin1String("oru_widgets") ? name + L("_module") : name;
-        write(res.path(), L("mods/") + file + L(".info"), "[module]\npath=/mods/" + name.toUtf8() + '\n');
+        write(res.path(), L("mods/") + file + L(".info"),
+              "[module]\npath=/mods/" + name.toUtf8() + '\n');
         platform::register_scene<FakeModule>(L("mods/") + name);
         expected << QStringLiteral("/root/tuvi/modules/%1/%2").arg(expected.size() + 1).arg(file);
     }
@@ -725,9 +747,10 @@ void TestCore::startup_spawns_modules_in_order() {
     CoreFixture f(res.path());
     f.clear_log();
     QCOMPARE(tuvi::Startup::MODULES,
-             (QStringList{L("host_clipboard_io_ports"), L("host_sensors_io_ports"), L("host_joysticks_io_ports"),
-                          L("pointer_io_ports"), L("oru_widgets"), L("remote_connector"),
-                          L("io_ports_connector"), L("widget_panels"), L("virtual_gamepads")}));
+             (QStringList{L("host_clipboard_io_ports"), L("host_sensors_io_ports"),
+                          L("host_joysticks_io_ports"), L("pointer_io_ports"), L("oru_widgets"),
+                          L("remote_connector"), L("io_ports_connector"), L("widget_panels"),
+                          L("virtual_gamepads")}));
     QObject* startup = platform::SceneRegistry::instance(L("tuvi/startup"));
     QVERIFY(startup);
     QPointer<QObject> guard = startup;
