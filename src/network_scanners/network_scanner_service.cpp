@@ -6,6 +6,7 @@
 #include "platform/scene_registry.h"
 #include "rlib/rlib.h"
 #include "scanner.h"
+#include "tuvi/info_files.h"
 #include "tuvi/tuvi.h"
 
 #include <QMetaMethod>
@@ -38,25 +39,11 @@ void NetworkScannerService::ready() {
 
 QStringList NetworkScannerService::find_network_scanners() {
     QStringList out;
-    const QStringList files = rlib::find_files(platform::ResourceTree::root(), QStringLiteral("*.info"));
-    for (const QString& file : files) {
-        platform::InfoFile info;
-        const auto err = info.load(file);
-        if (err != platform::InfoFile::OK) {
-            log_error(this, QStringLiteral("Error reading info file ") + file + QStringLiteral(": ") +
-                                QString::number(int(err)));
-            continue;
-        }
-        const QString section = QStringLiteral("network_scanner");
-        if (!info.has_section(section))
-            continue;
-        QString path = info.value(section, QStringLiteral("path"));
-        if (path.isEmpty())
-            path = platform::ResourceTree::relative(file).chopped(5); // less ".info"
-        else if (path.startsWith(QLatin1Char('/')))
-            path.remove(0, 1);
-        out << path;
-    }
+    const QString section = QStringLiteral("network_scanner");
+    tuvi::for_each_info_file(this, [&](const QString& file, const platform::InfoFile& info) {
+        if (info.has_section(section))
+            out << tuvi::section_scene_path(file, info, section);
+    });
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "tuvi.h"
 
+#include "info_files.h"
+
 #include "data_router/data_router.h"
 #include "platform/engine.h"
 #include "platform/groups.h"
@@ -84,17 +86,9 @@ void Tuvi::set_root_canvas_installer(RootCanvasInstaller installer) {
 void Tuvi::set_view_resolver(ViewResolver resolver) { view_resolver() = std::move(resolver); }
 
 void Tuvi::discover_modules() {
-    const QStringList files = rlib::find_files(platform::ResourceTree::root(), QStringLiteral("*.info"));
-    for (const QString& file : files) {
-        platform::InfoFile info;
-        const auto err = info.load(file);
-        if (err != platform::InfoFile::OK) {
-            log_error(this, QStringLiteral("Error reading info file ") + file + QStringLiteral(": ") +
-                                QString::number(int(err)));
-            continue;
-        }
+    for_each_info_file(this, [this](const QString& file, const platform::InfoFile& info) {
         if (!info.has_section(QStringLiteral("module")))
-            continue;
+            return;
         const QString rel = platform::ResourceTree::relative(file);
         const QString folder = rel.left(rel.lastIndexOf(QLatin1Char('/')) + 1);
         const QString base = rel.mid(folder.size()).chopped(5); // less ".info"
@@ -113,7 +107,7 @@ void Tuvi::discover_modules() {
                                                                          QStringLiteral("No description"))},
                                      {QStringLiteral("path"), scene},
                                  });
-    }
+    });
 }
 
 void Tuvi::register_node_icons() {

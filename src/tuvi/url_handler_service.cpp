@@ -1,9 +1,7 @@
 #include "url_handler_service.h"
 
-#include "platform/info_file.h"
-#include "platform/resource_tree.h"
+#include "info_files.h"
 #include "platform/scene_registry.h"
-#include "rlib/rlib.h"
 #include "tuvi.h"
 
 namespace tuvi {
@@ -11,30 +9,16 @@ namespace tuvi {
 UrlHandlerService::UrlHandlerService() { setObjectName(QStringLiteral("url_handler_service")); }
 
 void UrlHandlerService::ready() {
-    Tuvi* c = core();
-    const QStringList files = rlib::find_files(platform::ResourceTree::root(), QStringLiteral("*.info"));
-    for (const QString& file : files) {
-        platform::InfoFile info;
-        const auto err = info.load(file);
-        if (err != platform::InfoFile::OK) {
-            if (c)
-                c->log_error(c, QStringLiteral("Error reading info file ") + file + QStringLiteral(": ") +
-                                    QString::number(int(err)));
-            continue;
-        }
+    for_each_info_file(core(), [this](const QString& file, const platform::InfoFile& info) {
         if (!info.has_section(QStringLiteral("url_handler")))
-            continue;
-        QString scene = info.value(QStringLiteral("url_handler"), QStringLiteral("path"));
-        if (scene.isEmpty())
-            scene = platform::ResourceTree::relative(file).chopped(5); // less ".info"
-        else if (scene.startsWith(QLatin1Char('/')))
-            scene.remove(0, 1);
-        QObject* handler = platform::SceneRegistry::instance(scene);
+            return;
+        QObject* handler =
+            platform::SceneRegistry::instance(section_scene_path(file, info, QStringLiteral("url_handler")));
         if (!handler)
-            continue;
+            return;
         handler->setParent(this);
         platform::make_ready(handler);
-    }
+    });
 }
 
 } // namespace tuvi
