@@ -14,8 +14,10 @@ bool RfbTcpStream::open(const QString& host, int port) {
     mSocket = new QTcpSocket;
     mSocket->setReadBufferSize(SOCKET_READ_BUFFER);
     QObject::connect(mSocket, &QTcpSocket::readyRead, mSocket, [this] {
-        if (on_ready_read)
-            on_ready_read();
+        // A copy: the handler may replace on_ready_read or end this stream.
+        const std::function<void()> handler = on_ready_read;
+        if (handler)
+            handler();
     });
     QObject::connect(mSocket, &QAbstractSocket::errorOccurred, mSocket,
                      [this](QAbstractSocket::SocketError e) {

@@ -17,6 +17,7 @@ private slots:
     void close_and_refusal_data();
     void close_and_refusal();
     void cannot_start();
+    void reconnect_from_inside_a_read();
 
 private:
     // Processes events and runs engine frames until pred holds or 5 s pass.
@@ -125,6 +126,28 @@ void TstRfbTcpStream::cannot_start() {
     QVERIFY(!c->connect_to_server(QString(), 5900));
     QCOMPARE(c->get_connection_state(), C::CS_ERROR);
     QCOMPARE(c->get_error(), QStringLiteral("Failed to initialize connection"));
+}
+
+// A listener that reconnects while the stream is delivering bytes ends that
+// stream under the running read step.
+void TstRfbTcpStream::reconnect_from_inside_a_read() {
+    int errors = 0;
+    QObject::connect(c, &C::connection_state_changed, [&](int st) {
+        if (st == C::CS_ERROR && ++errors == 1)
+            c->connect_to_server(QStringLiteral("127.0.0.1"), server->serverPort());
+    });
+    QVERIFY(c->connect_to_server(QStringLiteral("127.0.0.1"), server->serverPort()));
+    QVERIFY(server->waitForNewConnection(5000));
+    peer = server->nextPendingConnection();
+    QVERIFY(pump([&] { return c->get_connection_state() == C::CS_RECEIVE_PROTOCOL_VERSION; }));
+    peer->write("RFB 009.000\n");
+    QVERIFY(pump([&] { return errors == 1; }, false));
+    QVERIFY(pump([&] { return server->hasPendingConnections(); }, false));
+    QTcpSocket* second = server->nextPendingConnection();
+    QVERIFY(pump([&] { return c->get_connection_state() == C::CS_RECEIVE_PROTOCOL_VERSION; }));
+    second->write("RFB 003.007\n");
+    QCOMPARE(read_exactly(second, 12), QByteArray("RFB 003.007\n"));
+    QCOMPARE(c->get_connection_state(), C::CS_RECEIVE_SECURITY_MSG);
 }
 
 QTEST_MAIN(TstRfbTcpStream)
