@@ -53,12 +53,19 @@ InfoFile::Error InfoFile::parse(const QString& text) {
     mSections.clear();
     mErrorLine = 0;
     Section* current = nullptr;
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    // A byte order mark at the start is not part of the first line.
+    const QStringList lines =
+        (text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text).split(QLatin1Char('\n'));
     for (qsizetype n = 0; n < lines.size(); ++n) {
-        const QString line = lines[n].trimmed();
+        QString line = lines[n].trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
             continue;
         if (line.startsWith(QLatin1Char('['))) {
+            // "[name]", optionally followed by a comment.
+            const qsizetype close = line.indexOf(QLatin1Char(']'));
+            const QStringView after = close > 0 ? QStringView(line).mid(close + 1).trimmed() : QStringView();
+            if (close > 0 && (after.startsWith(QLatin1Char(';')) || after.startsWith(QLatin1Char('#'))))
+                line.truncate(close + 1);
             if (!line.endsWith(QLatin1Char(']')) || line.size() < 3) {
                 mErrorLine = int(n + 1);
                 mSections.clear();

@@ -438,6 +438,12 @@ void TestPlatform::info_file_parse_data() {
         << QStringLiteral("; first\r\n# second\r\n[m]\r\n  ; indented\r\nk=v\r\n#k=w\r\n") << 0 << 0
         << QStringList{QStringLiteral("m")} << Map{{QStringLiteral("m/k"), QStringLiteral("v")}}
         << QStringList();
+    QTest::newRow("byte order mark and comment after a header")
+        << (QString(QChar(0xFEFF)) + QStringLiteral("[m] ; the module\nk=v\n")) << 0 << 0
+        << QStringList{QStringLiteral("m")} << Map{{QStringLiteral("m/k"), QStringLiteral("v")}}
+        << QStringList();
+    QTest::newRow("text after a header") << QStringLiteral("[m] x\nk=v\n") << 43 << 1
+                                         << QStringList() << Map() << QStringList();
     QTest::newRow("value with = and later key wins")
         << QStringLiteral("[m]\nk=a=b\nk=c\n[n]\nx=1\n[m]\ny=2") << 0 << 0
         << QStringList{QStringLiteral("m"), QStringLiteral("n")}
