@@ -25,7 +25,9 @@ QCoreApplication* app() {
 void run(Connection& c, rfb_fake::StreamState& s, const QByteArray& bytes, int chunk) {
     for (qsizetype pos = 0; pos < bytes.size(); pos += chunk)
         s.push(bytes.mid(pos, chunk));
-    for (int i = 0; i < 64 && (!s.chunks.isEmpty() || c.receive_buffer_size() > 0); ++i) {
+    // One read per chunk, plus ticks for what stays buffered (10 steps a tick).
+    const qsizetype ticks = s.chunks.size() + 256;
+    for (qsizetype i = 0; i < ticks && (!s.chunks.isEmpty() || c.receive_buffer_size() > 0); ++i) {
         c.read_step();
         QCoreApplication::processEvents();
         if (c.get_connection_state() == Connection::CS_ERROR)
