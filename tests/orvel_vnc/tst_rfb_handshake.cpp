@@ -25,6 +25,7 @@ private slots:
     void oversized_handshake_fields_data();
     void oversized_handshake_fields();
     void secrets_never_logged();
+    void receive_buffer_is_bounded();
 };
 
 // One handshake per row: what the server sends step by step and what the client
@@ -437,6 +438,28 @@ void TstRfbHandshake::secrets_never_logged() {
         for (const char* secret : {"hunter2", "typedword", "clipsecret", "servercliptext"})
             QVERIFY2(!t.contains(QLatin1String(secret)), qPrintable(t));
     }
+}
+
+// A server that floods the client while it waits for the password fills the
+// receive buffer up to its cap only; the rest stays in the stream.
+void TstRfbHandshake::receive_buffer_is_bounded() {
+    RfbHarness h;
+    C::Limits limits;
+    limits.max_receive_buffer = 1000;
+    h.c->set_limits(limits);
+    h.open();
+    h.feed(QByteArray("RFB 003.008\n") + u8(1) + u8(2));
+    QCOMPARE(h.c->get_connection_state(), C::CS_WAITING_FOR_PASSWORD);
+    for (int i = 0; i < 5; ++i)
+        h.s->push(QByteArray(600, char('a' + i)));
+    for (int i = 0; i < 20; ++i)
+        h.tick();
+    QCOMPARE(h.c->receive_buffer_size(), 1000);
+    QCOMPARE(h.s->chunks.size(), 4); // 200 bytes of the second chunk are still unread
+    h.c->set_password(QStringLiteral("pw"));
+    h.tick(); // the challenge answered, then a SecurityResult that is no such thing
+    QCOMPARE(h.c->get_connection_state(), C::CS_ERROR);
+    QCOMPARE(h.c->receive_buffer_size(), 0);
 }
 
 QTEST_MAIN(TstRfbHandshake)
