@@ -29,7 +29,7 @@ void register_all_scenes() {
 QWidget* make_top_level_view() {
     auto* view = new tuvi::RootView;
     view->setWindowTitle(QStringLiteral("tuvi"));
-    view->resize(1280, 800);
+    view->fit_to_screen(QSize(1280, 800));
     // Debug hooks for looking at the shell and measuring it:
     // TUVI_REPORT_FIRST_PAINT=1 prints "first_paint" on the first painted frame,
     // TUVI_DEBUG_SPAWN=logger,... spawns modules and TUVI_DEBUG_DEMO_TASKS=N adds

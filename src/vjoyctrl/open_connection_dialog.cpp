@@ -2,7 +2,7 @@
 
 #include "value_conversion.h"
 
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,9 +25,12 @@ OpenConnectionDialog::OpenConnectionDialog(QWidget* parent) : QWidget(parent) {
     mConnectButton = new QPushButton(QStringLiteral("Connect"), this);
     mConnectButton->setObjectName(QStringLiteral("connect_button"));
 
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Address"), mAddressEdit);
-    form->addRow(QStringLiteral("Port"), mPortEdit);
+    mAddressEdit->setMinimumWidth(220);
+    auto* form = new QGridLayout;
+    form->addWidget(new QLabel(QStringLiteral("Address"), this), 0, 0, Qt::AlignVCenter);
+    form->addWidget(mAddressEdit, 0, 1);
+    form->addWidget(new QLabel(QStringLiteral("Port"), this), 1, 0, Qt::AlignVCenter);
+    form->addWidget(mPortEdit, 1, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(mCancelButton);
     buttons->addStretch();

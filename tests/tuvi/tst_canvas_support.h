@@ -97,3 +97,59 @@ inline tuvi::Canvas* make_canvas(QObject* parent, QSize size, bool resizable = t
 }
 
 } // namespace tuvi_test
+
+#include <QApplication>
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+namespace tuvi_test {
+
+// Makes the offscreen platform of the next QApplication have one screen of `size`.
+inline void use_offscreen_screen(QSize size) {
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("screens.json"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    f.write(QStringLiteral("{\"screens\":[{\"name\":\"test\",\"x\":0,\"y\":0,\"width\":%1,\"height\":%2,"
+                           "\"logicalDpi\":96,\"logicalBaseDpi\":96,\"dpr\":1}],\"windowFrameMargins\":false}")
+                .arg(size.width())
+                .arg(size.height())
+                .toUtf8());
+    f.close();
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + path.toLocal8Bit());
+}
+
+// Each channel within `tolerance`.
+inline bool near_colour(QColor a, QColor b, int tolerance = 12) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Where a point of a canvas's content appears in the view that holds `window`
+// (an upright window showing the whole canvas).
+inline QPointF canvas_to_view(const tuvi::CanvasWindow* window, QWidget* view, QPointF canvas_pos) {
+    const tuvi::Canvas* c = window->get_canvas();
+    const double sx = window->window_size().width() / c->size().width();
+    const double sy = window->window_size().height() / c->size().height();
+    const QPointF origin = window->parentWidget()->mapTo(view, window->origin().toPoint());
+    return origin + QPointF(canvas_pos.x() * sx, canvas_pos.y() * sy);
+}
+
+// The point `at` of `control` (in its own coordinates) in the view.
+inline QPointF control_in_view(const tuvi::CanvasWindow* window, QWidget* view, QWidget* control, QPoint at) {
+    return canvas_to_view(window, view, QPointF(control->mapTo(window->get_canvas()->content(), at)));
+}
+
+} // namespace tuvi_test
+
+// A test main whose offscreen platform has one screen of W by H pixels.
+#define TUVI_TEST_MAIN_ON_SCREEN(TestObject, W, H)                                                                    \
+    int main(int argc, char** argv) {                                                                                  \
+        tuvi_test::use_offscreen_screen(QSize(W, H));                                                                  \
+        QApplication app(argc, argv);                                                                                  \
+        TestObject tc;                                                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
+    }

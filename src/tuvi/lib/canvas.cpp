@@ -1,5 +1,6 @@
 #include "canvas.h"
 
+#include "canvas_style.h"
 #include "canvas_window.h"
 #include "platform/groups.h"
 
@@ -39,6 +40,9 @@ Canvas::~Canvas() {
 }
 
 void Canvas::set_content(QWidget* content) {
+    // The proxy deletes the widget it holds: setting the same content again keeps it.
+    if (content && content == mContent)
+        return;
     if (mProxy) {
         removeItem(mProxy);
         delete mProxy;
@@ -47,23 +51,31 @@ void Canvas::set_content(QWidget* content) {
     mContent = content;
     if (!content)
         return;
-    if (mSize.isEmpty())
-        mSize = content->size().expandedTo(mMinSize);
     content->setParent(nullptr);
+    canvas_style::apply(content);
+    if (mSize.isEmpty())
+        mSize = content->size().expandedTo(min_size());
     content->resize(mSize);
     mProxy = addWidget(content);
     mProxy->setPos(0, 0);
-    // The canvas decides the size, not the content's layout minimum.
+    // The canvas decides the size (resize keeps it at least min_size).
     mProxy->setMinimumSize(1, 1);
     mProxy->resize(QSizeF(mSize));
     setSceneRect(QRectF(QPointF(0, 0), QSizeF(mSize)));
     content->setVisible(mRendering);
 }
 
+QSize Canvas::min_size() const {
+    QSize out = mMinSize;
+    if (mContent)
+        out = out.expandedTo(mContent->minimumSize()).expandedTo(mContent->minimumSizeHint());
+    return out;
+}
+
 void Canvas::resize(const QSize& size) {
     if (!mResizable)
         return;
-    set_size(size.expandedTo(mMinSize));
+    set_size(size.expandedTo(min_size()));
 }
 
 void Canvas::set_size(const QSize& size) {

@@ -40,13 +40,15 @@ public:
     explicit Canvas(QObject* parent = nullptr);
     ~Canvas() override;
 
-    // The canvas owns the content; it is resized with the canvas. With no size
-    // set yet the canvas takes the content's size.
+    // The canvas owns the content; it is resized with the canvas and gets the
+    // canvas theme. With no size set yet the canvas takes the content's size.
     void set_content(QWidget* content);
     QWidget* content() const { return mContent; }
 
     QSize size() const { return mSize; }
-    QSize min_size() const { return mMinSize; }
+    // The set minimum raised to the content's own minimum (its layout's), so the
+    // content is never laid out wider or taller than the canvas.
+    QSize min_size() const;
     void set_min_size(const QSize& size) { mMinSize = size; }
     bool resizable() const { return mResizable; }
     void set_resizable(bool resizable) { mResizable = resizable; }

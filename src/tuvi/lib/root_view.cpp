@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QScreen>
 
 namespace tuvi {
 
@@ -29,6 +30,19 @@ void RootView::host(QWidget* content) {
     content->setParent(this);
     content->setGeometry(rect());
     content->show();
+}
+
+void RootView::fit_to_screen(const QSize& preferred) {
+    QScreen* s = screen();
+    if (!s) {
+        resize(preferred);
+        return;
+    }
+    const QRect area = s->availableGeometry();
+    const QSize size = preferred.boundedTo(area.size());
+    resize(size);
+    if (size != preferred)
+        move(area.topLeft());
 }
 
 void RootView::resizeEvent(QResizeEvent*) {

@@ -12,6 +12,9 @@ public:
     explicit RootView(QWidget* parent = nullptr);
     void host(QWidget* content);
     QWidget* hosted() const { return mHosted; }
+    // Takes `preferred`, bounded by the available area of the view's screen, and
+    // moves into that area: on a small screen the view covers exactly the screen.
+    void fit_to_screen(const QSize& preferred);
 
 signals:
     void first_paint();

@@ -22,19 +22,12 @@ int add_demo_task(int number) {
     auto* canvas = new Canvas(core->tasks_node());
     canvas->setObjectName(QStringLiteral("demo_canvas_") + QString::number(number));
     auto* form = new QWidget;
-    form->setStyleSheet(QStringLiteral(
-        "QWidget { background: #1b232c; color: #e6edf3; font-size: 16px; }"
-        "QPushButton { background: #2b3846; border: 1px solid #3d4d5e; border-radius: 6px; min-height: 40px; padding: 0 14px; }"
-        "QPushButton:pressed { background: #3da5ff; }"
-        "QLineEdit, QPlainTextEdit { background: #11171d; border: 1px solid #3d4d5e; border-radius: 4px; min-height: 36px; }"));
     auto* grid = new QGridLayout(form);
-    grid->setSizeConstraint(QLayout::SetNoConstraint);
     grid->setContentsMargins(16, 16, 16, 16);
     grid->setSpacing(12);
     grid->addWidget(new QLabel(QStringLiteral("Demo form %1").arg(number)), 0, 0, 1, 2);
     grid->addWidget(new QLineEdit, 1, 0, 1, 2);
     auto* slider = new QSlider(Qt::Horizontal);
-    slider->setMinimumHeight(40);
     grid->addWidget(slider, 2, 0, 1, 2);
     auto* list = new ScrollerContainer;
     auto* items = new QWidget;

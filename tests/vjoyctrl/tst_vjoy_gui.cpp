@@ -1,0 +1,72 @@
+#include "tuvi/logger/logger_module.h"
+#include "tuvi/tst_canvas_support.h"
+#include "tuvi/lib/canvas_style.h"
+#include "vjoyctrl/open_connection_dialog.h"
+#include "vjoyctrl/vjoy_client.h"
+#include "vjoyctrl/vjoyctrl.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+using namespace tuvi_test;
+namespace theme = tuvi::canvas_style;
+
+// The vJoy client's dialog on the task's canvas, on a phone-sized screen.
+class TstVjoyGui : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void dialog_is_shown_on_the_canvas();
+};
+
+void TstVjoyGui::initTestCase() {
+    tuvi::register_scenes();
+    tuvi::register_logger_scenes();
+    vjoyctrl::register_scenes();
+}
+
+void TstVjoyGui::dialog_is_shown_on_the_canvas() {
+    Shell shell;
+    shell.view->fit_to_screen({1280, 800});
+    auto* c = qobject_cast<vjoyctrl::VjoyClient*>(shell.core()->spawn_module(QStringLiteral("vjoy_client")));
+    QVERIFY(c);
+    shell.wm->show_task(c->task_id());
+    QCoreApplication::processEvents();
+    auto* window = shell.wm->window();
+    QCOMPARE(window->get_canvas(), c->canvas());
+
+    const QImage image = shell.view->grab().toImage();
+    const QRect desktop(shell.wm->desktop()->mapTo(shell.view, QPoint(0, 0)), shell.wm->desktop()->size());
+    vjoyctrl::OpenConnectionDialog* d = c->dialog();
+    struct Spot {
+        QWidget* control;
+        QPoint at; // clear of text
+        QColor colour;
+    };
+    const QList<Spot> spots{
+        {d->address_edit(), {d->address_edit()->width() - 6, d->address_edit()->height() / 2}, theme::FIELD},
+        {d->port_edit(), {d->port_edit()->width() - 6, d->port_edit()->height() / 2}, theme::FIELD},
+        {d->connect_button(), {6, d->connect_button()->height() / 2}, theme::CONTROL},
+        {d->cancel_button(), {6, d->cancel_button()->height() / 2}, theme::CONTROL},
+    };
+    for (const Spot& s : spots) {
+        const QString name = s.control->objectName();
+        QVERIFY2(s.control->isVisible(), qPrintable(name));
+        QVERIFY2(s.control->height() >= theme::MIN_CONTROL_HEIGHT, qPrintable(name));
+        const QPoint at = control_in_view(window, shell.view, s.control, s.at).toPoint();
+        QVERIFY2(desktop.contains(at), qPrintable(name));
+        QVERIFY2(shell.view->screen()->geometry().contains(shell.view->mapToGlobal(at)), qPrintable(name));
+        QVERIFY2(near_colour(image.pixelColor(at), s.colour), qPrintable(name + QLatin1Char(' ') + image.pixelColor(at).name()));
+    }
+
+    // A tap where the address field is drawn focuses it.
+    const QPointF at = control_in_view(window, shell.view, d->address_edit(), spots[0].at);
+    shell.root()->handle_event(touch(0, at, true));
+    shell.root()->handle_event(touch(0, at, false));
+    QVERIFY(d->address_edit()->hasFocus());
+}
+
+TUVI_TEST_MAIN_ON_SCREEN(TstVjoyGui, 480, 800)
+#include "tst_vjoy_gui.moc"
