@@ -2,6 +2,8 @@
 
 #include "vjoy_controller.h"
 
+#include "rlib/rlib.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -15,12 +17,7 @@ constexpr char LIST_TERMINATOR = char(0xFF);
 constexpr int BITMAP_FORM_MIN_PRESSED = 16;
 } // namespace
 
-QByteArray encode_uint16(int value) {
-    QByteArray out(2, '\0');
-    out[0] = char((value & 0xFF00) >> 8);
-    out[1] = char(value & 0xFF);
-    return out;
-}
+QByteArray encode_uint16(int value) { return rlib::encode_uint16(value); }
 
 char encode_int7(int value) {
     const int magnitude = std::abs(value) & 0x7F;
