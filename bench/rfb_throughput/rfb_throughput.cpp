@@ -1,7 +1,8 @@
 // Throughput of the RFB client for full-screen Raw updates, next to the limit of
 // the same run: a plain client that reads the same stream with large blocking
 // reads straight into a framebuffer-sized buffer (one copy).
-//   rfb_throughput [--seconds S] [--connect HOST:PORT]
+//   rfb_throughput [--seconds S] [--rounds N] [--connect HOST:PORT]
+// S seconds per shape and side, split over N alternating rounds.
 #include "orvel_vnc/connection.h"
 #include "platform/engine.h"
 #include "rfb_bench_server.h"
@@ -13,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 using orvel_vnc::Connection;
@@ -94,11 +96,14 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     platform::Engine engine(platform::Engine::ClockKind::Real);
     double seconds = 3.0;
+    int rounds = 4;
     QString connect;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--seconds") && i + 1 < args.size())
             seconds = args[++i].toDouble();
+        else if (args[i] == QLatin1String("--rounds") && i + 1 < args.size())
+            rounds = std::max(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--connect") && i + 1 < args.size())
             connect = args[++i];
     }
@@ -135,17 +140,17 @@ int main(int argc, char** argv) {
         int rects = 0;
         const QByteArray update = RfbBenchServer::make_update(s.shape, &rects);
         server.set_update(update);
-        // Client and limit alternate, twice each, so drift hits both alike.
+        // Client and limit alternate, so drift hits both alike.
         Figure client, limit;
-        for (int round = 0; round < 2; ++round) {
-            const Figure c = run_client(QStringLiteral("127.0.0.1"), server.port(), seconds / 2, pixel_bytes);
-            ::usleep(100000);
-            const Figure l = run_plain(server.port(), seconds / 2, update.size(), pixel_bytes);
-            ::usleep(100000);
-            client.updates_per_s += c.updates_per_s / 2;
-            client.mb_per_s += c.mb_per_s / 2;
-            limit.updates_per_s += l.updates_per_s / 2;
-            limit.mb_per_s += l.mb_per_s / 2;
+        for (int round = 0; round < rounds; ++round) {
+            const Figure c = run_client(QStringLiteral("127.0.0.1"), server.port(), seconds / rounds, pixel_bytes);
+            ::usleep(50000);
+            const Figure l = run_plain(server.port(), seconds / rounds, update.size(), pixel_bytes);
+            ::usleep(50000);
+            client.updates_per_s += c.updates_per_s / rounds;
+            client.mb_per_s += c.mb_per_s / rounds;
+            limit.updates_per_s += l.updates_per_s / rounds;
+            limit.mb_per_s += l.mb_per_s / rounds;
         }
         char name[64];
         std::snprintf(name, sizeof name, "%s (%d)", s.name, rects);

@@ -51,16 +51,19 @@ bool RFBFramebuffer::put_bytes_raw(const QRect& rect, qint64 at, const char* src
     const qint64 row_bytes = qint64(rect.width()) * BYTES_PER_PIXEL;
     if (!contains(rect) || at < 0 || n < 0 || at + n > row_bytes * rect.height())
         return false;
+    if (n == 0)
+        return true;
     mMasked = false;
     const qint64 bpl = mImage.bytesPerLine();
+    qint64 col = at % row_bytes;
+    uchar* line = mImage.bits() + (rect.y() + at / row_bytes) * bpl + qint64(rect.x()) * BYTES_PER_PIXEL;
     while (n > 0) {
-        const qint64 row = at / row_bytes, col = at % row_bytes;
         const qint64 k = std::min(n, row_bytes - col);
-        std::memcpy(mImage.bits() + (rect.y() + row) * bpl + qint64(rect.x()) * BYTES_PER_PIXEL + col,
-                    src, size_t(k));
+        std::memcpy(line + col, src, size_t(k));
         src += k;
-        at += k;
         n -= k;
+        col = 0;
+        line += bpl;
     }
     return true;
 }
