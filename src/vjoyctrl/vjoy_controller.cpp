@@ -28,7 +28,13 @@ VjoyController::~VjoyController() {
 }
 
 QString VjoyController::port_paths_prefix(const QString& server_hostname, int id) {
-    return server_hostname.toLower() + QStringLiteral("/vjoy_server/vjoy") + QString::number(id);
+    // The name comes from the peer: it stays one path segment ("/" becomes "_",
+    // as the router does with ":"), and an empty name is "_".
+    QString host = server_hostname.toLower();
+    host.replace(QLatin1Char('/'), QLatin1Char('_'));
+    if (host.isEmpty())
+        host = QStringLiteral("_");
+    return host + QStringLiteral("/vjoy_server/vjoy") + QString::number(id);
 }
 
 void VjoyController::initialize(SendRequester* client, const QString& server_hostname, int id) {
@@ -61,6 +67,11 @@ data_router::InputPort* VjoyController::add_input_port(const QString& name, int 
             [this, port](const QVariant& old_value, const QVariant& new_value) {
                 on_input(old_value, new_value, port);
             });
+    // A connection made while the port was being added (a saved one restored on
+    // "input_port_added") may have delivered a value before the handler was
+    // connected: take it now.
+    if (!port->get_data().isNull())
+        on_input(QVariant(), port->get_data(), port);
     return port;
 }
 

@@ -44,6 +44,7 @@ public:
     // Puts the status word on the "status" output port.
     void set_status(const QString& status);
 
+    // The host name in lower case as one path segment, "/vjoy_server/vjoy", the id.
     static QString port_paths_prefix(const QString& server_hostname, int id);
 
 private:

@@ -25,6 +25,8 @@ private slots:
     void init();
     void cleanup();
     void prefix_and_status_port();
+    void host_name_is_one_segment_data();
+    void host_name_is_one_segment();
     void axis_port_life_cycle();
     void num_buttons_data();
     void num_buttons();
@@ -32,6 +34,9 @@ private slots:
     void axis_conversion_data();
     void axis_conversion();
     void axis_send_requests();
+    void send_requests_follow_the_real_value_data();
+    void send_requests_follow_the_real_value();
+    void values_delivered_while_ports_are_added();
     void button_send_requests_data();
     void button_send_requests();
     void taken_paths_are_left_alone();
@@ -74,6 +79,42 @@ void TstVjoyController::prefix_and_status_port() {
     QCOMPARE(router()->get_input_ports().size(), 0);
     mCtrl->set_status(QStringLiteral("ok"));
     QCOMPARE(status->mData, QVariant(QStringLiteral("ok")));
+}
+
+void TstVjoyController::host_name_is_one_segment_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("status_path");
+    QTest::newRow("ordinary") << "GamePC" << "gamepc/vjoy_server/vjoy7" << "gamepc/vjoy_server/vjoy7/status";
+    QTest::newRow("colon, as the router changes it")
+        << "Host:1" << "host:1/vjoy_server/vjoy7" << "host_1/vjoy_server/vjoy7/status";
+    QTest::newRow("slash") << "a/B" << "a_b/vjoy_server/vjoy7" << "a_b/vjoy_server/vjoy7/status";
+    QTest::newRow("only slashes") << "//" << "__/vjoy_server/vjoy7" << "__/vjoy_server/vjoy7/status";
+    QTest::newRow("path of another server")
+        << "gamepc/vjoy_server/vjoy2" << "gamepc_vjoy_server_vjoy2/vjoy_server/vjoy7"
+        << "gamepc_vjoy_server_vjoy2/vjoy_server/vjoy7/status";
+    QTest::newRow("empty") << "" << "_/vjoy_server/vjoy7" << "_/vjoy_server/vjoy7/status";
+}
+
+void TstVjoyController::host_name_is_one_segment() {
+    QFETCH(QString, host);
+    QFETCH(QString, prefix);
+    QFETCH(QString, status_path);
+    VjoyController ctrl;
+    ctrl.initialize(&mClient, host, 7);
+    QCOMPARE(ctrl.port_paths_prefix(), prefix);
+    ctrl.vjoy_config_changed(QStringLiteral("axis_x"), QStringLiteral("enabled"));
+    auto* status = router()->get_output_port(status_path);
+    QVERIFY(qobject_cast<data_router::OutputPort*>(status));
+    // Exactly one object above "vjoy_server": the host's own segment.
+    QCOMPARE(qobject_cast<data_router::OutputPort*>(status)->get_port_path(), status_path);
+    QCOMPARE(status_path.count(QLatin1Char('/')), 3);
+    QString axis_path = status_path;
+    axis_path.replace(QLatin1String("/status"), QLatin1String("/axis_x"));
+    QVERIFY(router()->get_input_port(axis_path));
+    // Controller 2 of GamePC (made in init()) is untouched by a look-alike name.
+    QVERIFY(router()->get_output_port(PREFIX + u"/status"_s));
+    QCOMPARE(router()->get_output_ports().size(), 2);
 }
 
 void TstVjoyController::axis_port_life_cycle() {
@@ -196,6 +237,60 @@ void TstVjoyController::axis_send_requests() {
     // Null counts as 0.
     y->put_data(QVariant());
     QCOMPARE(mClient.requests, 4);
+}
+
+void TstVjoyController::send_requests_follow_the_real_value_data() {
+    // The test for "leaves or reaches zero" is on the converted real value, not on
+    // the value scaled for the packet.
+    QTest::addColumn<QVariant>("from");
+    QTest::addColumn<QVariant>("to");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("0 to a value below one packet step") << QVariant(0.0) << QVariant(0.004) << 1;
+    QTest::newRow("below one step back to 0") << QVariant(0.004) << QVariant(0) << 1;
+    QTest::newRow("below one step to a full value") << QVariant(0.004) << QVariant(0.3) << 0;
+    QTest::newRow("text 0 to text 0.5") << QVariant(u"0"_s) << QVariant(u"0.5"_s) << 1;
+    QTest::newRow("text that is not a number counts as 0") << QVariant(0.5) << QVariant(u"up"_s) << 1;
+    QTest::newRow("clamped values differ only before clamping") << QVariant(-1.5) << QVariant(-9) << 0;
+}
+
+void TstVjoyController::send_requests_follow_the_real_value() {
+    QFETCH(QVariant, from);
+    QFETCH(QVariant, to);
+    QFETCH(int, requests);
+    mCtrl->vjoy_config_changed(QStringLiteral("slider1"), QStringLiteral("enabled"));
+    auto* port = input(QStringLiteral("slider1"));
+    port->put_data(from);
+    mClient.requests = 0;
+    port->put_data(to);
+    QCOMPARE(mClient.requests, requests);
+}
+
+void TstVjoyController::values_delivered_while_ports_are_added() {
+    // A saved connection restored the moment a port appears delivers the source's
+    // value during add_input_port; the state must not miss it.
+    auto* pad_button = router()->add_output_port(QStringLiteral("pad/b"), true);
+    auto* pad_axis = router()->add_output_port(QStringLiteral("pad/x"), -0.75);
+    connect(router(), &data_router::DataRouter::input_port_added, this, [&](data_router::InputPort* in) {
+        const QString path = in->get_port_path();
+        if (path == PREFIX + u"/button3"_s)
+            router()->add_connection(pad_button, in);
+        else if (path == PREFIX + u"/axis_y"_s)
+            router()->add_connection(pad_axis, in);
+    });
+    mClient.requests = 0;
+    mCtrl->vjoy_config_changed(QStringLiteral("num_buttons"), QStringLiteral("4"));
+    mCtrl->vjoy_config_changed(QStringLiteral("axis_y"), QStringLiteral("enabled"));
+    QVERIFY(router()->has_connection(u"pad/b"_s, PREFIX + u"/button3"_s));
+    QVERIFY(mCtrl->get_state().buttons[2]);
+    QVERIFY(!mCtrl->get_state().buttons[1]);
+    QCOMPARE(mCtrl->get_state().axes[1], -0.75);
+    QCOMPARE(mClient.requests, 2); // a press and an axis leaving 0
+    // The next change is seen against the value taken, not against null.
+    pad_button->put_data(1);
+    QCOMPARE(mClient.requests, 2);
+    pad_button->put_data(false);
+    QCOMPARE(mClient.requests, 3);
+    QVERIFY(!mCtrl->get_state().buttons[2]);
 }
 
 void TstVjoyController::button_send_requests_data() {
