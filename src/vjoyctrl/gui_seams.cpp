@@ -26,4 +26,9 @@ QObject* spawn_filtered_logger(const QString& filter) {
     return logger;
 }
 
+void end_logger(QObject* logger) {
+    if (auto* module = qobject_cast<tuvi::LoggerModule*>(logger))
+        module->kill();
+}
+
 } // namespace vjoyctrl

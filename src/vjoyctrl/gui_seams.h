@@ -15,4 +15,7 @@ QObject* make_task_canvas(QWidget* content, QObject* parent);
 // Null when no logger could be spawned (spawn_module logged why).
 QObject* spawn_filtered_logger(const QString& filter);
 
+// Ends a logger module spawned by spawn_filtered_logger (its task goes with it).
+void end_logger(QObject* logger);
+
 } // namespace vjoyctrl

@@ -135,6 +135,8 @@ VjoyController* VjoyClient::controller(const QString& id_word) const {
 }
 
 void VjoyClient::on_message_received(const QString& text) {
+    if (mEnded)
+        return;
     auto* c = tuvi::core();
     if (c)
         c->log_debug(this, QVariantList{QStringLiteral("_on_message_received():"), text});
@@ -207,6 +209,8 @@ void VjoyClient::send_update() {
 
 void VjoyClient::perform_send() {
     mSendPending = false;
+    if (mEnded)
+        return;
     // A periodic send keeps the period's phase (so packets average one per
     // interval whatever the frame rate); an early send restarts the period.
     mSendUpdateCountdown = SEND_UPDATE_INTERVAL + std::clamp(mSendUpdateCountdown, -SEND_UPDATE_INTERVAL, 0.0);
@@ -235,10 +239,17 @@ bool VjoyClient::send_packet(const QByteArray& data, const QString& address, int
 }
 
 void VjoyClient::kill() {
+    if (mEnded)
+        return;
+    // Freed at the end of the frame, not now: kill may run inside a tick or a put.
+    // Until then nothing is handled or sent.
+    mEnded = true;
     auto* c = tuvi::core();
     if (c && mTaskId >= 0)
         c->remove_task(mTaskId);
     mTaskId = -1;
+    // The client's own logger shows only its entries and has no way to be closed.
+    end_logger(mLogger);
     setParent(nullptr);
     if (auto* engine = platform::Engine::instance())
         engine->free_later(this);

@@ -43,6 +43,8 @@ private slots:
     void periodic_packets_and_merged_requests();
     void lost_connection_logged_once();
     void kill_removes_task_and_ports();
+    void kill_ends_own_logger_only();
+    void kill_during_a_put_sends_nothing();
     void own_logger_shows_own_entries();
 
 private:
@@ -389,6 +391,59 @@ void TstVjoyClient::kill_removes_task_and_ports() {
     QVERIFY(!alive);
     QCOMPARE(mWorld->router()->get_output_ports().size(), 0);
     QCOMPARE(vjoy_input_ports(), 0);
+}
+
+void TstVjoyClient::kill_ends_own_logger_only() {
+    VjoyClient* first = spawn();
+    VjoyClient* second = spawn();
+    QPointer<QObject> own = first->logger();
+    QPointer<QObject> other = second->logger();
+    auto* own_logger = qobject_cast<tuvi::LoggerModule*>(own.data());
+    QVERIFY(own_logger);
+    const int own_task = own_logger->task_id();
+    const int other_task = qobject_cast<tuvi::LoggerModule*>(other.data())->task_id();
+    first->kill();
+    QVERIFY(mWorld->core()->get_task_properties(own_task).isNull());
+    mWorld->engine().step_frame();
+    QVERIFY(!own);
+    QVERIFY(other);
+    QVERIFY(!mWorld->core()->get_task_properties(other_task).isNull());
+    QVERIFY(!mWorld->core()->get_task_properties(second->task_id()).isNull());
+}
+
+void TstVjoyClient::kill_during_a_put_sends_nothing() {
+    // A listener on the same output port ends the client while the value is
+    // being delivered; the client's own port comes after it in the connection
+    // order. Nothing is sent once the client is killed, and it goes at the end of
+    // the frame.
+    VjoyClient* c = spawn();
+    c->connect_to_server(QStringLiteral("127.0.0.1"), 1);
+    say(c, QStringLiteral("init pc %1 7").arg(mUdp->localPort()));
+    say(c, QStringLiteral("vjoy_config 1 num_buttons 2"));
+    auto* router = mWorld->router();
+    auto* pad = router->add_output_port(QStringLiteral("pad/b"));
+    auto* killer = router->add_input_port(QStringLiteral("test/kill"));
+    QPointer<VjoyClient> alive(c);
+    connect(killer, &data_router::InputPort::data_changed, this, [alive] {
+        if (alive)
+            alive->kill();
+    });
+    QVERIFY(router->add_connection(pad, killer));
+    QVERIFY(router->add_connection(
+        pad, qobject_cast<data_router::InputPort*>(router->get_input_port(u"pc/vjoy_server/vjoy1/button1"_s))));
+    mWorld->engine().advance(0.2);
+    datagrams();
+    pad->put_data(true);
+    QVERIFY(alive);
+    QVERIFY(c->controllers().first()->get_state().buttons[0]);
+    mWorld->engine().step_frame();
+    QVERIFY(!alive);
+    QVERIFY(datagrams().isEmpty());
+    QCOMPARE(vjoy_input_ports(), 0);
+    // A value put after the end reaches nothing of the client.
+    pad->put_data(false);
+    mWorld->engine().advance(0.2);
+    QVERIFY(datagrams().isEmpty());
 }
 
 void TstVjoyClient::own_logger_shows_own_entries() {
