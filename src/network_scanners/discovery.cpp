@@ -175,6 +175,9 @@ std::optional<QImage> decode_icon(const QString& base64) {
     QBuffer buffer;
     buffer.setData(*bytes);
     QImageReader reader(&buffer, "png");
+    const QSize size = reader.size(); // from the header, before any pixel is decoded
+    if (!size.isValid() || size.width() > MAX_ICON_SIZE || size.height() > MAX_ICON_SIZE)
+        return std::nullopt;
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;

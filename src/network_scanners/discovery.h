@@ -83,7 +83,11 @@ struct ServiceInfo {
     QString icon_base64;
 };
 ServiceInfo parse_service_message(const QString& text);
-// A PNG image from base64 text, or nullopt when either step fails.
+// Largest icon width and height taken from a service message; a small datagram
+// can hold a PNG of huge dimensions, and records are kept.
+constexpr int MAX_ICON_SIZE = 256;
+// A PNG image from base64 text, or nullopt when either step fails or the image
+// is larger than MAX_ICON_SIZE either way.
 std::optional<QImage> decode_icon(const QString& base64);
 // "host" is the announced host name, or the source address when none was given.
 QVariantMap quib_ap_record(const QString& address, quint16 port, const ServiceInfo& info, const QImage& icon);

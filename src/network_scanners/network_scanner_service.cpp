@@ -10,6 +10,7 @@
 #include "tuvi/tuvi.h"
 
 #include <QMetaMethod>
+#include <QPointer>
 
 namespace network_scanners {
 
@@ -23,8 +24,7 @@ NetworkScannerService::NetworkScannerService() {
 
 NetworkScannerService::~NetworkScannerService() {
     // Scanners go first, while the service can still be disconnected from them.
-    for (QObject* s : mScanners->children())
-        disconnect(s, nullptr, this, nullptr);
+    destroy_scanners();
     delete mScanners;
     mScanners = nullptr;
 }
@@ -93,8 +93,11 @@ void NetworkScannerService::destroy_scanners() {
     for (QObject* s : scanners) {
         disconnect(s, nullptr, this, nullptr);
         s->setParent(nullptr);
-        // A scanner whose record is being passed on is still running its own code.
+        // A scanner whose record is being passed on is still running its own code:
+        // it stops now and goes at the end of the frame.
         if (mForwarding > 0) {
+            if (auto* scanner = qobject_cast<Scanner*>(s))
+                scanner->halt();
             if (auto* engine = platform::Engine::instance())
                 engine->free_later(s);
             else
@@ -106,9 +109,11 @@ void NetworkScannerService::destroy_scanners() {
 }
 
 void NetworkScannerService::_on_service_discovered(const QVariantMap& record) {
+    QPointer<NetworkScannerService> self(this);
     ++mForwarding;
     emit service_discovered(record);
-    --mForwarding;
+    if (self) // a listener may destroy the service
+        --mForwarding;
 }
 
 } // namespace network_scanners

@@ -13,6 +13,8 @@ RfbHostScanner::RfbHostScanner() {
 
 void RfbHostScanner::scan_host(const QString& address) {
     mAddress = address;
+    mDone = false;
+    mFailed = false;
     delete mTester.data();
     mTester = new TcpPortTester;
     mTester->setParent(this);
@@ -27,7 +29,20 @@ void RfbHostScanner::scan_host(const QString& address) {
     mTester->test(mAddress, mPort);
 }
 
+void RfbHostScanner::stop() {
+    mDone = true;
+    if (mTester)
+        mTester->stop();
+}
+
 void RfbHostScanner::next_port(int port) {
+    if (mTester && mTester->failed() && !mFailed) {
+        mFailed = true;
+        emit probe_failed(QStringLiteral("scan_host(): Unable to test port %1 of %2: %3")
+                              .arg(port)
+                              .arg(mAddress, mTester->failure()));
+        return;
+    }
     if (!mTester || mTester->failed() || mDone)
         return;
     if (port >= 65535) {

@@ -17,12 +17,16 @@ public:
     RfbHostScanner();
 
     void scan_host(const QString& address);
+    // Ends probing: the current attempt is dropped and no further port is tested.
+    void stop();
     QString address() const { return mAddress; }
     // The port being tested, or 0 when probing has ended.
-    int current_port() const { return mTester && !mDone ? mPort : 0; }
+    int current_port() const { return mTester && !mTester->failed() && !mDone ? mPort : 0; }
 
 signals:
     void service_discovered(const QVariantMap& record);
+    // The tester could not start an attempt; probing of this host has ended.
+    void probe_failed(const QString& text);
 
 private:
     void next_port(int port);
@@ -30,6 +34,7 @@ private:
     QString mAddress;
     int mPort = 0;
     bool mDone = false;
+    bool mFailed = false;
     QPointer<TcpPortTester> mTester;
     QImage mIcon;
 };

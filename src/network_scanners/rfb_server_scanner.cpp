@@ -24,11 +24,20 @@ void RfbServerScanner::ready() {
         host->setObjectName(address);
         host->setParent(mHosts);
         connect(host, &RfbHostScanner::service_discovered, this, &Scanner::service_discovered);
+        connect(host, &RfbHostScanner::probe_failed, this, &RfbServerScanner::on_probe_failed);
         mPending << host;
     }
     start_batch();
     if (!mPending.isEmpty())
         mStartHostsTimer->start();
+}
+
+void RfbServerScanner::halt() {
+    mStartHostsTimer->stop();
+    mPending.clear();
+    const QList<RfbHostScanner*> hosts = mHosts->findChildren<RfbHostScanner*>(Qt::FindDirectChildrenOnly);
+    for (RfbHostScanner* host : hosts)
+        host->stop();
 }
 
 void RfbServerScanner::start_batch() {
@@ -41,6 +50,13 @@ void RfbServerScanner::start_batch() {
         auto* host = static_cast<RfbHostScanner*>(obj);
         host->scan_host(host->objectName());
     }
+}
+
+void RfbServerScanner::on_probe_failed(const QString& text) {
+    if (mFailureLogged)
+        return;
+    mFailureLogged = true;
+    log_error(this, text);
 }
 
 } // namespace network_scanners

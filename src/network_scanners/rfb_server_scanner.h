@@ -13,7 +13,9 @@ namespace network_scanners {
 // Finds RFB servers: one host scanner (under "hosts", named by its address) for
 // 127.0.0.1 and for every host of the local 10.42.0.x and 192.168.x.y networks.
 // The host scanners start in batches spread over one port check interval, so
-// their connection attempts do not all fall into the same frame.
+// their connection attempts do not all fall into the same frame. The first
+// probe that cannot start (no socket left, no route) is logged; later ones of
+// the same scan are not.
 class RfbServerScanner : public Scanner {
     Q_OBJECT
 public:
@@ -22,16 +24,19 @@ public:
 
     RfbServerScanner();
     void ready() override;
+    void halt() override;
     QObject* hosts_node() const { return mHosts; }
     // Host scanners not started yet.
     int pending_hosts() const { return int(mPending.size()); }
 
 private:
     void start_batch();
+    void on_probe_failed(const QString& text);
 
     QObject* mHosts = nullptr;
     platform::Timer* mStartHostsTimer = nullptr;
     QObjectList mPending;
+    bool mFailureLogged = false;
 };
 
 } // namespace network_scanners

@@ -14,6 +14,10 @@ class Scanner : public QObject, public platform::Node {
 public:
     using QObject::QObject;
 
+    // Stops every socket and timer at once; the scanner is destroyed soon after
+    // and reports nothing more.
+    virtual void halt() {}
+
 signals:
     void service_discovered(const QVariantMap& record);
 };

@@ -28,12 +28,12 @@ void TcpPortTester::test(const QString& address, int port) {
     mCheckStatusTimer->start();
     QHostAddress host;
     if (port < 1 || port > 65535 || !host.setAddress(address)) {
-        fail();
+        fail(QStringLiteral("invalid address or port"));
         return;
     }
     mSocket->connectToHost(host, quint16(port));
     if (mSocket->state() == QAbstractSocket::UnconnectedState)
-        fail();
+        fail(mSocket->errorString());
 }
 
 void TcpPortTester::stop() {
@@ -42,8 +42,9 @@ void TcpPortTester::stop() {
     mSocket->abort();
 }
 
-void TcpPortTester::fail() {
+void TcpPortTester::fail(const QString& why) {
     mFailed = true;
+    mFailure = why;
     mTesting = false;
     mCheckStatusTimer->stop();
     mSocket->abort();

@@ -28,6 +28,8 @@ public:
     // Ends the current attempt; test() may start another.
     void stop();
     bool failed() const { return mFailed; }
+    // Why the attempt could not start, once failed.
+    QString failure() const { return mFailure; }
     platform::Timer* check_status_timer() const { return mCheckStatusTimer; }
 
 signals:
@@ -36,13 +38,14 @@ signals:
 
 private:
     void check_status();
-    void fail();
+    void fail(const QString& why);
 
     QTcpSocket* mSocket = nullptr;
     platform::Timer* mCheckStatusTimer = nullptr;
     int mPort = 0;
     bool mTesting = false;
     bool mFailed = false;
+    QString mFailure;
 };
 
 } // namespace network_scanners

@@ -27,11 +27,17 @@ void UdpScanner::ready() {
     mReadPacketsTimer->start();
 }
 
+void UdpScanner::halt() {
+    mReadPacketsTimer->stop();
+    mSocket->close();
+}
+
 bool UdpScanner::is_listening() const { return mSocket->state() == QAbstractSocket::BoundState; }
 
 void UdpScanner::read_packets() {
     QPointer<UdpScanner> self(this);
-    for (int n = 0; n < discovery::MAX_DATAGRAMS_PER_TICK && self && mSocket->hasPendingDatagrams(); ++n) {
+    for (int n = 0; n < discovery::MAX_DATAGRAMS_PER_TICK && self && is_listening() && mSocket->hasPendingDatagrams();
+         ++n) {
         const QNetworkDatagram datagram = mSocket->receiveDatagram();
         if (!datagram.isValid())
             break;

@@ -22,6 +22,7 @@ public:
     explicit UdpScanner(quint16 port);
     ~UdpScanner() override;
     void ready() override;
+    void halt() override;
 
     bool is_listening() const;
     QUdpSocket* socket() const { return mSocket; }

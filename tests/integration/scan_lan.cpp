@@ -119,6 +119,10 @@ void ScanLan::one_scan_finds_exactly_the_services() {
              QStringLiteral("RFB Server :1"));
     QVERIFY(service->scanners_node()->children().isEmpty());
     QVERIFY(!service->is_scanning());
+    // Every probe could start and both UDP ports opened.
+    for (const QString& text : f.log_texts())
+        QVERIFY2(!text.startsWith(QLatin1String("scan_host()")) && !text.startsWith(QLatin1String("Unable to listen")),
+                 qPrintable(text));
 }
 
 QTEST_MAIN(ScanLan)

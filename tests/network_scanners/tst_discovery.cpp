@@ -230,25 +230,36 @@ void TstDiscovery::service_messages() {
 void TstDiscovery::icons_data() {
     QImage image(3, 2, QImage::Format_ARGB32);
     image.fill(QColor(10, 200, 30));
+    auto sized = [](int w, int h) {
+        QImage i(w, h, QImage::Format_Mono);
+        i.fill(0);
+        return png_base64(i);
+    };
     QTest::addColumn<QString>("base64");
-    QTest::addColumn<bool>("decodes");
-    QTest::newRow("png") << png_base64(image) << true;
+    QTest::addColumn<QSize>("size"); // invalid: does not decode
+    QTest::newRow("png") << png_base64(image) << QSize(3, 2);
     QString wrapped = png_base64(image);
     wrapped.insert(8, QStringLiteral("\n "));
-    QTest::newRow("png with line break") << wrapped << true;
-    QTest::newRow("bad padding") << QStringLiteral("A===") << false;
-    QTest::newRow("bad length") << QStringLiteral("QUJ") << false;
-    QTest::newRow("not a png") << QStringLiteral("R0lGODlhAQABAAAAACw=") << false;
-    QTest::newRow("truncated png") << png_base64(image).left(40) << false;
+    QTest::newRow("png with line break") << wrapped << QSize(3, 2);
+    QTest::newRow("bad padding") << QStringLiteral("A===") << QSize();
+    QTest::newRow("bad length") << QStringLiteral("QUJ") << QSize();
+    QTest::newRow("not a png") << QStringLiteral("R0lGODlhAQABAAAAACw=") << QSize();
+    QTest::newRow("truncated png") << png_base64(image).left(40) << QSize();
+    QTest::newRow("largest") << sized(MAX_ICON_SIZE, MAX_ICON_SIZE) << QSize(MAX_ICON_SIZE, MAX_ICON_SIZE);
+    QTest::newRow("too wide") << sized(MAX_ICON_SIZE + 1, 1) << QSize();
+    QTest::newRow("too tall") << sized(1, MAX_ICON_SIZE + 1) << QSize();
+    // A few kilobytes that would decode to 100 MB of pixels.
+    QTest::newRow("huge") << sized(5000, 5000) << QSize();
 }
 
 void TstDiscovery::icons() {
     QFETCH(QString, base64);
-    QFETCH(bool, decodes);
+    QFETCH(QSize, size);
+    QVERIFY(base64.size() < 65000); // fits one datagram
     const auto icon = decode_icon(base64);
-    QCOMPARE(icon.has_value(), decodes);
+    QCOMPARE(icon.has_value(), size.isValid());
     if (icon)
-        QCOMPARE(icon->size(), QSize(3, 2));
+        QCOMPARE(icon->size(), size);
 }
 
 void TstDiscovery::quib_records() {

@@ -20,8 +20,15 @@ public:
     static inline QList<QPointer<FakeScanner>> instances;
     FakeScanner() { instances << this; }
     void ready() override { started = true; }
-    void report(const QString& url) { emit service_discovered({{QStringLiteral("url"), url}}); }
+    void halt() override { halted = true; }
+    // Touches the scanner after the signal, as real scanners do.
+    void report(const QString& url) {
+        emit service_discovered({{QStringLiteral("url"), url}});
+        ++reports;
+    }
     bool started = false;
+    bool halted = false;
+    int reports = 0;
 };
 
 const QString FAKE_A = QStringLiteral("test/fake_a");
@@ -43,6 +50,8 @@ private slots:
     void scan_without_scanners_ends_at_once();
     void abort_timer_ends_scan();
     void stop_from_a_record_listener();
+    void service_destroyed_from_a_record_listener();
+    void service_destroyed_mid_scan();
     void service_from_the_real_resources();
 };
 
@@ -190,10 +199,49 @@ void TstNetworkScannerService::stop_from_a_record_listener() {
     QCOMPARE(finished.count(), 1);
     QVERIFY(service.scanners_node()->children().isEmpty());
     QVERIFY(scanner);                 // still running its own code
+    QVERIFY(scanner->halted);         // but its sockets and timers stop now
+    QCOMPARE(scanner->reports, 1);
     scanner->report(QStringLiteral("b")); // no longer passed on
     f.engine().flush_end_of_frame();
     QVERIFY(!scanner);
     QCOMPARE(finished.count(), 1);
+}
+
+void TstNetworkScannerService::service_destroyed_from_a_record_listener() {
+    tuvi_test::CoreFixture f;
+    auto* service = new NetworkScannerService;
+    service->ready();
+    service->add_scanner(FAKE_A);
+    service->add_scanner(FAKE_B);
+    int seen = 0;
+    connect(service, &NetworkScannerService::service_discovered, service, [&] {
+        ++seen;
+        delete service;
+    });
+    service->start_scan();
+    QPointer<FakeScanner> a = FakeScanner::instances[0];
+    QPointer<FakeScanner> b = FakeScanner::instances[1];
+    a->report(QStringLiteral("a"));
+    QCOMPARE(seen, 1);
+    QVERIFY(a && a->halted && b && b->halted);
+    QCOMPARE(a->reports, 1); // returned into the scanner safely
+    a->report(QStringLiteral("b"));
+    QCOMPARE(seen, 1);
+    f.engine().flush_end_of_frame();
+    QVERIFY(!a && !b);
+}
+
+void TstNetworkScannerService::service_destroyed_mid_scan() {
+    tuvi_test::CoreFixture f;
+    auto service = std::make_unique<NetworkScannerService>();
+    service->ready();
+    service->add_scanner(FAKE_A);
+    service->start_scan();
+    QPointer<FakeScanner> a = FakeScanner::instances[0];
+    QVERIFY(a);
+    service.reset();
+    QVERIFY(!a);
+    f.engine().advance(NetworkScannerService::SCAN_DURATION * 2); // the abort timer went with it
 }
 
 void TstNetworkScannerService::service_from_the_real_resources() {

@@ -6,11 +6,16 @@
 #include "network_scanners/rfb_server_scanner.h"
 #include "network_scanners/tcp_port_tester.h"
 
+#include <QNetworkInterface>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
+#include <fcntl.h>
 #include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace network_scanners;
 
@@ -36,6 +41,38 @@ std::unique_ptr<QTcpServer> listen_on(const QString& address, quint16 port) {
     return s;
 }
 
+// Only a private network namespace (nothing but loopback up) may be asked to
+// probe 192.168.x.y addresses: there they have no route and nothing leaves.
+bool in_private_namespace() {
+    const QList<QNetworkInterface> all = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& i : all)
+        if (!(i.flags() & QNetworkInterface::IsLoopBack) && (i.flags() & QNetworkInterface::IsUp))
+            return false;
+    return true;
+}
+
+// Holds every free file descriptor below a lowered limit until destroyed.
+class NoFreeDescriptors {
+public:
+    NoFreeDescriptors() {
+        getrlimit(RLIMIT_NOFILE, &mSaved);
+        rlimit low = mSaved;
+        low.rlim_cur = std::min<rlim_t>(mSaved.rlim_cur, 512);
+        setrlimit(RLIMIT_NOFILE, &low);
+        for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;)
+            mFds.push_back(fd);
+    }
+    ~NoFreeDescriptors() {
+        for (int fd : mFds)
+            close(fd);
+        setrlimit(RLIMIT_NOFILE, &mSaved);
+    }
+
+private:
+    rlimit mSaved{};
+    std::vector<int> mFds;
+};
+
 } // namespace
 
 class TstRfbScanner : public QObject {
@@ -46,6 +83,9 @@ private slots:
     void tester_reports_open_and_closed();
     void tester_that_cannot_start_removes_itself_data();
     void tester_that_cannot_start_removes_itself();
+    void tester_without_a_free_socket_fails();
+    void refused_ports_are_probed_one_per_tick();
+    void scanner_hosts_of_one_network();
     void two_servers_on_one_host();
     void probing_stops_after_the_last_port();
     void scanner_hosts_from_injected_addresses();
@@ -174,6 +214,64 @@ void TstRfbScanner::scanner_hosts_from_injected_addresses() {
     QCOMPARE(hosts.size(), 1);
     QCOMPARE(hosts[0]->objectName(), QStringLiteral("127.0.0.1"));
     QCOMPARE(qobject_cast<RfbHostScanner*>(hosts[0])->current_port(), 5900);
+}
+
+void TstRfbScanner::tester_without_a_free_socket_fails() {
+    tuvi_test::CoreFixture f(tuvi_test::source_path(QStringLiteral("resources")));
+    f.clear_log(); // start-up services of other subsystems are not registered here
+    RfbHostScanner host;
+    QSignalSpy failed(&host, &RfbHostScanner::probe_failed);
+    {
+        NoFreeDescriptors exhausted;
+        host.scan_host(HOST);
+    }
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed[0][0].toString(),
+             QStringLiteral("scan_host(): Unable to test port 5900 of 127.0.0.2: Out of resources"));
+    QCOMPARE(host.current_port(), 0); // no further port of that host
+    pump(f, [] { return false; }, 20); // ticks pass: nothing is retried
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(host.current_port(), 0);
+}
+
+void TstRfbScanner::refused_ports_are_probed_one_per_tick() {
+    tuvi_test::CoreFixture f(tuvi_test::source_path(QStringLiteral("resources")));
+    f.clear_log(); // start-up services of other subsystems are not registered here
+    RfbHostScanner host;
+    host.scan_host(HOST);
+    // Refusals arrive at once on loopback; without a tick nothing moves on.
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCOMPARE(host.current_port(), 5900);
+    f.engine().advance(TcpPortTester::CHECK_INTERVAL);
+    QCOMPARE(host.current_port(), 5901);
+    QCoreApplication::processEvents();
+    f.engine().advance(TcpPortTester::CHECK_INTERVAL * 3);
+    QVERIFY(host.current_port() <= 5904);
+}
+
+void TstRfbScanner::scanner_hosts_of_one_network() {
+    if (!in_private_namespace())
+        QSKIP("probes 192.168.1.x: needs a private network namespace (run through tools/test or netns-run)");
+    tuvi_test::CoreFixture f(tuvi_test::source_path(QStringLiteral("resources")));
+    f.clear_log(); // start-up services of other subsystems are not registered here
+    set_local_network({[] { return QStringList{QStringLiteral("192.168.1.17"), QStringLiteral("192.168.1.30")}; }, {}});
+    RfbServerScanner scanner;
+    scanner.ready();
+    const QObjectList hosts = scanner.hosts_node()->children();
+    QCOMPARE(hosts.size(), 255);
+    QCOMPARE(hosts[0]->objectName(), QStringLiteral("127.0.0.1"));
+    for (int i = 1; i <= 254; ++i)
+        QCOMPARE(hosts[i]->objectName(), QStringLiteral("192.168.1.") + QString::number(i));
+    // Here 192.168.1.x has no route: every such probe fails to start, logged once.
+    f.engine().advance(TcpPortTester::CHECK_INTERVAL * 2);
+    QCOMPARE(scanner.pending_hosts(), 0);
+    QCOMPARE(f.log_texts(),
+             QStringList{QStringLiteral("scan_host(): Unable to test port 5900 of 192.168.1.1: Network unreachable")});
+    QCOMPARE(f.log().first().source, &scanner);
+    for (int i = 1; i <= 254; ++i)
+        QCOMPARE(qobject_cast<RfbHostScanner*>(hosts[i])->current_port(), 0);
+    QVERIFY(qobject_cast<RfbHostScanner*>(hosts[0])->current_port() >= 5900);
 }
 
 QTEST_MAIN(TstRfbScanner)

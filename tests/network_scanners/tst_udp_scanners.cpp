@@ -2,6 +2,7 @@
 #include "support/core_fixture.h"
 #include "fake_peers.h"
 #include "network_scanners/local_addresses.h"
+#include "network_scanners/network_scanner_service.h"
 #include "network_scanners/network_scanners.h"
 #include "network_scanners/quibhost_ap_scanner.h"
 #include "network_scanners/vjoy_server_scanner.h"
@@ -64,6 +65,7 @@ private slots:
     void no_reply_to_unsafe_sources_data();
     void no_reply_to_unsafe_sources();
     void known_sources_are_bounded();
+    void rescan_from_a_record_listener();
 
 private:
     void tick(tuvi_test::CoreFixture& f) { f.engine().advance(0.1); }
@@ -318,6 +320,41 @@ void TstUdpScanners::known_sources_are_bounded() {
     scanner.handle_datagram("#service\ndesc: late", LOOPBACK, quint16(20000 + flood - 1));
     scanner.handle_datagram("#service\ndesc: early", LOOPBACK, quint16(20000));
     QCOMPARE(records.count(), 1);
+}
+
+void TstUdpScanners::rescan_from_a_record_listener() {
+    tuvi_test::CoreFixture f(tuvi_test::source_path(QStringLiteral("resources")));
+    f.clear_log(); // start-up services of other subsystems are not registered here
+    NetworkScannerService service;
+    service.ready();
+    for (const QString& path : service.scanner_paths())
+        service.remove_scanner(path);
+    service.add_scanner(scenes::VJOY_SERVER_SCANNER);
+    QStringList urls;
+    bool restart = true;
+    connect(&service, &NetworkScannerService::service_discovered, &service, [&](const QVariantMap& r) {
+        urls << r.value(QStringLiteral("url")).toString();
+        if (std::exchange(restart, false)) {
+            service.stop_scan();
+            service.start_scan();
+        }
+    });
+    fake_peers::VjoyAnnouncer a, b, c;
+    QVERIFY(a.bind(LOOPBACK) && b.bind(LOOPBACK) && c.bind(LOOPBACK));
+    service.start_scan();
+    // Two announcements wait together: the old scanner stops after the first.
+    QVERIFY(a.announce(LOOPBACK, 2, 40001));
+    QVERIFY(b.announce(LOOPBACK, 2, 40002));
+    tick(f);
+    QVERIFY(service.is_scanning());
+    auto* fresh = service.scanners_node()->findChild<VjoyServerScanner*>();
+    QVERIFY(fresh);
+    QVERIFY(fresh->is_listening()); // the old one let go of the port at once
+    QVERIFY(f.log_texts().isEmpty());
+    QVERIFY(c.announce(LOOPBACK, 2, 40003));
+    tick(f);
+    QCOMPARE(urls, (QStringList{QStringLiteral("vjoy://127.0.0.1:40001"), QStringLiteral("vjoy://127.0.0.1:40003")}));
+    service.stop_scan();
 }
 
 QTEST_MAIN(TstUdpScanners)
