@@ -1,7 +1,10 @@
 // The host info service: the built-in table and unknown hosts.
+#include "support/core_fixture.h"
 #include "platform/icons.h"
+#include "platform/node.h"
 #include "platform/resource_tree.h"
 #include "tuvi/services/host_info_service.h"
+#include "tuvi/tuvi.h"
 
 #include <QtTest>
 
@@ -17,6 +20,7 @@ private slots:
     void unknown_hosts_data();
     void unknown_hosts();
     void malformed_rows_left_out();
+    void present_from_start_up();
 };
 
 void TstHostInfoService::built_in_table() {
@@ -66,6 +70,15 @@ void TstHostInfoService::malformed_rows_left_out() {
     QVERIFY(!service.load_table(R"({"version": 1, "hosts": []})"));
     QVERIFY(!service.load_table("not json"));
     QCOMPARE(service.row_count(), 1);
+}
+
+void TstHostInfoService::present_from_start_up() {
+    tuvi::services::register_scenes();
+    tuvi_test::CoreFixture f(tuvi_test::source_path(QStringLiteral("resources")), false);
+    auto* service = qobject_cast<HostInfoService*>(f.core()->get_service(QStringLiteral("host_info_service")));
+    QVERIFY(service); // before the core is ready
+    QCOMPARE(platform::absolute_path(service), QStringLiteral("/root/tuvi/services/host_info_service"));
+    QCOMPARE(service->get_host_name(QStringLiteral("127.0.0.1")), QStringLiteral("This Device"));
 }
 
 QTEST_MAIN(TstHostInfoService)
