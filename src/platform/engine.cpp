@@ -88,26 +88,33 @@ double Engine::next_timer_due() const {
 }
 
 void Engine::run_due_timers(double upto) {
-    // Fire in due order; a timer restarted from its handler may fire again only
-    // when its new due time also falls within this frame.
-    for (int guard = 0; guard < 10000; ++guard) {
-        Timer* next = nullptr;
+    // Fire in due order. Each round takes the timers due now, sorted once; a timer
+    // restarted from a handler fires again only when its new due time also falls
+    // within this frame, in a later round.
+    for (int round = 0; round < 64; ++round) {
+        std::vector<QPointer<Timer>> due;
         for (Timer* t : mTimers)
-            if (t->mActive && t->mDue <= upto + TIME_EPSILON && (!next || t->mDue < next->mDue))
-                next = t;
-        if (!next)
+            if (t->mActive && t->mDue <= upto + TIME_EPSILON)
+                due.emplace_back(t);
+        if (due.empty())
             return;
-        if (next->mOneShot) {
-            next->mActive = false;
-        } else {
-            // Repeating timers keep their phase; missed periods are not replayed.
-            const double period = std::max(next->mWaitTime, 1e-6);
-            next->mDue += period;
-            if (next->mDue <= upto + TIME_EPSILON)
-                next->mDue +=
-                    (std::floor((upto + TIME_EPSILON - next->mDue) / period) + 1) * period;
+        std::stable_sort(due.begin(), due.end(),
+                         [](const QPointer<Timer>& a, const QPointer<Timer>& b) { return a->mDue < b->mDue; });
+        for (const QPointer<Timer>& t : due) {
+            // Earlier handlers may have stopped, restarted or destroyed it.
+            if (!t || !t->mActive || t->mDue > upto + TIME_EPSILON)
+                continue;
+            if (t->mOneShot) {
+                t->mActive = false;
+            } else {
+                // Repeating timers keep their phase; missed periods are not replayed.
+                const double period = std::max(t->mWaitTime, 1e-6);
+                t->mDue += period;
+                if (t->mDue <= upto + TIME_EPSILON)
+                    t->mDue += (std::floor((upto + TIME_EPSILON - t->mDue) / period) + 1) * period;
+            }
+            emit t->timeout();
         }
-        emit next->timeout();
     }
 }
 
