@@ -14,6 +14,8 @@ private slots:
     void formats_entries_data();
     void formats_entries();
     void view_escapes_and_colours();
+    void view_keeps_spacing_data();
+    void view_keeps_spacing();
     void spawned_logger_shows_and_filters();
     void kill_removes_task_and_module();
 };
@@ -76,6 +78,23 @@ void TstLogger::view_escapes_and_colours() {
     QCOMPARE(html.count(QStringLiteral("</span>")), 1);
     QVERIFY(html.endsWith(QStringLiteral("z")));                      // a stray closing tag stays text
     QVERIFY(html.contains(QStringLiteral("<br>")));
+}
+
+void TstLogger::view_keeps_spacing_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("runs of spaces") << QStringLiteral("a  b   c\n") << QStringLiteral("a  b   c\n");
+    QTest::newRow("leading spaces") << QStringLiteral("  x\n   y\n") << QStringLiteral("  x\n   y\n");
+    QTest::newRow("inside colour") << QStringLiteral("[color=red]id:  7[/color]\n") << QStringLiteral("id:  7\n");
+}
+
+void TstLogger::view_keeps_spacing() {
+    QFETCH(QString, entry);
+    QFETCH(QString, shown);
+    tuvi::LogControl view;
+    view.add_entry(QStringLiteral("start\n"));
+    view.add_entry(entry);
+    QCOMPARE(view.toPlainText(), QStringLiteral("start\n") + shown);
 }
 
 void TstLogger::spawned_logger_shows_and_filters() {

@@ -65,6 +65,7 @@ private slots:
     void second_finger_is_ignored();
     void scroll_is_clamped();
     void node_selector_browses_router_tree();
+    void node_selector_entry_follows_tree_changes();
 };
 
 void TstScroller::tap_clicks_entry_once() {
@@ -229,6 +230,41 @@ void TstScroller::node_selector_browses_router_tree() {
     QVERIFY(!selector.go_to(shell.core()));
     selector.findChild<QPushButton*>(QStringLiteral("cancel_button"))->click();
     QCOMPARE(canceled.size(), 1);
+}
+
+void TstScroller::node_selector_entry_follows_tree_changes() {
+    Shell shell;
+    QObject root;
+    root.setObjectName(QStringLiteral("top"));
+    auto* a = new QObject(&root);
+    a->setObjectName(QStringLiteral("a"));
+    auto* b = new QObject(&root);
+    b->setObjectName(QStringLiteral("b"));
+    auto* c = new QObject(b);
+    c->setObjectName(QStringLiteral("c"));
+    tuvi::NodeSelector selector;
+    selector.set_root(&root);
+    selector.resize(400, 400);
+    platform::make_ready(&selector);
+    QSignalSpy selected(&selector, &tuvi::NodeSelector::node_selected);
+    auto& engine = shell.fixture->engine();
+    engine.flush_end_of_frame();
+    auto entry = [&](const QString& text) -> tuvi::NodeItem* {
+        for (auto* item : selector.entry_items()->findChildren<tuvi::NodeItem*>())
+            if (item->get_text() == text)
+                return item;
+        return nullptr;
+    };
+    QVERIFY(entry(QStringLiteral("a")) && entry(QStringLiteral("b >")));
+    // The tree changes after the lists were built; entries act on the tree as it is.
+    delete c;
+    new QObject(a);
+    entry(QStringLiteral("b >"))->click(); // b is a leaf now
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected[0][0].value<QObject*>(), b);
+    entry(QStringLiteral("a"))->click(); // a has a child now
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selector.current_object(), a);
 }
 
 QTEST_MAIN(TstScroller)

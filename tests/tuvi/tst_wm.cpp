@@ -48,6 +48,7 @@ private slots:
     void back_requests();
     void dangling_control_is_dropped_after_targets();
     void pick_up_without_touch_destroys();
+    void pick_up_after_mouse_hover_destroys();
     void icon_spins_only_with_speed();
 };
 
@@ -263,6 +264,27 @@ void TstWm::pick_up_without_touch_destroys() {
     shell.wm->pick_up_control(second, 0);
     QVERIFY(first.isNull());
     QCOMPARE(shell.wm->get_dangling_control(0), second.data());
+}
+
+void TstWm::pick_up_after_mouse_hover_destroys() {
+    Shell shell;
+    auto* root = shell.root();
+    E motion;
+    motion.kind = E::MouseMotion;
+    motion.position = {10, 10};
+    root->handle_event(motion); // index 0 has a position but is not down
+    QVERIFY(root->get_screen_touch_pos(0));
+    QPointer<QWidget> hovering = new QWidget;
+    shell.wm->pick_up_control(hovering, 0);
+    QVERIFY(hovering.isNull());
+    QVERIFY(!platform::is_in_group(shell.wm, root->group_name()));
+
+    root->handle_event(button(1, {10, 10}, true));
+    QPointer<QWidget> held = new QWidget;
+    shell.wm->pick_up_control(held, 0);
+    QCOMPARE(shell.wm->get_dangling_control(0), held.data());
+    root->handle_event(button(1, {12, 12}, false));
+    QVERIFY(held.isNull());
 }
 
 void TstWm::icon_spins_only_with_speed() {

@@ -79,6 +79,8 @@ void Canvas::resize(const QSize& size) {
 }
 
 void Canvas::set_size(const QSize& size) {
+    if (size == mSize && (!mProxy || mProxy->size() == QSizeF(size)))
+        return;
     mSize = size;
     setSceneRect(QRectF(QPointF(0, 0), QSizeF(mSize)));
     if (mProxy)
@@ -104,6 +106,8 @@ void Canvas::update_input(int index, std::optional<QPointF> position, std::optio
     if (down)
         in.down = *down;
     const QPointF rel = in.position - prev_pos;
+    // A control may delete the canvas while it handles the emulated mouse.
+    QPointer<Canvas> self(this);
 
     if (index == 0) {
         platform::InputEvent m;
@@ -123,6 +127,8 @@ void Canvas::update_input(int index, std::optional<QPointF> position, std::optio
             m.id = get_next_input_event_id();
             feed_gui_event(m);
         }
+        if (!self)
+            return;
     }
 
     platform::InputEvent t;
@@ -143,8 +149,10 @@ void Canvas::update_input(int index, std::optional<QPointF> position, std::optio
 
 void Canvas::send_key_event(platform::InputEvent event) {
     event.id = get_next_input_event_id();
+    QPointer<Canvas> self(this);
     feed_gui_event(event);
-    dispatch_input(input_group_name(this), event);
+    if (self)
+        dispatch_input(input_group_name(this), event);
 }
 
 QPointF Canvas::get_input_fpos(int index) const {
@@ -160,7 +168,9 @@ void Canvas::add_display(CanvasWindow* window) {
         mDisplays.append(window);
 }
 
-void Canvas::remove_display(CanvasWindow* window) { mDisplays.removeAll(window); }
+void Canvas::remove_display(CanvasWindow* window) {
+    mDisplays.removeAll(window);
+}
 
 QList<CanvasWindow*> Canvas::displays() const {
     QList<CanvasWindow*> out;
@@ -189,7 +199,8 @@ void Canvas::feed_gui_event(const platform::InputEvent& event) {
     emit gui_input(event);
     if (event.kind == platform::InputEvent::Key)
         feed_key(event);
-    else if (event.kind == platform::InputEvent::MouseButton || event.kind == platform::InputEvent::MouseMotion)
+    else if (event.kind == platform::InputEvent::MouseButton ||
+             event.kind == platform::InputEvent::MouseMotion)
         feed_mouse(event);
 }
 
@@ -204,9 +215,10 @@ void Canvas::feed_mouse(const platform::InputEvent& e) {
         type = e.pressed ? QEvent::GraphicsSceneMousePress : QEvent::GraphicsSceneMouseRelease;
         button = Qt::LeftButton;
     }
-    const Qt::MouseButtons buttons = (e.button_mask & 1) && !(type == QEvent::GraphicsSceneMouseRelease)
-                                         ? Qt::MouseButtons(Qt::LeftButton)
-                                         : Qt::MouseButtons(Qt::NoButton);
+    const Qt::MouseButtons buttons =
+        (e.button_mask & 1) && !(type == QEvent::GraphicsSceneMouseRelease)
+            ? Qt::MouseButtons(Qt::LeftButton)
+            : Qt::MouseButtons(Qt::NoButton);
     if (type == QEvent::GraphicsSceneMousePress) {
         // Focus on press, as a view would give it.
         QWidget* target = mContent->childAt(e.position.toPoint());

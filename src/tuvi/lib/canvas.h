@@ -34,7 +34,7 @@ class CanvasWindow;
 // want the raw events fed to the GUI connect to gui_input.
 class Canvas : public QGraphicsScene, public InputView {
     Q_OBJECT
-public:
+  public:
     static constexpr int NUM_INPUTS = 8;
 
     explicit Canvas(QObject* parent = nullptr);
@@ -79,13 +79,13 @@ public:
     void set_rendering(bool on);
     bool rendering() const { return mRendering; }
 
-signals:
+  signals:
     void display();
     void conceal();
     // Every event fed to the canvas's own GUI (mouse emulation, keys, clicks).
     void gui_input(const platform::InputEvent& event);
 
-private:
+  private:
     struct Input {
         QPointF position;
         bool down = false;

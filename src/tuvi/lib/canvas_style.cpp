@@ -8,7 +8,9 @@ namespace tuvi::canvas_style {
 namespace {
 const char* const THEME_MARK = "/* canvas theme */";
 
-QString css(const QColor& c) { return c.name(QColor::HexRgb); }
+QString css(const QColor& c) {
+    return c.name(QColor::HexRgb);
+}
 } // namespace
 
 QString style_sheet() {
@@ -18,12 +20,16 @@ QString style_sheet() {
            QStringLiteral(
                "QWidget { background: %1; color: %2; font-size: 16px; }"
                "QLabel { background: transparent; }"
-               "QPushButton, QToolButton { background: %3; border: 1px solid %4; border-radius: 6px;"
+               "QPushButton, QToolButton { background: %3; border: 1px solid %4; border-radius: "
+               "6px;"
                " min-height: %8; padding: 4px 14px; }"
-               "QPushButton:pressed, QToolButton:pressed, QPushButton:checked { background: %5; color: %6; }"
+               "QPushButton:pressed, QToolButton:pressed, QPushButton:checked { background: %5; "
+               "color: %6; }"
                "QPushButton:disabled { color: %7; }"
-               "QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox { background: %6; border: 1px solid %4;"
-               " border-radius: 4px; min-height: %8; padding: 4px 8px; selection-background-color: %5; }"
+               "QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox { background: %6; border: 1px solid "
+               "%4;"
+               " border-radius: 4px; min-height: %8; padding: 4px 8px; selection-background-color: "
+               "%5; }"
                "QLineEdit:focus, QSpinBox:focus, QComboBox:focus { border: 1px solid %5; }"
                "QPlainTextEdit, QTextEdit, QTextBrowser, QListView, QTreeView { background: %6;"
                " border: 1px solid %4; border-radius: 4px; selection-background-color: %5; }"
@@ -31,7 +37,8 @@ QString style_sheet() {
                "QCheckBox::indicator, QRadioButton::indicator { width: 24px; height: 24px; }"
                "QSlider { min-height: %9px; background: transparent; }"
                "QSlider::groove:horizontal { height: 6px; background: %4; border-radius: 3px; }"
-               "QSlider::handle:horizontal { width: 28px; margin: -11px 0; background: %5; border-radius: 14px; }"
+               "QSlider::handle:horizontal { width: 28px; margin: -11px 0; background: %5; "
+               "border-radius: 14px; }"
                "QSlider::sub-page:horizontal { background: %5; border-radius: 3px; }")
                .arg(css(BACKGROUND), css(TEXT), css(CONTROL), css(BORDER), css(ACCENT), css(FIELD),
                     css(MUTED_TEXT), h, QString::number(MIN_CONTROL_HEIGHT));

@@ -5,8 +5,8 @@
 #include "platform/node.h"
 
 #include <QHash>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 namespace tuvi {
 
@@ -84,7 +84,8 @@ void CanvasWindow::show_canvas(Canvas* canvas, std::optional<QRectF> region) {
         mRegion = region;
         canvas->add_display(this);
         enable_canvas_input(this);
-        mChangedConn = connect(canvas, &QGraphicsScene::changed, this, [this] { canvas_changed(); });
+        mChangedConn =
+            connect(canvas, &QGraphicsScene::changed, this, &CanvasWindow::canvas_changed);
         mDestroyedConn = connect(canvas, &QObject::destroyed, this, [this] {
             mRegion.reset();
             disable_canvas_input(this);
@@ -95,14 +96,29 @@ void CanvasWindow::show_canvas(Canvas* canvas, std::optional<QRectF> region) {
     announce_changes(before);
 }
 
-void CanvasWindow::canvas_changed() { update(); }
+QTransform CanvasWindow::frame_to_local() const {
+    QTransform t;
+    t.translate(mapFromParent(mOrigin.toPoint()).x(), mapFromParent(mOrigin.toPoint()).y());
+    if (mTurned)
+        t.rotate(90);
+    return t;
+}
+
+void CanvasWindow::canvas_changed(const QList<QRectF>& rects) {
+    // Without a view the scene reports whole items, so the whole window is redrawn.
+    if (!rects.isEmpty())
+        update();
+}
 
 void CanvasWindow::set_frame(const QPointF& origin, const QSizeF& size, bool turned) {
+    if (origin == mOrigin && size == mSize && turned == mTurned)
+        return;
     mOrigin = origin;
     mSize = size;
     mTurned = turned;
     if (turned)
-        setGeometry(QRectF(origin.x() - size.height(), origin.y(), size.height(), size.width()).toRect());
+        setGeometry(
+            QRectF(origin.x() - size.height(), origin.y(), size.height(), size.width()).toRect());
     else
         setGeometry(QRectF(origin, size).toRect());
     update();
@@ -159,16 +175,37 @@ void CanvasWindow::_canvas_input(const platform::InputEvent& event) {
     mCanvas->update_input(index, cpos, down);
 }
 
-void CanvasWindow::paintEvent(QPaintEvent*) {
+void CanvasWindow::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.fillRect(rect(), BACKGROUND);
-    if (!mCanvas || mSize.isEmpty())
+    p.fillRect(event->rect(), BACKGROUND);
+    const QRectF r = effective_region();
+    if (!mCanvas || mSize.isEmpty() || r.isEmpty())
         return;
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.translate(mapFromParent(mOrigin.toPoint()));
-    if (mTurned)
-        p.rotate(90);
-    mCanvas->render(&p, QRectF(QPointF(0, 0), mSize), effective_region(), Qt::IgnoreAspectRatio);
+    const QTransform to_local = frame_to_local();
+    p.setTransform(to_local);
+    // Only the exposed part of the frame, from the matching part of the region.
+    const QRectF target = to_local.inverted()
+                              .mapRect(QRectF(event->rect()))
+                              .intersected(QRectF(QPointF(0, 0), mSize));
+    if (target.isEmpty())
+        return;
+    const double sx = r.width() / mSize.width();
+    const double sy = r.height() / mSize.height();
+    const QRectF source(r.left() + target.left() * sx, r.top() + target.top() * sy,
+                        target.width() * sx, target.height() * sy);
+    QWidget* content = mCanvas->content();
+    if (content && mCanvas->items().size() == 1) {
+        // The scene draws an item whole; the content widget draws only the
+        // children inside the source rectangle.
+        p.scale(1 / sx, 1 / sy);
+        p.translate(-r.topLeft());
+        const QRect part =
+            source.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(content->rect());
+        content->render(&p, part.topLeft(), QRegion(part));
+        return;
+    }
+    mCanvas->render(&p, target, source, Qt::IgnoreAspectRatio);
 }
 
 } // namespace tuvi

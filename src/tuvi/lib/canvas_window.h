@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QRectF>
+#include <QTransform>
 #include <QWidget>
 #include <optional>
 
@@ -17,7 +18,7 @@ class Canvas;
 // Place it with set_frame; its widget geometry is the bounding box.
 class CanvasWindow : public QWidget, public platform::Node, public CanvasInputReceiver {
     Q_OBJECT
-public:
+  public:
     explicit CanvasWindow(QWidget* parent = nullptr);
     ~CanvasWindow() override;
 
@@ -46,11 +47,13 @@ public:
 
     void _canvas_input(const platform::InputEvent& event) override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
-    void canvas_changed();
+  private:
+    void canvas_changed(const QList<QRectF>& rects);
+    // Window frame coordinates (unturned, window size) to widget coordinates.
+    QTransform frame_to_local() const;
     QRectF effective_region() const;
 
     QPointer<Canvas> mCanvas;

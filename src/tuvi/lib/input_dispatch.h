@@ -9,14 +9,14 @@ namespace tuvi {
 
 // Members of an input group implement this; the dispatch calls _canvas_input.
 class CanvasInputReceiver {
-public:
+  public:
     virtual ~CanvasInputReceiver() = default;
     virtual void _canvas_input(const platform::InputEvent& event) = 0;
 };
 
 // A view that receives input: the root canvas or a canvas.
 class InputView {
-public:
+  public:
     virtual ~InputView() = default;
     virtual int get_next_input_event_id() = 0;
     virtual bool is_displayed() const = 0;

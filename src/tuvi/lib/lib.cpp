@@ -5,6 +5,8 @@
 
 namespace tuvi::lib {
 
-void register_scenes() { Tuvi::set_view_resolver([](QObject* obj) { return view_of(obj); }); }
+void register_scenes() {
+    Tuvi::set_view_resolver([](QObject* obj) { return view_of(obj); });
+}
 
 } // namespace tuvi::lib

@@ -24,7 +24,9 @@ bool is_at_or_below(const QObject* obj, const QObject* root) {
     return false;
 }
 
-void fit_to_layout(QWidget* w) { w->resize(w->sizeHint()); }
+void fit_to_layout(QWidget* w) {
+    w->resize(w->sizeHint());
+}
 } // namespace
 
 NodeItem::NodeItem(QWidget* parent) : QPushButton(parent) {
@@ -48,8 +50,12 @@ void NodeItem::set_icon(const QImage& icon) {
         mIcon->setPixmap(QPixmap::fromImage(icon));
 }
 
-void NodeItem::set_text(const QString& text) { mLabel->setText(text); }
-QString NodeItem::get_text() const { return mLabel->text(); }
+void NodeItem::set_text(const QString& text) {
+    mLabel->setText(text);
+}
+QString NodeItem::get_text() const {
+    return mLabel->text();
+}
 
 NodeSelector::NodeSelector(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("node_selector"));
@@ -132,7 +138,9 @@ bool NodeSelector::go_to(QObject* obj) {
     return true;
 }
 
-void NodeSelector::refresh() { schedule_rebuild(); }
+void NodeSelector::refresh() {
+    schedule_rebuild();
+}
 
 void NodeSelector::schedule_rebuild() {
     if (mRebuildQueued)
@@ -190,26 +198,37 @@ void NodeSelector::rebuild() {
         mEntryLayout->addWidget(item);
     }
     fit_to_layout(mPathItems);
-    mPathItems->resize(mPathItems->width(), std::max(mPathItems->height(), mPathScroller->height()));
+    mPathItems->resize(mPathItems->width(),
+                       std::max(mPathItems->height(), mPathScroller->height()));
     fit_to_layout(mEntryItems);
-    mEntryItems->resize(std::max(mEntryItems->width(), mItemsScroller->width()), mEntryItems->height());
+    mEntryItems->resize(std::max(mEntryItems->width(), mItemsScroller->width()),
+                        mEntryItems->height());
 }
 
 void NodeSelector::select_entry(const QString& label) {
     if (!mCurrent)
         return;
-    // The label of an entry with children ends in " >".
-    for (QObject* child : mCurrent->children()) {
-        const bool leaf = child->children().isEmpty();
-        const QString text = leaf ? child->objectName() : child->objectName() + QStringLiteral(" >");
-        if (text != label)
-            continue;
-        if (leaf)
-            emit node_selected(child);
-        else
-            go_to(child);
+    // The entry shows the tree of the last rebuild: its label is the child's name,
+    // with " >" when the child had children then.
+    const QString suffix = QStringLiteral(" >");
+    QObject* found = nullptr;
+    for (QObject* child : mCurrent->children())
+        if (child->objectName() == label) {
+            found = child;
+            break;
+        }
+    if (!found && label.endsWith(suffix))
+        for (QObject* child : mCurrent->children())
+            if (child->objectName() == label.chopped(suffix.size())) {
+                found = child;
+                break;
+            }
+    if (!found)
         return;
-    }
+    if (found->children().isEmpty())
+        emit node_selected(found);
+    else
+        go_to(found);
 }
 
 } // namespace tuvi

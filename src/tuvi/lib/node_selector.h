@@ -18,13 +18,13 @@ class ScrollerContainer;
 // An entry of the node selector: a button with an icon and a label.
 class NodeItem : public QPushButton {
     Q_OBJECT
-public:
+  public:
     explicit NodeItem(QWidget* parent = nullptr);
     void set_icon(const QImage& icon);
     void set_text(const QString& text);
     QString get_text() const;
 
-private:
+  private:
     QLabel* mIcon;
     QLabel* mLabel;
 };
@@ -34,7 +34,7 @@ private:
 // root (set_root or set_root_path) before make_ready.
 class NodeSelector : public QWidget, public platform::Node {
     Q_OBJECT
-public:
+  public:
     explicit NodeSelector(QWidget* parent = nullptr);
 
     // An absolute path ("/root/data_router/...") in the application's tree.
@@ -53,11 +53,11 @@ public:
     QWidget* path_items() const { return mPathItems; }
     QWidget* entry_items() const { return mEntryItems; }
 
-signals:
+  signals:
     void node_selected(QObject* node);
     void canceled();
 
-private:
+  private:
     void schedule_rebuild();
     void rebuild();
     QObject* resolve_root() const;

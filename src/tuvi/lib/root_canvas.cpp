@@ -15,15 +15,20 @@ RootCanvas* gRoot = nullptr;
 
 int button_index(Qt::MouseButton b) {
     switch (b) {
-    case Qt::LeftButton: return 1;
-    case Qt::RightButton: return 2;
-    case Qt::MiddleButton: return 3;
-    default: return 8;
+    case Qt::LeftButton:
+        return 1;
+    case Qt::RightButton:
+        return 2;
+    case Qt::MiddleButton:
+        return 3;
+    default:
+        return 8;
     }
 }
 
 int button_mask(Qt::MouseButtons b) {
-    return (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) | (b & Qt::MiddleButton ? 4 : 0);
+    return (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) |
+           (b & Qt::MiddleButton ? 4 : 0);
 }
 } // namespace
 
@@ -42,9 +47,13 @@ RootCanvas::~RootCanvas() {
         gRoot = nullptr;
 }
 
-RootCanvas* RootCanvas::instance() { return gRoot; }
+RootCanvas* RootCanvas::instance() {
+    return gRoot;
+}
 
-QString RootCanvas::group_name() const { return input_group_name(mView); }
+QString RootCanvas::group_name() const {
+    return input_group_name(mView);
+}
 
 void RootCanvas::attach_window() {
     QWindow* w = mView ? mView->windowHandle() : nullptr;
@@ -75,9 +84,11 @@ void RootCanvas::handle_event(platform::InputEvent e) {
         } else if (e.kind == E::ScreenTouch || e.kind == E::MouseButton) {
             if (e.pressed) {
                 mScreenTouches.insert(index, e.position);
+                mDownIndexes.insert(index);
                 ++mTouchesDown;
             } else {
                 mScreenTouches.remove(index);
+                mDownIndexes.remove(index);
                 mTouchesDown = std::max(0, mTouchesDown - 1);
             }
             if (auto* engine = platform::Engine::instance())
@@ -154,7 +165,8 @@ bool RootCanvas::translate(QEvent* event) {
         auto* te = static_cast<QTouchEvent*>(event);
         for (const QEventPoint& pt : te->points()) {
             const bool pressed = pt.state() == QEventPoint::Pressed;
-            const bool released = pt.state() == QEventPoint::Released || event->type() == QEvent::TouchCancel;
+            const bool released =
+                pt.state() == QEventPoint::Released || event->type() == QEvent::TouchCancel;
             if (pt.state() == QEventPoint::Stationary)
                 continue;
             const int index = touch_index_for(pt.id(), pressed);
@@ -197,7 +209,8 @@ bool RootCanvas::translate(QEvent* event) {
         handle_event(e);
         return false;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -248,7 +261,8 @@ void RootCanvas::feed_gui_event(const platform::InputEvent& e) {
         }
     }
     const QPointF local = target->mapFrom(mView, pos);
-    QMouseEvent ev(type, local, mView->mapToGlobal(pos), button, buttons, Qt::KeyboardModifiers(e.modifiers));
+    QMouseEvent ev(type, local, mView->mapToGlobal(pos), button, buttons,
+                   Qt::KeyboardModifiers(e.modifiers));
     QApplication::sendEvent(target, &ev);
     if (type == QEvent::MouseButtonRelease)
         mFedTarget = nullptr;

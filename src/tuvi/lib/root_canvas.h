@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -18,7 +19,7 @@ namespace tuvi {
 // each event to the input group of the view.
 class RootCanvas : public QObject, public InputView {
     Q_OBJECT
-public:
+  public:
     static constexpr int DEFAULT_TARGET_FPS = 30;
     static constexpr int MAX_TARGET_FPS = 120;
 
@@ -43,6 +44,9 @@ public:
     void handle_event(platform::InputEvent event);
 
     std::optional<QPointF> get_screen_touch_pos(int index) const;
+    // True between a press and a release of the index (a mouse motion records a
+    // position for index 0 without putting it down).
+    bool is_screen_touch_down(int index) const { return mDownIndexes.contains(index); }
     int touches_down() const { return mTouchesDown; }
     int last_input_event_id() const { return mLastInputEventId; }
 
@@ -52,10 +56,10 @@ public:
     void feed_gui_event(const platform::InputEvent& event) override;
     QObject* view_object() override { return mView; }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void attach_window();
     bool translate(QEvent* event);
     int touch_index_for(int point_id, bool pressed);
@@ -64,6 +68,7 @@ private:
     QPointer<QObject> mLogicalParent;
     QPointer<QObject> mFilteredWindow;
     QMap<int, QPointF> mScreenTouches;
+    QSet<int> mDownIndexes;
     int mTouchesDown = 0;
     int mLastInputEventId = 0;
     int mNextPlatformEventId = 0;

@@ -8,7 +8,7 @@ namespace tuvi {
 // window manager's view) over its whole area.
 class RootView : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit RootView(QWidget* parent = nullptr);
     void host(QWidget* content);
     QWidget* hosted() const { return mHosted; }
@@ -16,15 +16,15 @@ public:
     // moves into that area: on a small screen the view covers exactly the screen.
     void fit_to_screen(const QSize& preferred);
 
-signals:
+  signals:
     void first_paint();
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QWidget* mHosted = nullptr;
     bool mPainted = false;
 };

@@ -40,7 +40,9 @@ void ScrollerContainer::scroll(const QPointF& v) {
     mContent->move(pos);
 }
 
-void ScrollerContainer::ready() { platform::make_ready(mInputArea); }
+void ScrollerContainer::ready() {
+    platform::make_ready(mInputArea);
+}
 
 void ScrollerContainer::resizeEvent(QResizeEvent*) {
     mInputArea->setGeometry(rect());
@@ -51,8 +53,11 @@ bool ScrollerContainer::eventFilter(QObject* watched, QEvent* event) {
     // Content that shrinks must not leave a gap.
     if (watched == mContent && event->type() == QEvent::Resize) {
         QPoint pos = mContent->pos();
-        pos.setX(mContent->width() > width() ? std::clamp(pos.x(), width() - mContent->width(), 0) : 0);
-        pos.setY(mContent->height() > height() ? std::clamp(pos.y(), height() - mContent->height(), 0) : 0);
+        pos.setX(mContent->width() > width() ? std::clamp(pos.x(), width() - mContent->width(), 0)
+                                             : 0);
+        pos.setY(mContent->height() > height()
+                     ? std::clamp(pos.y(), height() - mContent->height(), 0)
+                     : 0);
         if (pos != mContent->pos())
             mContent->move(pos);
     }
@@ -65,7 +70,9 @@ ScrollerInputArea::ScrollerInputArea(ScrollerContainer* container)
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
-void ScrollerInputArea::ready() { join(); }
+void ScrollerInputArea::ready() {
+    join();
+}
 
 void ScrollerInputArea::join() {
     const QString group = canvas_input_group_of(this);
@@ -78,10 +85,13 @@ void ScrollerInputArea::join() {
         platform::add_to_group(this, mGroup);
 }
 
-void ScrollerInputArea::showEvent(QShowEvent*) { join(); }
+void ScrollerInputArea::showEvent(QShowEvent*) {
+    join();
+}
 
 QRect ScrollerInputArea::sensitive_rect() const {
-    const QWidget* w = findChild<QWidget*>(QStringLiteral("input_area"), Qt::FindDirectChildrenOnly);
+    const QWidget* w =
+        findChild<QWidget*>(QStringLiteral("input_area"), Qt::FindDirectChildrenOnly);
     if (!w)
         w = this;
     return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
@@ -150,8 +160,9 @@ void ScrollerInputArea::deliver_click() {
 void ScrollerInputArea::_canvas_input(const platform::InputEvent& e) {
     using E = platform::InputEvent;
     if (debug)
-        std::printf("scroller_input_area: %s index=%d pos=(%g,%g) pressed=%d\n", qPrintable(e.kind_name()),
-                    e.index, e.position.x(), e.position.y(), int(e.pressed));
+        std::printf("scroller_input_area: %s index=%d pos=(%g,%g) pressed=%d\n",
+                    qPrintable(e.kind_name()), e.index, e.position.x(), e.position.y(),
+                    int(e.pressed));
     if (!shown_in_view(this) || e.kind == E::Key)
         return;
     if (e.kind == E::MouseButton && e.button_index != 1)
@@ -162,7 +173,8 @@ void ScrollerInputArea::_canvas_input(const platform::InputEvent& e) {
     const bool followed = mState != STATE_INACTIVE && index == mActiveIndex;
     QPointer<ScrollerInputArea> self(this);
 
-    if (mState == STATE_INACTIVE && is_press_kind && e.pressed && sensitive_rect().contains(e.position.toPoint())) {
+    if (mState == STATE_INACTIVE && is_press_kind && e.pressed &&
+        sensitive_rect().contains(e.position.toPoint())) {
         mState = STATE_SELECT;
         mActiveIndex = index;
         mInitialPos = e.position;
@@ -173,7 +185,8 @@ void ScrollerInputArea::_canvas_input(const platform::InputEvent& e) {
     }
     if (!followed)
         return;
-    if (mState == STATE_SELECT && is_move_kind && QLineF(e.position, mInitialPos).length() > SELECT_DISTANCE)
+    if (mState == STATE_SELECT && is_move_kind &&
+        QLineF(e.position, mInitialPos).length() > SELECT_DISTANCE)
         enter_scroll();
     if (mState == STATE_SCROLL && is_move_kind)
         mContainer->scroll(e.position - mLastPos);
@@ -192,8 +205,14 @@ void ScrollerInputArea::_canvas_input(const platform::InputEvent& e) {
 
 // The area catches the mouse for the content below it; input comes through the
 // view's input group.
-void ScrollerInputArea::mousePressEvent(QMouseEvent* event) { event->accept(); }
-void ScrollerInputArea::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
-void ScrollerInputArea::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
+void ScrollerInputArea::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+}
+void ScrollerInputArea::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+}
+void ScrollerInputArea::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+}
 
 } // namespace tuvi

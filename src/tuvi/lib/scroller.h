@@ -16,7 +16,7 @@ class ScrollerInputArea;
 // under the finger.
 class ScrollerContainer : public QWidget, public platform::Node {
     Q_OBJECT
-public:
+  public:
     explicit ScrollerContainer(QWidget* parent = nullptr);
 
     // The content is placed at the origin; its size is its own.
@@ -30,22 +30,22 @@ public:
 
     void ready() override;
 
-signals:
+  signals:
     void scrolling_started();
     void scrolling_stopped();
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QPointer<QWidget> mContent;
     ScrollerInputArea* mInputArea = nullptr;
 };
 
 class ScrollerInputArea : public QWidget, public platform::Node, public CanvasInputReceiver {
     Q_OBJECT
-public:
+  public:
     enum State { STATE_INACTIVE = 0, STATE_SELECT = 1, STATE_SCROLL = 2 };
     static constexpr double SELECT_TIMEOUT = 0.5;
     static constexpr double SELECT_DISTANCE = 5.0;
@@ -62,13 +62,13 @@ public:
     void ready() override;
     void _canvas_input(const platform::InputEvent& event) override;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void join();
     void enter_scroll();
     void become_inactive();

@@ -10,10 +10,14 @@ namespace tuvi {
 namespace {
 const QHash<QString, QString>& colours() {
     static const QHash<QString, QString> c{
-        {QStringLiteral("grey"), QStringLiteral("#8b98a6")},   {QStringLiteral("gray"), QStringLiteral("#8b98a6")},
-        {QStringLiteral("red"), QStringLiteral("#ff6b6b")},    {QStringLiteral("orange"), QStringLiteral("#ffae42")},
-        {QStringLiteral("green"), QStringLiteral("#6bd47a")},  {QStringLiteral("yellow"), QStringLiteral("#f2d45c")},
-        {QStringLiteral("blue"), QStringLiteral("#5caef2")},   {QStringLiteral("white"), QStringLiteral("#ffffff")},
+        {QStringLiteral("grey"), QStringLiteral("#8b98a6")},
+        {QStringLiteral("gray"), QStringLiteral("#8b98a6")},
+        {QStringLiteral("red"), QStringLiteral("#ff6b6b")},
+        {QStringLiteral("orange"), QStringLiteral("#ffae42")},
+        {QStringLiteral("green"), QStringLiteral("#6bd47a")},
+        {QStringLiteral("yellow"), QStringLiteral("#f2d45c")},
+        {QStringLiteral("blue"), QStringLiteral("#5caef2")},
+        {QStringLiteral("white"), QStringLiteral("#ffffff")},
     };
     return c;
 }
@@ -32,7 +36,21 @@ QString LogControl::to_html(const QString& text) {
     QString out;
     int open = 0;
     qsizetype at = 0;
-    auto plain = [&out](QStringView s) { out += s.toString().toHtmlEscaped(); };
+    // HTML folds runs of spaces: every space after a space (or at a line start) is
+    // a non-breaking one, so the text keeps its spacing and still wraps.
+    auto plain = [&out](QStringView s) {
+        for (QChar ch : s.toString().toHtmlEscaped()) {
+            const bool after_space = out.isEmpty() || out.endsWith(QLatin1Char(' ')) ||
+                                     out.endsWith(QLatin1String("&nbsp;")) ||
+                                     out.endsWith(QLatin1String("<br>"));
+            if (ch == QLatin1Char(' ') && after_space)
+                out += QStringLiteral("&nbsp;");
+            else if (ch == QLatin1Char('\n'))
+                out += QStringLiteral("<br>");
+            else
+                out += ch;
+        }
+    };
     for (auto it = tag.globalMatch(text); it.hasNext();) {
         const auto m = it.next();
         plain(QStringView(text).mid(at, m.capturedStart() - at));
@@ -55,7 +73,6 @@ QString LogControl::to_html(const QString& text) {
     plain(QStringView(text).mid(at));
     while (open-- > 0)
         out += QStringLiteral("</span>");
-    out.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
     return out;
 }
 

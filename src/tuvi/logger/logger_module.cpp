@@ -61,8 +61,8 @@ std::optional<QString> LoggerModule::format_entry(const QObject* source, const Q
         text = QStringLiteral("[color=red]") + text + QStringLiteral("[/color]");
     else if (level == QLatin1String("notice"))
         text = QStringLiteral("[color=orange]") + text + QStringLiteral("[/color]");
-    const QString entry =
-        QStringLiteral("[color=grey]") + src + QStringLiteral("[/color]\n") + text + QLatin1Char('\n');
+    const QString entry = QStringLiteral("[color=grey]") + src + QStringLiteral("[/color]\n") +
+                          text + QLatin1Char('\n');
     if (!filter)
         return entry;
     if (!entry.contains(*filter))
@@ -94,6 +94,8 @@ void LoggerModule::kill() {
         deleteLater();
 }
 
-void register_logger_scenes() { platform::register_scene<LoggerModule>(QStringLiteral("tuvi/logger/logger")); }
+void register_logger_scenes() {
+    platform::register_scene<LoggerModule>(QStringLiteral("tuvi/logger/logger"));
+}
 
 } // namespace tuvi

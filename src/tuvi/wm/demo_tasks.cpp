@@ -52,9 +52,10 @@ int add_demo_task(int number) {
     static const char* icons[] = {"tuvi", "smartphone", "windows", "android", "generic_device"};
     return core->add_task({
         {QStringLiteral("name"), QStringLiteral("Demo %1").arg(number)},
-        {QStringLiteral("icon"), platform::load_icon(QStringLiteral("tuvi/icons/") +
-                                                         QLatin1String(icons[number % 5]) + QStringLiteral(".svg"),
-                                                     48)},
+        {QStringLiteral("icon"),
+         platform::load_icon(QStringLiteral("tuvi/icons/") + QLatin1String(icons[number % 5]) +
+                                 QStringLiteral(".svg"),
+                             48)},
         {QStringLiteral("canvas"), QVariant::fromValue<QObject*>(canvas)},
     });
 }

@@ -68,15 +68,15 @@ TaskBarItem::TaskBarItem(QWidget* parent) : QWidget(parent) {
     mButton->setGeometry(0, 0, WIDTH, HEIGHT);
     mButton->setFlat(true);
     mButton->setFocusPolicy(Qt::NoFocus);
-    mButton->setStyleSheet(QStringLiteral(
-        "QPushButton { border: none; border-radius: 8px; background: transparent; }"
-        "QPushButton:pressed { background: #26313d; }"));
+    mButton->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; border-radius: 8px; background: transparent; }"
+                       "QPushButton:pressed { background: #26313d; }"));
     mButtonDown = new QWidget(this);
     mButtonDown->setObjectName(QStringLiteral("button_down"));
     mButtonDown->setAttribute(Qt::WA_TransparentForMouseEvents);
     mButtonDown->setGeometry(4, 2, WIDTH - 8, HEIGHT - 4);
-    mButtonDown->setStyleSheet(QStringLiteral(
-        "#button_down { background: #24313f; border-radius: 8px; border-bottom: 3px solid #3da5ff; }"));
+    mButtonDown->setStyleSheet(QStringLiteral("#button_down { background: #24313f; border-radius: "
+                                              "8px; border-bottom: 3px solid #3da5ff; }"));
     mButtonDown->hide();
     mIcon = new TaskBarIcon(this);
     mIcon->move((WIDTH - ICON_SIZE) / 2, (HEIGHT - ICON_SIZE) / 2);
@@ -85,8 +85,8 @@ TaskBarItem::TaskBarItem(QWidget* parent) : QWidget(parent) {
     mTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
     mTitle->setAlignment(Qt::AlignCenter);
     mTitle->setGeometry(0, HEIGHT - 18, WIDTH, 18);
-    mTitle->setStyleSheet(QStringLiteral(
-        "#title { color: #e6edf3; background: rgba(10, 14, 18, 200); font-size: 11px; border-radius: 4px; }"));
+    mTitle->setStyleSheet(QStringLiteral("#title { color: #e6edf3; background: rgba(10, 14, 18, "
+                                         "200); font-size: 11px; border-radius: 4px; }"));
     mTitle->hide();
     mButtonDown->lower();
     mButton->lower();
@@ -99,19 +99,33 @@ void TaskBarItem::set_title(const QString& title) {
     mTitle->setProperty("full_title", title);
 }
 
-QString TaskBarItem::title() const { return mTitle->property("full_title").toString(); }
+QString TaskBarItem::title() const {
+    return mTitle->property("full_title").toString();
+}
 
 void TaskBarItem::set_icon(const QImage& icon) {
     if (!icon.isNull())
         mIcon->set_image(icon);
 }
 
-void TaskBarItem::set_icon_spin_speed(double speed) { mIcon->set_spin_speed(speed); }
-void TaskBarItem::show_title() { mTitle->show(); }
-void TaskBarItem::hide_title() { mTitle->hide(); }
-void TaskBarItem::mark_active() { mButtonDown->show(); }
-void TaskBarItem::mark_inactive() { mButtonDown->hide(); }
-bool TaskBarItem::is_marked_active() const { return !mButtonDown->isHidden(); }
+void TaskBarItem::set_icon_spin_speed(double speed) {
+    mIcon->set_spin_speed(speed);
+}
+void TaskBarItem::show_title() {
+    mTitle->show();
+}
+void TaskBarItem::hide_title() {
+    mTitle->hide();
+}
+void TaskBarItem::mark_active() {
+    mButtonDown->show();
+}
+void TaskBarItem::mark_inactive() {
+    mButtonDown->hide();
+}
+bool TaskBarItem::is_marked_active() const {
+    return !mButtonDown->isHidden();
+}
 
 OpsButton::OpsButton(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ops_button"));
@@ -119,12 +133,14 @@ OpsButton::OpsButton(QWidget* parent) : QWidget(parent) {
     mButton->setObjectName(QStringLiteral("button"));
     mButton->setFlat(true);
     mButton->setFocusPolicy(Qt::NoFocus);
-    mButton->setStyleSheet(QStringLiteral(
-        "QPushButton { border: none; background: transparent; }"
-        "QPushButton:pressed { background: #26313d; border-radius: 8px; }"));
+    mButton->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; }"
+                       "QPushButton:pressed { background: #26313d; border-radius: 8px; }"));
 }
 
 void OpsButton::set_spinning(bool on) {
+    if (on == bool(mFrameConn))
+        return;
     disconnect(mFrameConn);
     mFrameConn = {};
     if (on)
@@ -164,10 +180,13 @@ TaskBar::TaskBar(QWidget* parent) : QWidget(parent) {
     connect(mScroller, &ScrollerContainer::scrolling_stopped, this, &TaskBar::hide_titles);
 }
 
-void TaskBar::ready() { platform::make_ready(mScroller); }
+void TaskBar::ready() {
+    platform::make_ready(mScroller);
+}
 
 QString TaskBar::group_name() const {
-    return QStringLiteral("taskbar_items_") + QString::number(platform::instance_id(const_cast<TaskBar*>(this)));
+    return QStringLiteral("taskbar_items_") +
+           QString::number(platform::instance_id(const_cast<TaskBar*>(this)));
 }
 
 void TaskBar::resizeEvent(QResizeEvent*) {
@@ -185,7 +204,8 @@ void TaskBar::paintEvent(QPaintEvent*) {
 
 void TaskBar::fit_items() {
     mItemsLayout->activate();
-    mItems->resize(mItemsLayout->sizeHint().width(), std::max(mScroller->height(), TaskBarItem::HEIGHT + 8));
+    mItems->resize(mItemsLayout->sizeHint().width(),
+                   std::max(mScroller->height(), TaskBarItem::HEIGHT + 8));
     mScroller->scroll({0, 0});
 }
 
@@ -204,7 +224,9 @@ TaskBarItem* TaskBar::item_for(int task_id) const {
     return nullptr;
 }
 
-int TaskBar::get_num_task_items() const { return int(items().size()); }
+int TaskBar::get_num_task_items() const {
+    return int(items().size());
+}
 
 void TaskBar::apply(TaskBarItem* item, Task* task, bool changed) {
     const QVariantMap& p = task->properties;
@@ -217,7 +239,8 @@ void TaskBar::apply(TaskBarItem* item, Task* task, bool changed) {
 }
 
 void TaskBar::add_task(Task* task) {
-    if (!task || task->properties.value(QStringLiteral("type")).toString() == QLatin1String("widget_factory"))
+    if (!task || task->properties.value(QStringLiteral("type")).toString() ==
+                     QLatin1String("widget_factory"))
         return;
     const int parent_id = task->get_parent_task_id();
     int insert_at = -1;

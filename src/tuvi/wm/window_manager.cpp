@@ -1,6 +1,7 @@
 #include "window_manager.h"
 
 #include "platform/func_ref.h"
+#include "platform/groups.h"
 #include "platform/scene_registry.h"
 #include "taskbar.h"
 #include "tuvi/lib/canvas.h"
@@ -21,13 +22,13 @@ namespace tuvi {
 namespace {
 
 class Desktop : public QWidget {
-public:
+  public:
     explicit Desktop(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("desktop"));
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), QColor(0x1b, 0x23, 0x2c));
@@ -43,8 +44,13 @@ protected:
     }
 };
 
+// The task's canvas, or null when it is missing or was destroyed (task
+// properties keep a plain pointer; canvases stay in "canvas_group" while alive).
 Canvas* canvas_of(const QVariantMap& props) {
-    return qobject_cast<Canvas*>(props.value(QStringLiteral("canvas")).value<QObject*>());
+    QObject* obj = props.value(QStringLiteral("canvas")).value<QObject*>();
+    if (!obj || !platform::is_in_group(obj, QStringLiteral("canvas_group")))
+        return nullptr;
+    return qobject_cast<Canvas*>(obj);
 }
 
 std::optional<QRectF> region_of(const QVariantMap& props) {
@@ -86,7 +92,9 @@ WindowManager::~WindowManager() {
     delete mView;
 }
 
-Tuvi* WindowManager::core() const { return Tuvi::instance(); }
+Tuvi* WindowManager::core() const {
+    return Tuvi::instance();
+}
 
 void WindowManager::ready() {
     platform::make_ready(mTaskBar);
@@ -97,7 +105,8 @@ void WindowManager::ready() {
         connect(c, &Tuvi::task_changed, this, &WindowManager::on_task_changed);
     }
     connect(mTaskBar, &TaskBar::task_selected, this, &WindowManager::show_task);
-    connect(mTaskBar->ops_button()->button(), &QPushButton::pressed, this, &WindowManager::on_ops_pressed);
+    connect(mTaskBar->ops_button()->button(), &QPushButton::pressed, this,
+            &WindowManager::on_ops_pressed);
 }
 
 void WindowManager::layout_view() {
@@ -179,8 +188,9 @@ void WindowManager::show_task(int task_id) {
             canvas->resize(min);
             const double s = std::min(frame.width() / min.width(), frame.height() / min.height());
             const QSizeF size(min.width() * s, min.height() * s);
-            mWindow->set_frame(QPointF((frame.width() - size.width()) / 2, (frame.height() - size.height()) / 2),
-                               size, false);
+            mWindow->set_frame(
+                QPointF((frame.width() - size.width()) / 2, (frame.height() - size.height()) / 2),
+                size, false);
         } else {
             canvas->resize(frame.toSize());
             mWindow->set_frame(QPointF(0, 0), frame, false);
@@ -188,9 +198,11 @@ void WindowManager::show_task(int task_id) {
     } else if (!content.isEmpty()) {
         const bool turn = content.width() > content.height() && content.width() > frame.width();
         const QSizeF box_content = turn ? content.transposed() : content;
-        const double s = std::min(frame.width() / box_content.width(), frame.height() / box_content.height());
+        const double s =
+            std::min(frame.width() / box_content.width(), frame.height() / box_content.height());
         const QSizeF box(box_content.width() * s, box_content.height() * s);
-        const QPointF box_origin((frame.width() - box.width()) / 2, (frame.height() - box.height()) / 2);
+        const QPointF box_origin((frame.width() - box.width()) / 2,
+                                 (frame.height() - box.height()) / 2);
         if (turn)
             mWindow->set_frame(box_origin + QPointF(box.width(), 0), box.transposed(), true);
         else
@@ -205,7 +217,11 @@ void WindowManager::show_task(int task_id) {
 void WindowManager::update_ops_spin() {
     bool has_ops = false;
     if (Tuvi* c = core())
-        has_ops = !c->get_task_properties(mActiveTaskId).toMap().value(QStringLiteral("ops")).toMap().isEmpty();
+        has_ops = !c->get_task_properties(mActiveTaskId)
+                       .toMap()
+                       .value(QStringLiteral("ops"))
+                       .toMap()
+                       .isEmpty();
     mTaskBar->ops_button()->set_spinning(has_ops);
 }
 
@@ -213,7 +229,8 @@ void WindowManager::on_ops_pressed() {
     Tuvi* c = core();
     if (!c || mActiveTaskId < 0)
         return;
-    const QVariantMap ops = c->get_task_properties(mActiveTaskId).toMap().value(QStringLiteral("ops")).toMap();
+    const QVariantMap ops =
+        c->get_task_properties(mActiveTaskId).toMap().value(QStringLiteral("ops")).toMap();
     if (ops.isEmpty())
         return;
     auto fn = platform::FuncRef::from(ops.value(QStringLiteral("kill")));
@@ -229,7 +246,8 @@ void WindowManager::back_request() {
         layout_view();
     }
     if (Tuvi* c = core()) {
-        const QVariantMap ops = c->get_task_properties(mActiveTaskId).toMap().value(QStringLiteral("ops")).toMap();
+        const QVariantMap ops =
+            c->get_task_properties(mActiveTaskId).toMap().value(QStringLiteral("ops")).toMap();
         const auto go_back = platform::FuncRef::from(ops.value(QStringLiteral("go_back")));
         if (go_back.is_valid() && go_back.call().toBool())
             return;
@@ -245,7 +263,7 @@ void WindowManager::pick_up_control(QWidget* control, int index) {
         return;
     RootCanvas* root = RootCanvas::instance();
     const std::optional<QPointF> pos = root ? root->get_screen_touch_pos(index) : std::nullopt;
-    if (!pos) {
+    if (!pos || !root->is_screen_touch_down(index)) {
         delete control;
         return;
     }
@@ -271,7 +289,9 @@ void WindowManager::pick_up_control(QWidget* control, int index) {
     }
 }
 
-QWidget* WindowManager::get_dangling_control(int index) const { return mDanglingControls.value(index); }
+QWidget* WindowManager::get_dangling_control(int index) const {
+    return mDanglingControls.value(index);
+}
 
 void WindowManager::drop_control(int index) {
     QPointer<QWidget> control = mDanglingControls.take(index);

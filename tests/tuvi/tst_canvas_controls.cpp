@@ -1,0 +1,323 @@
+#include "platform/func_ref.h"
+#include "tst_canvas_support.h"
+#include "tuvi/lib/scroller.h"
+#include "tuvi/wm/taskbar.h"
+
+#include <QLineEdit>
+#include <QPaintEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <QWindow>
+
+using namespace tuvi_test;
+using E = platform::InputEvent;
+
+namespace {
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject {
+  public:
+    QMap<QObject*, int> paints;
+    void watch(QWidget* w) {
+        paints[w] = 0;
+        w->installEventFilter(this);
+    }
+    bool eventFilter(QObject* obj, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            ++paints[obj];
+        return false;
+    }
+};
+
+void settle() {
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+E key_event(int key, const QString& text, bool pressed) {
+    E e;
+    e.kind = E::Key;
+    e.key = key;
+    e.text = text;
+    e.pressed = pressed;
+    return e;
+}
+
+void type_text(tuvi::RootCanvas* root, const QString& text) {
+    for (QChar ch : text) {
+        const int key = Qt::Key_A + (ch.toUpper().unicode() - 'A');
+        root->handle_event(key_event(key, QString(ch), true));
+        root->handle_event(key_event(key, QString(ch), false));
+    }
+}
+
+// A form shown 1:1 as the only task of the shell.
+struct Form {
+    Form(Shell& shell, QWidget* content, bool resizable = true) {
+        canvas = new tuvi::Canvas(shell.fixture->root());
+        if (resizable)
+            content->resize(shell.wm->desktop()->size());
+        canvas->set_content(content);
+        canvas->set_resizable(resizable);
+        task = shell.core()->add_task(
+            {{QStringLiteral("name"), QStringLiteral("form")},
+             {QStringLiteral("canvas"), QVariant::fromValue<QObject*>(canvas)}});
+        if (content->layout())
+            content->layout()->activate();
+        window = shell.wm->window();
+        view = shell.view;
+    }
+    QPointF at(QWidget* control, QPoint p) const {
+        return control_in_view(window, view, control, p);
+    }
+    QPointF centre(QWidget* control) const { return at(control, control->rect().center()); }
+    tuvi::Canvas* canvas;
+    tuvi::CanvasWindow* window;
+    QWidget* view;
+    int task;
+};
+
+} // namespace
+
+class TstCanvasControls : public QObject {
+    Q_OBJECT
+  private slots:
+    void slider_follows_a_dragging_finger();
+    void focus_on_press_and_typing_data();
+    void focus_on_press_and_typing();
+    void line_edit_selects_by_mouse_drag();
+    void platform_events_press_once();
+    void list_in_canvas_taps_once();
+    void canvas_deleted_by_its_own_control();
+    void unchanged_show_task_redraws_nothing();
+    void exposed_part_only_is_rendered();
+    void turned_window_draws_clockwise();
+};
+
+void TstCanvasControls::slider_follows_a_dragging_finger() {
+    Shell shell;
+    auto* form = new QWidget;
+    auto* layout = new QVBoxLayout(form);
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setRange(0, 100);
+    layout->addWidget(slider);
+    layout->addStretch();
+    Form f(shell, form);
+    QSignalSpy moved(slider, &QSlider::sliderMoved);
+    auto* root = shell.root();
+    // The handle sits at the left end at value 0.
+    const QPointF start = f.at(slider, QPoint(8, slider->height() / 2));
+    root->handle_event(touch(0, start, true));
+    QVERIFY(slider->isSliderDown());
+    const double travel = slider->width() / 2.0;
+    for (int step = 1; step <= 10; ++step)
+        root->handle_event(drag(0, start + QPointF(travel * step / 10.0, 0)));
+    root->handle_event(touch(0, start + QPointF(travel, 0), false));
+    QVERIFY(!slider->isSliderDown());
+    QVERIFY2(slider->value() > 35 && slider->value() < 65,
+             qPrintable(QString::number(slider->value())));
+    QVERIFY(moved.size() >= 5);
+}
+
+void TstCanvasControls::focus_on_press_and_typing_data() {
+    QTest::addColumn<bool>("by_mouse");
+    QTest::newRow("touch") << false;
+    QTest::newRow("mouse") << true;
+}
+
+void TstCanvasControls::focus_on_press_and_typing() {
+    QFETCH(bool, by_mouse);
+    Shell shell;
+    auto* form = new QWidget;
+    auto* layout = new QVBoxLayout(form);
+    auto* edit = new QLineEdit;
+    auto* text = new QTextEdit;
+    layout->addWidget(edit);
+    layout->addWidget(text);
+    Form f(shell, form);
+    auto* root = shell.root();
+    auto tap = [&](QWidget* w) {
+        const QPointF p = f.centre(w);
+        root->handle_event(by_mouse ? button(1, p, true) : touch(0, p, true));
+        root->handle_event(by_mouse ? button(1, p, false) : touch(0, p, false));
+    };
+    tap(text);
+    QVERIFY(text->hasFocus());
+    type_text(root, QStringLiteral("hi"));
+    tap(edit);
+    QVERIFY(edit->hasFocus());
+    QVERIFY(!text->hasFocus());
+    type_text(root, QStringLiteral("ok"));
+    QCOMPARE(text->toPlainText(), QStringLiteral("hi"));
+    QCOMPARE(edit->text(), QStringLiteral("ok"));
+}
+
+void TstCanvasControls::line_edit_selects_by_mouse_drag() {
+    Shell shell;
+    auto* form = new QWidget;
+    auto* layout = new QVBoxLayout(form);
+    auto* edit = new QLineEdit(QStringLiteral("select me"));
+    layout->addWidget(edit);
+    layout->addStretch();
+    Form f(shell, form);
+    auto* root = shell.root();
+    const int y = edit->height() / 2;
+    root->handle_event(button(1, f.at(edit, QPoint(2, y)), true));
+    E motion;
+    motion.kind = E::MouseMotion;
+    motion.button_mask = 1;
+    motion.position = f.at(edit, QPoint(edit->width() - 2, y));
+    root->handle_event(motion);
+    root->handle_event(button(1, motion.position, false));
+    QCOMPARE(edit->selectedText(), QStringLiteral("select me"));
+}
+
+void TstCanvasControls::platform_events_press_once() {
+    Shell shell;
+    auto* form = new QWidget;
+    auto* layout = new QVBoxLayout(form);
+    auto* push = new QPushButton(QStringLiteral("Press"));
+    layout->addWidget(push);
+    layout->addStretch();
+    Form f(shell, form);
+    settle();
+    QSignalSpy clicked(push, &QPushButton::clicked);
+    QWindow* win = shell.view->windowHandle();
+    const QPoint p = f.centre(push).toPoint();
+    QTest::mouseClick(win, Qt::LeftButton, {}, p);
+    QCOMPARE(clicked.size(), 1);
+    // Mouse events that Qt makes from the touch are not counted again.
+    QPointingDevice* device = QTest::createTouchDevice();
+    QTest::touchEvent(win, device).press(0, p);
+    QTest::touchEvent(win, device).release(0, p);
+    QCOMPARE(clicked.size(), 2);
+    QCOMPARE(shell.root()->touches_down(), 0);
+}
+
+void TstCanvasControls::list_in_canvas_taps_once() {
+    Shell shell;
+    auto* form = new QWidget;
+    auto* layout = new QVBoxLayout(form);
+    auto* list = new tuvi::ScrollerContainer;
+    auto* items = new QWidget;
+    auto* column = new QVBoxLayout(items);
+    QList<QPushButton*> entries;
+    for (int i = 0; i < 20; ++i) {
+        auto* b = new QPushButton(QString::number(i));
+        b->setFixedHeight(40);
+        column->addWidget(b);
+        entries << b;
+    }
+    items->resize(300, 20 * 46);
+    list->set_content(items);
+    layout->addWidget(list);
+    Form f(shell, form);
+    platform::make_ready(list);
+    column->activate();
+    settle();
+    QSignalSpy clicked(entries[2], &QPushButton::clicked);
+    QSignalSpy started(list, &tuvi::ScrollerContainer::scrolling_started);
+    auto* root = shell.root();
+    const QPointF p = f.centre(entries[2]);
+    root->handle_event(touch(0, p, true));
+    root->handle_event(touch(0, p, false));
+    QCOMPARE(clicked.size(), 1);
+    shell.fixture->engine().flush_end_of_frame();
+
+    // A drag inside the canvas scrolls the list and clicks nothing.
+    root->handle_event(touch(0, p, true));
+    root->handle_event(drag(0, p - QPointF(0, 30)));
+    root->handle_event(touch(0, p - QPointF(0, 30), false));
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(clicked.size(), 1);
+    QVERIFY(items->y() < 0);
+}
+
+void TstCanvasControls::canvas_deleted_by_its_own_control() {
+    Shell shell;
+    auto* form = new QWidget;
+    auto* layout = new QVBoxLayout(form);
+    auto* close = new QPushButton(QStringLiteral("Close"));
+    layout->addWidget(close);
+    Form f(shell, form);
+    QPointer<tuvi::Canvas> canvas = f.canvas;
+    connect(close, &QPushButton::clicked, canvas, [canvas] { delete canvas.data(); });
+    const QPointF p = f.centre(close);
+    shell.root()->handle_event(touch(0, p, true));
+    shell.root()->handle_event(touch(0, p, false));
+    QVERIFY(canvas.isNull());
+    QVERIFY(!shell.wm->window()->has_canvas());
+    // Its task keeps a stale pointer: showing it again shows nothing.
+    shell.view->resize(shell.view->width() + 20, shell.view->height());
+    settle();
+    shell.wm->show_task(f.task);
+    QVERIFY(!shell.wm->window()->has_canvas());
+}
+
+void TstCanvasControls::unchanged_show_task_redraws_nothing() {
+    Shell shell;
+    const QVariantMap ops{
+        {QStringLiteral("go_back"), platform::FuncRef::make([] { return true; }).to_variant()}};
+    auto* canvas = make_canvas(shell.fixture->root(), {100, 100});
+    const int id =
+        shell.core()->add_task({{QStringLiteral("canvas"), QVariant::fromValue<QObject*>(canvas)},
+                                {QStringLiteral("ops"), ops}});
+    settle();
+    PaintCounter counter;
+    counter.watch(shell.wm->window());
+    counter.watch(shell.wm->taskbar()->ops_button());
+    shell.wm->show_task(id);
+    shell.core()->change_task(id, {});
+    settle();
+    QCOMPARE(counter.paints.value(shell.wm->window()), 0);
+    QCOMPARE(counter.paints.value(shell.wm->taskbar()->ops_button()), 0);
+}
+
+void TstCanvasControls::exposed_part_only_is_rendered() {
+    Shell shell;
+    auto* form = new QWidget;
+    auto* layout = new QVBoxLayout(form);
+    auto* top = new QPushButton(QStringLiteral("top"));
+    auto* bottom = new QPushButton(QStringLiteral("bottom"));
+    layout->addWidget(top);
+    layout->addStretch();
+    layout->addWidget(bottom);
+    Form f(shell, form);
+    settle();
+    PaintCounter counter;
+    counter.watch(top);
+    counter.watch(bottom);
+    // A small part of the window over the top button is exposed again (as when a
+    // dangling control moves away from it).
+    const QRect over_top(f.at(top, QPoint(2, 2)).toPoint(), QSize(10, 10));
+    f.window->repaint(QRect(f.window->mapFrom(shell.view, over_top.topLeft()), over_top.size()));
+    QCOMPARE(counter.paints.value(top), 1);
+    QCOMPARE(counter.paints.value(bottom), 0);
+}
+
+void TstCanvasControls::turned_window_draws_clockwise() {
+    Shell shell({480, 800 + tuvi::TaskBar::HEIGHT});
+    auto* form = new QWidget;
+    auto* marker = new QWidget(form);
+    marker->setGeometry(0, 0, 40, 40);
+    marker->setStyleSheet(QStringLiteral("background: #ff0000;"));
+    form->resize(800, 480);
+    Form f(shell, form, false);
+    QVERIFY(f.window->turned());
+    settle();
+    const QImage image = shell.view->grab().toImage();
+    // The canvas's top-left corner is at the window's top-right corner on screen.
+    const QPoint top_right = f.window->mapTo(shell.view, QPoint(f.window->width() - 20, 20));
+    const QPoint top_left = f.window->mapTo(shell.view, QPoint(20, 20));
+    QVERIFY2(near_colour(image.pixelColor(top_right), QColor(0xff, 0, 0)),
+             qPrintable(image.pixelColor(top_right).name()));
+    QVERIFY(!near_colour(image.pixelColor(top_left), QColor(0xff, 0, 0)));
+}
+
+QTEST_MAIN(TstCanvasControls)
+#include "tst_canvas_controls.moc"
