@@ -2,6 +2,7 @@
 #include "../fakes/vjoy_fake_server.h"
 #include "support/core_fixture.h"
 #include "tuvi/logger/logger_module.h"
+#include "vjoyctrl/connection.h"
 #include "vjoyctrl/vjoy_client.h"
 #include "vjoyctrl/vjoyctrl.h"
 
@@ -19,6 +20,10 @@ private slots:
     void cleanup();
     void ports_values_rate_and_merging();
     void lost_connection_keeps_sending();
+    void lines_sent_before_close_are_handled();
+    void overlong_line_is_dropped_and_stream_goes_on();
+    void flood_is_held_back_and_all_lines_arrive();
+    void kill_during_a_tick();
 
 private:
     struct Arrival {
@@ -43,6 +48,11 @@ private:
         return qobject_cast<data_router::InputPort*>(mWorld->router()->get_input_port(u"testpc/vjoy_server/"_s + rel));
     }
     void connect_and_configure();
+    QVariant status(int id) const {
+        auto* port = qobject_cast<data_router::OutputPort*>(
+            mWorld->router()->get_output_port(u"testpc/vjoy_server/vjoy%1/status"_s.arg(id)));
+        return port ? port->mData : QVariant();
+    }
 
     std::unique_ptr<tuvi_test::CoreFixture> mWorld;
     std::unique_ptr<vjoy_fake::FakeServer> mServer;
@@ -165,6 +175,89 @@ void VjoyClientIntegration::lost_connection_keeps_sending() {
     // The last configuration stays; packets keep going to the UDP port.
     QVERIFY(input(u"vjoy1/axis_x"_s));
     QVERIFY2(mArrivals.size() >= 55, qPrintable(QString::number(mArrivals.size())));
+}
+
+void VjoyClientIntegration::lines_sent_before_close_are_handled() {
+    connect_and_configure();
+    if (QTest::currentTestFailed())
+        return;
+    mWorld->clear_log();
+    mServer->send_raw("vjoy_config 2 axis_z enabled\nvjoy_status 2 bye\n");
+    mServer->close_client();
+    QVERIFY(run_until([&] { return mClient->connection()->get_status() == vjoyctrl::Connection::STATUS_ERROR; }));
+    run_frames(10);
+    QVERIFY(input(u"vjoy2/axis_z"_s));
+    QCOMPARE(status(2), QVariant(u"bye"_s));
+    QCOMPARE(mWorld->log_texts(), QStringList{u"error:, 3"_s});
+}
+
+void VjoyClientIntegration::overlong_line_is_dropped_and_stream_goes_on() {
+    connect_and_configure();
+    if (QTest::currentTestFailed())
+        return;
+    mWorld->clear_log();
+    // Far above the 64 KiB line cap and the 256 KiB receive cap, without an LF.
+    const QByteArray junk = "vjoy_status 3 " + QByteArray(600 * 1024, 'x');
+    for (qsizetype at = 0; at < junk.size(); at += 64 * 1024) {
+        mServer->send_raw(junk.mid(at, 64 * 1024));
+        run_frames(2);
+    }
+    mServer->send_raw("\nvjoy_status 3 after\n");
+    QVERIFY(run_until([&] { return status(3) == QVariant(u"after"_s); }));
+    QCOMPARE(mWorld->log_texts(), QStringList{u"_receive_data(): Line too long, dropped"_s});
+    QVERIFY(mServer->has_client());
+}
+
+void VjoyClientIntegration::flood_is_held_back_and_all_lines_arrive() {
+    // Far more than both receive caps together (256 KiB each): the stream is read
+    // only as lines are handled, and nothing is lost or stalls.
+    connect_and_configure();
+    if (QTest::currentTestFailed())
+        return;
+    // The text view of the client's logger is not what is measured here.
+    qobject_cast<tuvi::LoggerModule*>(mClient->logger())->kill();
+    mWorld->clear_log();
+    QStringList got;
+    connect(mClient->connection(), &vjoyctrl::Connection::message_received, this, [&](const QString& line) {
+        if (line.startsWith(u"vjoy_status 4 "_s))
+            got << line.mid(14, 8);
+    });
+    constexpr int LINES = 120;
+    QStringList sent;
+    for (int i = 0; i < LINES; ++i) {
+        const QString tag = u"%1"_s.arg(i, 8, 10, QLatin1Char('0'));
+        sent << tag;
+        mServer->send_line(u"vjoy_status 4 "_s + tag + QString(8 * 1024, QLatin1Char('y')));
+    }
+    QVERIFY2(run_until([&] { return got.size() == LINES; }, 600), qPrintable(QString::number(got.size())));
+    QCOMPARE(got, sent);
+    QVERIFY(status(4).toString().startsWith(sent.last()));
+    QCOMPARE(mWorld->log_texts(), QStringList());
+}
+
+void VjoyClientIntegration::kill_during_a_tick() {
+    // A handler of one line ends the client; the lines after it in the same tick
+    // are not handled, and the client with its connection goes at the end of the
+    // frame.
+    connect_and_configure();
+    if (QTest::currentTestFailed())
+        return;
+    QPointer<vjoyctrl::VjoyClient> alive(mClient);
+    QStringList added;
+    connect(mWorld->router(), &data_router::DataRouter::input_port_added, this,
+            [&](data_router::InputPort* port) { added << port->get_port_path(); });
+    connect(mClient->connection(), &vjoyctrl::Connection::message_received, this, [alive](const QString& line) {
+        if (alive && line == u"vjoy_status 1 bye"_s)
+            alive->kill();
+    });
+    mServer->send_raw("vjoy_status 1 bye\nvjoy_config 1 axis_z enabled\ninit Other 1 1\n");
+    QVERIFY(run_until([&] { return !alive; }));
+    run_frames(10);
+    QCOMPARE(added, QStringList());
+    for (auto* port : mWorld->router()->get_input_ports())
+        QVERIFY2(!port->get_port_path().startsWith(u"testpc/"_s), qPrintable(port->get_port_path()));
+    QCOMPARE(mWorld->router()->get_output_ports().size(), 0);
+    mClient = nullptr;
 }
 
 QTEST_MAIN(VjoyClientIntegration)
