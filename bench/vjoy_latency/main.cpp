@@ -162,5 +162,6 @@ int main(int argc, char** argv) {
                 b.median > 0 ? d.median / b.median : 0.0);
     std::printf("  idle packets per second    %.2f  (over %d ms; goal 20)\n", idle_pps, idle_ms);
     delete core;
+    engine.flush_end_of_frame(); // ports removed by the controllers are freed here
     return 0;
 }
