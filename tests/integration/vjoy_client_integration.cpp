@@ -25,7 +25,7 @@ private slots:
     void flood_is_held_back_and_all_lines_arrive();
     void kill_during_a_tick();
 
-private:
+  private:
     struct Arrival {
         vjoy_fake::DecodedPacket packet;
         double engine_time;
@@ -184,7 +184,8 @@ void VjoyClientIntegration::lines_sent_before_close_are_handled() {
     mWorld->clear_log();
     mServer->send_raw("vjoy_config 2 axis_z enabled\nvjoy_status 2 bye\n");
     mServer->close_client();
-    QVERIFY(run_until([&] { return mClient->connection()->get_status() == vjoyctrl::Connection::STATUS_ERROR; }));
+    QVERIFY(run_until(
+        [&] { return mClient->connection()->get_status() == vjoyctrl::Connection::STATUS_ERROR; }));
     run_frames(10);
     QVERIFY(input(u"vjoy2/axis_z"_s));
     QCOMPARE(status(2), QVariant(u"bye"_s));
@@ -218,10 +219,11 @@ void VjoyClientIntegration::flood_is_held_back_and_all_lines_arrive() {
     qobject_cast<tuvi::LoggerModule*>(mClient->logger())->kill();
     mWorld->clear_log();
     QStringList got;
-    connect(mClient->connection(), &vjoyctrl::Connection::message_received, this, [&](const QString& line) {
-        if (line.startsWith(u"vjoy_status 4 "_s))
-            got << line.mid(14, 8);
-    });
+    connect(mClient->connection(), &vjoyctrl::Connection::message_received, this,
+            [&](const QString& line) {
+                if (line.startsWith(u"vjoy_status 4 "_s))
+                    got << line.mid(14, 8);
+            });
     constexpr int LINES = 120;
     QStringList sent;
     for (int i = 0; i < LINES; ++i) {
@@ -229,7 +231,8 @@ void VjoyClientIntegration::flood_is_held_back_and_all_lines_arrive() {
         sent << tag;
         mServer->send_line(u"vjoy_status 4 "_s + tag + QString(8 * 1024, QLatin1Char('y')));
     }
-    QVERIFY2(run_until([&] { return got.size() == LINES; }, 600), qPrintable(QString::number(got.size())));
+    QVERIFY2(run_until([&] { return got.size() == LINES; }, 600),
+             qPrintable(QString::number(got.size())));
     QCOMPARE(got, sent);
     QVERIFY(status(4).toString().startsWith(sent.last()));
     QCOMPARE(mWorld->log_texts(), QStringList());
@@ -246,16 +249,18 @@ void VjoyClientIntegration::kill_during_a_tick() {
     QStringList added;
     connect(mWorld->router(), &data_router::DataRouter::input_port_added, this,
             [&](data_router::InputPort* port) { added << port->get_port_path(); });
-    connect(mClient->connection(), &vjoyctrl::Connection::message_received, this, [alive](const QString& line) {
-        if (alive && line == u"vjoy_status 1 bye"_s)
-            alive->kill();
-    });
+    connect(mClient->connection(), &vjoyctrl::Connection::message_received, this,
+            [alive](const QString& line) {
+                if (alive && line == u"vjoy_status 1 bye"_s)
+                    alive->kill();
+            });
     mServer->send_raw("vjoy_status 1 bye\nvjoy_config 1 axis_z enabled\ninit Other 1 1\n");
     QVERIFY(run_until([&] { return !alive; }));
     run_frames(10);
     QCOMPARE(added, QStringList());
     for (auto* port : mWorld->router()->get_input_ports())
-        QVERIFY2(!port->get_port_path().startsWith(u"testpc/"_s), qPrintable(port->get_port_path()));
+        QVERIFY2(!port->get_port_path().startsWith(u"testpc/"_s),
+                 qPrintable(port->get_port_path()));
     QCOMPARE(mWorld->router()->get_output_ports().size(), 0);
     mClient = nullptr;
 }

@@ -429,8 +429,9 @@ void TstVjoyClient::kill_during_a_put_sends_nothing() {
             alive->kill();
     });
     QVERIFY(router->add_connection(pad, killer));
-    QVERIFY(router->add_connection(
-        pad, qobject_cast<data_router::InputPort*>(router->get_input_port(u"pc/vjoy_server/vjoy1/button1"_s))));
+    QVERIFY(router->add_connection(pad,
+                                   qobject_cast<data_router::InputPort*>(
+                                       router->get_input_port(u"pc/vjoy_server/vjoy1/button1"_s))));
     mWorld->engine().advance(0.2);
     datagrams();
     pad->put_data(true);

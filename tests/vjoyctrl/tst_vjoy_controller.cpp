@@ -85,15 +85,24 @@ void TstVjoyController::host_name_is_one_segment_data() {
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("status_path");
-    QTest::newRow("ordinary") << "GamePC" << "gamepc/vjoy_server/vjoy7" << "gamepc/vjoy_server/vjoy7/status";
-    QTest::newRow("colon, as the router changes it")
-        << "Host:1" << "host:1/vjoy_server/vjoy7" << "host_1/vjoy_server/vjoy7/status";
-    QTest::newRow("slash") << "a/B" << "a_b/vjoy_server/vjoy7" << "a_b/vjoy_server/vjoy7/status";
-    QTest::newRow("only slashes") << "//" << "__/vjoy_server/vjoy7" << "__/vjoy_server/vjoy7/status";
-    QTest::newRow("path of another server")
-        << "gamepc/vjoy_server/vjoy2" << "gamepc_vjoy_server_vjoy2/vjoy_server/vjoy7"
-        << "gamepc_vjoy_server_vjoy2/vjoy_server/vjoy7/status";
-    QTest::newRow("empty") << "" << "_/vjoy_server/vjoy7" << "_/vjoy_server/vjoy7/status";
+    QTest::newRow("ordinary") << "GamePC"
+                              << "gamepc/vjoy_server/vjoy7"
+                              << "gamepc/vjoy_server/vjoy7/status";
+    QTest::newRow("colon, as the router changes it") << "Host:1"
+                                                     << "host:1/vjoy_server/vjoy7"
+                                                     << "host_1/vjoy_server/vjoy7/status";
+    QTest::newRow("slash") << "a/B"
+                           << "a_b/vjoy_server/vjoy7"
+                           << "a_b/vjoy_server/vjoy7/status";
+    QTest::newRow("only slashes") << "//"
+                                  << "__/vjoy_server/vjoy7"
+                                  << "__/vjoy_server/vjoy7/status";
+    QTest::newRow("path of another server") << "gamepc/vjoy_server/vjoy2"
+                                            << "gamepc_vjoy_server_vjoy2/vjoy_server/vjoy7"
+                                            << "gamepc_vjoy_server_vjoy2/vjoy_server/vjoy7/status";
+    QTest::newRow("empty") << ""
+                           << "_/vjoy_server/vjoy7"
+                           << "_/vjoy_server/vjoy7/status";
 }
 
 void TstVjoyController::host_name_is_one_segment() {
@@ -249,8 +258,10 @@ void TstVjoyController::send_requests_follow_the_real_value_data() {
     QTest::newRow("below one step back to 0") << QVariant(0.004) << QVariant(0) << 1;
     QTest::newRow("below one step to a full value") << QVariant(0.004) << QVariant(0.3) << 0;
     QTest::newRow("text 0 to text 0.5") << QVariant(u"0"_s) << QVariant(u"0.5"_s) << 1;
-    QTest::newRow("text that is not a number counts as 0") << QVariant(0.5) << QVariant(u"up"_s) << 1;
-    QTest::newRow("clamped values differ only before clamping") << QVariant(-1.5) << QVariant(-9) << 0;
+    QTest::newRow("text that is not a number counts as 0")
+        << QVariant(0.5) << QVariant(u"up"_s) << 1;
+    QTest::newRow("clamped values differ only before clamping")
+        << QVariant(-1.5) << QVariant(-9) << 0;
 }
 
 void TstVjoyController::send_requests_follow_the_real_value() {
@@ -270,13 +281,14 @@ void TstVjoyController::values_delivered_while_ports_are_added() {
     // value during add_input_port; the state must not miss it.
     auto* pad_button = router()->add_output_port(QStringLiteral("pad/b"), true);
     auto* pad_axis = router()->add_output_port(QStringLiteral("pad/x"), -0.75);
-    connect(router(), &data_router::DataRouter::input_port_added, this, [&](data_router::InputPort* in) {
-        const QString path = in->get_port_path();
-        if (path == PREFIX + u"/button3"_s)
-            router()->add_connection(pad_button, in);
-        else if (path == PREFIX + u"/axis_y"_s)
-            router()->add_connection(pad_axis, in);
-    });
+    connect(router(), &data_router::DataRouter::input_port_added, this,
+            [&](data_router::InputPort* in) {
+                const QString path = in->get_port_path();
+                if (path == PREFIX + u"/button3"_s)
+                    router()->add_connection(pad_button, in);
+                else if (path == PREFIX + u"/axis_y"_s)
+                    router()->add_connection(pad_axis, in);
+            });
     mClient.requests = 0;
     mCtrl->vjoy_config_changed(QStringLiteral("num_buttons"), QStringLiteral("4"));
     mCtrl->vjoy_config_changed(QStringLiteral("axis_y"), QStringLiteral("enabled"));
