@@ -16,6 +16,7 @@ private slots:
     void view_escapes_and_colours();
     void view_keeps_spacing_data();
     void view_keeps_spacing();
+    void view_cuts_huge_entries();
     void spawned_logger_shows_and_filters();
     void kill_removes_task_and_module();
 };
@@ -95,6 +96,20 @@ void TstLogger::view_keeps_spacing() {
     view.add_entry(QStringLiteral("start\n"));
     view.add_entry(entry);
     QCOMPARE(view.toPlainText(), QStringLiteral("start\n") + shown);
+}
+
+void TstLogger::view_cuts_huge_entries() {
+    tuvi::LogControl view;
+    const qsizetype size = 200000;
+    view.add_entry(QStringLiteral("[color=red]") + QString(size, QLatin1Char('x')) + QStringLiteral("[/color]\n"));
+    view.add_entry(QStringLiteral("next\n"));
+    const QString text = view.toPlainText();
+    const qsizetype shown_x = text.section(QLatin1Char('\n'), 0, 0).count(QLatin1Char('x'));
+    QCOMPARE(shown_x, tuvi::LogControl::MAX_ENTRY_CHARS - qsizetype(sizeof("[color=red]") - 1));
+    const QString note = QStringLiteral("\u2026 (") +
+                         QString::number(size + 20 - tuvi::LogControl::MAX_ENTRY_CHARS) +
+                         QStringLiteral(" more characters)\n");
+    QVERIFY2(text.endsWith(note + QStringLiteral("next\n")), qPrintable(text.right(80)));
 }
 
 void TstLogger::spawned_logger_shows_and_filters() {

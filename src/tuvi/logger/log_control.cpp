@@ -77,9 +77,17 @@ QString LogControl::to_html(const QString& text) {
 }
 
 void LogControl::add_entry(const QString& text) {
+    QString shown = text;
+    if (shown.size() > MAX_ENTRY_CHARS) {
+        const bool line_end = shown.endsWith(QLatin1Char('\n'));
+        const qsizetype left_out = shown.size() - MAX_ENTRY_CHARS;
+        shown.truncate(MAX_ENTRY_CHARS);
+        shown += QStringLiteral("\u2026 (") + QString::number(left_out) +
+                 QStringLiteral(" more characters)") + (line_end ? QStringLiteral("\n") : QString());
+    }
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertHtml(to_html(text));
+    cursor.insertHtml(to_html(shown));
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 

@@ -10,6 +10,10 @@ namespace tuvi {
 class LogControl : public QTextBrowser {
     Q_OBJECT
 public:
+    // Longer entries are shown cut, with the number of characters left out: a
+    // single huge line would stall the view's layout.
+    static constexpr qsizetype MAX_ENTRY_CHARS = 8192;
+
     explicit LogControl(QWidget* parent = nullptr);
     void add_entry(const QString& text);
 
