@@ -4,7 +4,8 @@
 #include "tuvi/tuvi.h"
 #include "rfb_tcp_stream.h"
 
-#include <QScopedValueRollback>
+#include <QScopeGuard>
+
 
 namespace orvel_vnc {
 
@@ -27,6 +28,7 @@ Connection::Connection(QObject* parent) : QObject(parent) {
 }
 
 Connection::~Connection() {
+    mLife->alive = false;
     if (mStream)
         mStream->on_ready_read = nullptr;
 }
@@ -83,7 +85,8 @@ void Connection::enter_error() {
 }
 
 bool Connection::connect_to_server(const QString& address, int port) {
-    const quint64 gen = ++mGeneration;
+    ++mLife->generation;
+    const Epoch e = epoch();
     mRemoteAddress = address;
     mRemotePort = port;
     mPassword.reset();
@@ -102,7 +105,7 @@ bool Connection::connect_to_server(const QString& address, int port) {
         mStream->close();
     }
     set_state(CS_CONNECTING);
-    if (gen != mGeneration)
+    if (e.changed())
         return true; // a listener has connected again
     mStream = mStreamFactory ? mStreamFactory() : nullptr;
     if (!mStream || !mStream->open(address, port)) {
@@ -156,15 +159,20 @@ qint64 Connection::read_from_stream() {
 void Connection::read_step() {
     if (mInReadStep || !mStream || mState == CS_ERROR)
         return;
-    QScopedValueRollback guard(mInReadStep, true);
-    const quint64 gen = mGeneration;
+    const Epoch e = epoch();
+    mInReadStep = true;
+    // A listener may destroy the connection inside the step: reset only if alive.
+    const auto reset = qScopeGuard([this, &e] {
+        if (e.alive())
+            mInReadStep = false;
+    });
     const int status = mStream->status();
     if (status == RfbStream::STATUS_CONNECTING)
         return;
     if (status == RfbStream::STATUS_CONNECTED) {
         if (mState == CS_CONNECTING) {
             set_state(CS_RECEIVE_PROTOCOL_VERSION);
-            if (gen != mGeneration || mState == CS_ERROR || !mStream)
+            if (e.changed() || mState == CS_ERROR || !mStream)
                 return;
         }
         if (mState == CS_RECEIVE_FRAMEBUFFER_RECT && mRaw.active && mRecv.empty())
@@ -177,7 +185,7 @@ void Connection::read_step() {
     mError = QString::number(status);
     log_error(mError);
     enter_error();
-    if (gen == mGeneration)
+    if (!e.changed())
         emit connection_error(status);
 }
 
@@ -188,11 +196,11 @@ void Connection::receive_data(const QByteArray& bytes) {
 }
 
 int Connection::process_received(int max_steps) {
-    const quint64 gen = mGeneration;
+    const Epoch e = epoch();
     int done = 0;
     while (done < max_steps && (!mRecv.empty() || mRaw.complete())) {
         const Step r = run_step();
-        if (gen != mGeneration || r != Step::Consumed)
+        if (e.changed() || r != Step::Consumed)
             return done;
         ++done;
     }

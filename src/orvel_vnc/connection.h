@@ -224,9 +224,21 @@ private:
     platform::Timer* mReadTimer = nullptr;
     platform::Timer* mSendTimer = nullptr;
     platform::Timer* mPointerTimer = nullptr;
-    // Bumped by every connect, so a step can tell that a signal handler restarted
-    // the connection under it.
-    quint64 mGeneration = 0;
+    // Shared with running steps: the generation is bumped by every connect and
+    // `alive` cleared by the destructor, so a step can tell after emitting a
+    // signal that a listener restarted or destroyed the connection under it.
+    struct Life {
+        quint64 generation = 0;
+        bool alive = true;
+    };
+    struct Epoch {
+        std::shared_ptr<const Life> life;
+        quint64 generation;
+        bool alive() const { return life->alive; }
+        bool changed() const { return !life->alive || life->generation != generation; }
+    };
+    Epoch epoch() const { return {mLife, mLife->generation}; }
+    std::shared_ptr<Life> mLife = std::make_shared<Life>();
     bool mContinuationPending = false;
     bool mInReadStep = false;
 };

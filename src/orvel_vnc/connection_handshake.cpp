@@ -95,9 +95,9 @@ Connection::Step Connection::step_security() {
     if (!none && !vnc_auth)
         return fail(QStringLiteral("No supported security type available"));
     mRecv.consume(1 + n);
-    const quint64 gen = mGeneration;
+    const Epoch e = epoch();
     send_data(QByteArray(1, char(none ? rfb::SECURITY_NONE : rfb::SECURITY_VNC_AUTH)));
-    if (gen != mGeneration)
+    if (e.changed())
         return Step::Consumed;
     if (!none) {
         set_state(mPassword ? CS_RECEIVE_VNC_AUTH_CHALLENGE : CS_WAITING_FOR_PASSWORD);
@@ -176,12 +176,12 @@ Connection::Step Connection::step_server_init() {
                   .arg(f.get_big_endian_flag())
                   .arg(f.get_true_color_flag()));
 
-    const quint64 gen = mGeneration;
+    const Epoch e = epoch();
     set_state(CS_RECEIVE_SERVER_MESSAGES);
-    if (gen != mGeneration || mState != CS_RECEIVE_SERVER_MESSAGES)
+    if (e.changed() || mState != CS_RECEIVE_SERVER_MESSAGES)
         return Step::Consumed;
     emit connection_established();
-    if (gen != mGeneration || mState == CS_ERROR)
+    if (e.changed() || mState == CS_ERROR)
         return Step::Consumed;
     mPointerTimer->start();
     send_data(rfb::set_encodings());

@@ -153,21 +153,21 @@ void Connection::finish_rect() {
 }
 
 void Connection::finish_update() {
-    const quint64 gen = mGeneration;
+    const Epoch e = epoch();
     if (mDesktopDirty) {
         mDesktopDirty = false;
         emit desktop_fb_changed(mDesktopFb);
-        if (gen != mGeneration || mState == CS_ERROR)
+        if (e.changed() || mState == CS_ERROR)
             return;
     }
     if (mCursorDirty) {
         mCursorDirty = false;
         emit cursor_fb_changed(mCursorFb);
-        if (gen != mGeneration || mState == CS_ERROR)
+        if (e.changed() || mState == CS_ERROR)
             return;
     }
     set_state(CS_RECEIVE_SERVER_MESSAGES);
-    if (gen != mGeneration || mState == CS_ERROR)
+    if (e.changed() || mState == CS_ERROR)
         return;
     send_data(rfb::fb_update_request(true, 0, 0, mDesktopSize.width(), mDesktopSize.height()));
 }

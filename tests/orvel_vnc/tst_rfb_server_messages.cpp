@@ -26,6 +26,8 @@ private slots:
     void error_state_does_not_grow();
     void update_ends_after_listener_reconnects();
     void server_pixel_format_is_not_used();
+    void listener_destroys_connection_data();
+    void listener_destroys_connection();
 };
 
 void TstRfbServerMessages::three_rect_update() {
@@ -289,6 +291,67 @@ void TstRfbServerMessages::server_pixel_format_is_not_used() {
     h.feed(fb_update(1) + solid_raw(0, 0, 4, 1, 0x405060));
     QCOMPARE(h.c->get_connection_state(), C::CS_RECEIVE_SERVER_MESSAGES);
     QCOMPARE(px(h, 3, 0), qRgb(0x40, 0x50, 0x60));
+}
+
+// A listener may delete the connection from inside any of its signals; the step
+// that emitted it must not touch the connection afterwards.
+void TstRfbServerMessages::listener_destroys_connection_data() {
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray update = fb_update(2) + solid_raw(0, 0, 2, 2, 0x1) + cursor(0, 0, 2, 2, 0x2, 0xc0);
+    QTest::newRow("desktop_fb_changed") << "desktop" << (update + bell());
+    QTest::newRow("cursor_fb_changed") << "cursor" << (update + bell());
+    QTest::newRow("bell") << "bell" << (bell() + bell());
+    QTest::newRow("server cut text") << "cut" << (server_cut_text("x") + bell());
+    QTest::newRow("state: rectangles") << "rect_state" << (update + bell());
+    QTest::newRow("state: update done") << "messages_state" << (fb_update(0) + bell());
+    QTest::newRow("state: error") << "error_state" << (u8(1) + bell());
+    QTest::newRow("stream failure") << "connection_error" << QByteArray();
+    QTest::newRow("established") << "established" << QByteArray();
+}
+
+void TstRfbServerMessages::listener_destroys_connection() {
+    QFETCH(QString, signal);
+    QFETCH(QByteArray, bytes);
+    RfbHarness h;
+    const bool during_init = signal == QLatin1String("established");
+    if (during_init) {
+        h.open();
+        h.feed(QByteArray("RFB 003.003\n") + u32(1));
+    } else {
+        h.establish(8, 8);
+    }
+    QPointer<C> alive(h.c);
+    auto kill = [&](const char* name) {
+        if (signal == QLatin1String(name) && h.c) {
+            C* c = h.c;
+            h.c = nullptr;
+            delete c;
+        }
+    };
+    QObject::connect(h.c, &C::desktop_fb_changed, [&] { kill("desktop"); });
+    QObject::connect(h.c, &C::cursor_fb_changed, [&] { kill("cursor"); });
+    QObject::connect(h.c, &C::bell_msg_received, [&] { kill("bell"); });
+    QObject::connect(h.c, &C::server_cut_text_msg_received, [&] { kill("cut"); });
+    QObject::connect(h.c, &C::connection_error, [&] { kill("connection_error"); });
+    QObject::connect(h.c, &C::connection_established, [&] { kill("established"); });
+    QObject::connect(h.c, &C::connection_state_changed, [&](int st) {
+        if (st == C::CS_RECEIVE_FRAMEBUFFER_RECT)
+            kill("rect_state");
+        if (st == C::CS_RECEIVE_SERVER_MESSAGES)
+            kill("messages_state");
+        if (st == C::CS_ERROR)
+            kill("error_state");
+    });
+    C* c = h.c;
+    h.s->push(during_init ? server_init(8, 8, "d") : bytes);
+    if (signal == QLatin1String("connection_error"))
+        h.s->status = orvel_vnc::RfbStream::STATUS_ERROR;
+    c->read_step();
+    QVERIFY(alive.isNull());
+    // Nothing that was queued for later runs on the dead connection.
+    QCoreApplication::processEvents();
+    h.fx.engine().advance(0.5);
 }
 
 QTEST_MAIN(TstRfbServerMessages)
