@@ -165,6 +165,12 @@ private:
     };
 
     void set_state(int state);
+    // Input messages (key, pointer, clipboard) go out only once the server
+    // messages have begun: in the handshake the server would read them as replies.
+    bool input_open() const {
+        return mState == CS_RECEIVE_SERVER_MESSAGES || mState == CS_RECEIVE_FRAMEBUFFER_RECT;
+    }
+    void send_input(const QByteArray& message);
     // Fails into CS_ERROR: stores and logs the text when there is one, closes the
     // stream, stops the timers and drops both buffers.
     Step fail(const QString& text = {});

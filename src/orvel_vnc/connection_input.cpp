@@ -146,16 +146,23 @@ void Connection::pointer_step() {
         send_pointer();
 }
 
+void Connection::send_input(const QByteArray& message) {
+    if (input_open())
+        send_data(message);
+}
+
 void Connection::send_pointer() {
+    if (!input_open())
+        return; // stays dirty: the first tick after initialisation sends it
     Pointer& p = mPointer;
     p.ipos_x = int(p.fpos_x);
     p.ipos_y = int(p.fpos_y);
     p.dirty = false;
-    send_data(rfb::pointer_event(p.button_mask, p.ipos_x, p.ipos_y));
+    send_input(rfb::pointer_event(p.button_mask, p.ipos_x, p.ipos_y));
 }
 
 void Connection::set_key_pressed(quint32 keysym, bool pressed) {
-    send_data(rfb::key_event(pressed, keysym));
+    send_input(rfb::key_event(pressed, keysym));
 }
 
 void Connection::send_char(const QString& character) {
@@ -176,7 +183,7 @@ void Connection::send_char(const QString& character) {
         keysym = c;
     else
         keysym = x11keysyms::UNICODE_KEYSYM_BASE + c;
-    send_data(rfb::key_event(true, keysym) + rfb::key_event(false, keysym));
+    send_input(rfb::key_event(true, keysym) + rfb::key_event(false, keysym));
 }
 
 void Connection::send_text(const QString& text) {
@@ -185,7 +192,7 @@ void Connection::send_text(const QString& text) {
         send_char(QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1));
 }
 
-void Connection::send_clipboard(const QString& text) { send_data(rfb::client_cut_text(text)); }
+void Connection::send_clipboard(const QString& text) { send_input(rfb::client_cut_text(text)); }
 
 void Connection::process_key_event(const platform::InputEvent& event) {
     quint32 keysym = 0;

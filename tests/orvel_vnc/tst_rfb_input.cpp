@@ -30,6 +30,8 @@ private slots:
     void key_events();
     void scan_code_map_data();
     void scan_code_map();
+    void no_input_during_handshake_data();
+    void no_input_during_handshake();
 };
 
 void TstRfbInput::pointer_position_values_data() {
@@ -288,6 +290,65 @@ void TstRfbInput::scan_code_map() {
     QCOMPARE(qint64(map.value(key)), keysym);
     // No lower-case letter keys and no small accented letters other than those named.
     QVERIFY(!map.contains('a') && !map.contains(0xe0) && !map.contains(0xfe));
+}
+
+// Input messages in the middle of the handshake would be read by the server as
+// handshake bytes: before the server messages they are not sent.
+void TstRfbInput::no_input_during_handshake_data() {
+    QTest::addColumn<int>("state");
+    QTest::newRow("connecting") << int(C::CS_CONNECTING);
+    QTest::newRow("protocol version") << int(C::CS_RECEIVE_PROTOCOL_VERSION);
+    QTest::newRow("security") << int(C::CS_RECEIVE_SECURITY_MSG);
+    QTest::newRow("waiting for password") << int(C::CS_WAITING_FOR_PASSWORD);
+    QTest::newRow("security result") << int(C::CS_RECEIVE_SECURITY_RESULT_MSG);
+    QTest::newRow("server init") << int(C::CS_RECEIVE_SERVER_INIT_MSG);
+}
+
+void TstRfbInput::no_input_during_handshake() {
+    QFETCH(int, state);
+    RfbHarness h;
+    h.s->status = orvel_vnc::RfbStream::STATUS_CONNECTING;
+    QVERIFY(h.c->connect_to_server(QStringLiteral("x"), 5900));
+    h.tick();
+    h.s->status = orvel_vnc::RfbStream::STATUS_CONNECTED;
+    const QList<QByteArray> server = {QByteArray(), QByteArray("RFB 003.008\n"), u8(1) + u8(2),
+                                      QByteArray(16, 'c'), u32(0)};
+    const QList<int> path = {C::CS_CONNECTING, C::CS_RECEIVE_PROTOCOL_VERSION,
+                             C::CS_RECEIVE_SECURITY_MSG, C::CS_WAITING_FOR_PASSWORD,
+                             C::CS_RECEIVE_SECURITY_RESULT_MSG, C::CS_RECEIVE_SERVER_INIT_MSG};
+    for (int i = 0; path[i] != state; ++i) {
+        h.feed(server[i]);
+        if (path[i + 1] == C::CS_WAITING_FOR_PASSWORD) {
+            QCOMPARE(h.c->get_connection_state(), C::CS_WAITING_FOR_PASSWORD);
+            if (state != C::CS_WAITING_FOR_PASSWORD)
+                h.c->set_password(QStringLiteral("pw"));
+        }
+    }
+    QCOMPARE(h.c->get_connection_state(), state);
+    h.s->take_written();
+    platform::InputEvent ev;
+    ev.kind = platform::InputEvent::Key;
+    ev.key = Qt::Key_F1;
+    ev.pressed = true;
+    h.c->process_key_event(ev);
+    h.c->set_key_pressed(0x41);
+    h.c->send_text(QStringLiteral("ab"));
+    h.c->send_clipboard(QStringLiteral("clip"));
+    h.c->set_button_pressed(1, true);
+    h.c->send_pointer();
+    h.c->pointer_step();
+    QVERIFY(h.s->written.isEmpty());
+    QCOMPARE(h.c->send_buffer_size(), 0);
+    QCOMPARE(h.c->get_pointer_pos(), QPoint(-1, -1));
+    // Once the server messages begin, input flows, and the pointer's first
+    // event carries the button pressed before.
+    if (state != C::CS_RECEIVE_SERVER_INIT_MSG)
+        return;
+    h.feed(server_init(40, 30, "d"));
+    QCOMPARE(h.s->take_written(), init_messages(40, 30));
+    h.c->pointer_step();
+    h.c->set_key_pressed(0x41);
+    QCOMPARE(h.s->take_written(), pointer(1, 0, 0) + key_msg(true, 0x41));
 }
 
 QTEST_MAIN(TstRfbInput)
