@@ -99,6 +99,7 @@ Connection::Step Connection::step_framebuffer_rect() {
             return fail(QStringLiteral("Raw rectangle outside the desktop"));
         mRecv.consume(RECT_HEADER);
         if (qint64(w) * h == 0) {
+            mDesktopDirty = true; // as for any Raw rectangle
             finish_rect();
             return Step::Consumed;
         }

@@ -26,6 +26,8 @@ private slots:
     void error_state_does_not_grow();
     void update_ends_after_listener_reconnects();
     void server_pixel_format_is_not_used();
+    void zero_sizes_data();
+    void zero_sizes();
     void listener_destroys_connection_data();
     void listener_destroys_connection();
 };
@@ -291,6 +293,43 @@ void TstRfbServerMessages::server_pixel_format_is_not_used() {
     h.feed(fb_update(1) + solid_raw(0, 0, 4, 1, 0x405060));
     QCOMPARE(h.c->get_connection_state(), C::CS_RECEIVE_SERVER_MESSAGES);
     QCOMPARE(px(h, 3, 0), qRgb(0x40, 0x50, 0x60));
+}
+
+// Empty rectangles and an empty desktop: nothing is written, the update still
+// completes (a Raw or CopyRect rectangle marks the desktop changed) and is
+// followed by its request.
+void TstRfbServerMessages::zero_sizes_data() {
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<QByteArray>("rect");
+    QTest::newRow("raw 0x0") << 64 << 48 << rect_header(10, 10, 0, 0, 0);
+    QTest::newRow("raw 5x0") << 64 << 48 << rect_header(0, 0, 5, 0, 0);
+    QTest::newRow("copy 0x3") << 64 << 48 << copy_rect(1, 1, 0, 3, 2, 2);
+    QTest::newRow("empty desktop, raw 0x0") << 0 << 0 << rect_header(0, 0, 0, 0, 0);
+    QTest::newRow("empty desktop, copy 0x0") << 0 << 0 << copy_rect(0, 0, 0, 0, 0, 0);
+}
+
+void TstRfbServerMessages::zero_sizes() {
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(QByteArray, rect);
+    RfbHarness t;
+    t.establish(w, h);
+    QSignalSpy desk(t.c, &C::desktop_fb_changed);
+    t.feed(fb_update(1) + rect + bell());
+    QCOMPARE(desk.count(), 1);
+    QCOMPARE(t.c->get_connection_state(), C::CS_RECEIVE_SERVER_MESSAGES);
+    QCOMPARE(t.c->receive_buffer_size(), 0);
+    QCOMPARE(t.s->take_written(), fb_request(true, w, h));
+    QCOMPARE(t.c->get_desktop_fb()->get_size(), QSize(w, h));
+    t.c->set_pointer_pos_x(0.5);
+    t.c->set_pointer_pos_y(5000);
+    t.c->pointer_step();
+    QCOMPARE(t.c->get_pointer_pos(), QPoint(w / 2, h));
+    if (w == 0) {
+        t.feed(fb_update(1) + solid_raw(0, 0, 1, 1, 0xffffff));
+        QCOMPARE(t.c->get_connection_state(), C::CS_ERROR);
+    }
 }
 
 // A listener may delete the connection from inside any of its signals; the step
