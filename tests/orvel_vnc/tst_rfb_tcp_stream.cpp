@@ -18,6 +18,7 @@ private slots:
     void close_and_refusal();
     void cannot_start();
     void reconnect_from_inside_a_read();
+    void destroyed_from_inside_a_read();
 
 private:
     // Processes events and runs engine frames until pred holds or 5 s pass.
@@ -148,6 +149,27 @@ void TstRfbTcpStream::reconnect_from_inside_a_read() {
     second->write("RFB 003.007\n");
     QCOMPARE(read_exactly(second, 12), QByteArray("RFB 003.007\n"));
     QCOMPARE(c->get_connection_state(), C::CS_RECEIVE_SECURITY_MSG);
+}
+
+// A listener that deletes the connection while its socket is delivering bytes:
+// the read step and the socket's own signal end without touching it again.
+void TstRfbTcpStream::destroyed_from_inside_a_read() {
+    QPointer<C> alive(c);
+    QObject::connect(c, &C::bell_msg_received, [&] {
+        delete c;
+        c = nullptr;
+    });
+    QVERIFY(c->connect_to_server(QStringLiteral("127.0.0.1"), server->serverPort()));
+    QVERIFY(server->waitForNewConnection(5000));
+    peer = server->nextPendingConnection();
+    QVERIFY(pump([&] { return c->get_connection_state() == C::CS_RECEIVE_PROTOCOL_VERSION; }));
+    peer->write(QByteArray("RFB 003.007\n") + u8(1) + u8(1) + server_init(8, 8, "d") + bell() +
+                bell());
+    QVERIFY(pump([&] { return alive.isNull(); }, false));
+    // Later events of the ended socket reach nobody.
+    peer->write(bell());
+    peer->close();
+    QTest::qWait(50);
 }
 
 QTEST_MAIN(TstRfbTcpStream)
