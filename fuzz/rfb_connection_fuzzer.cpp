@@ -29,6 +29,11 @@ void run(Connection& c, rfb_fake::StreamState& s, const QByteArray& bytes, int c
     const qsizetype ticks = s.chunks.size() + 256;
     for (qsizetype i = 0; i < ticks && (!s.chunks.isEmpty() || c.receive_buffer_size() > 0); ++i) {
         c.read_step();
+        // Input interleaves with the server's bytes in every state.
+        c.set_button_pressed(1, (i & 1) != 0);
+        c.pointer_step();
+        if ((i & 7) == 3)
+            c.send_char(QStringLiteral("k"));
         QCoreApplication::processEvents();
         if (c.get_connection_state() == Connection::CS_ERROR)
             break;

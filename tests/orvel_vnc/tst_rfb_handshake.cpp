@@ -26,6 +26,7 @@ private slots:
     void oversized_handshake_fields();
     void secrets_never_logged();
     void receive_buffer_is_bounded();
+    void password_from_the_waiting_listener();
 };
 
 // One handshake per row: what the server sends step by step and what the client
@@ -460,6 +461,26 @@ void TstRfbHandshake::receive_buffer_is_bounded() {
     h.tick(); // the challenge answered, then a SecurityResult that is no such thing
     QCOMPARE(h.c->get_connection_state(), C::CS_ERROR);
     QCOMPARE(h.c->receive_buffer_size(), 0);
+}
+
+// A dialog that knows the password answers inside the state signal: the
+// challenge in the same read is answered in the same tick.
+void TstRfbHandshake::password_from_the_waiting_listener() {
+    RfbHarness h;
+    h.open();
+    QObject::connect(h.c, &C::connection_state_changed, [&](int st) {
+        if (st == C::CS_WAITING_FOR_PASSWORD)
+            h.c->set_password(QStringLiteral("abc"));
+    });
+    h.feed("RFB 003.007\n");
+    h.s->take_written();
+    h.states.clear();
+    const QByteArray challenge(16, 'q');
+    h.feed(u8(1) + u8(2) + challenge);
+    QCOMPARE(h.states, (QList<int>{C::CS_WAITING_FOR_PASSWORD, C::CS_RECEIVE_VNC_AUTH_CHALLENGE,
+                                   C::CS_RECEIVE_SECURITY_RESULT_MSG}));
+    QCOMPARE(h.s->take_written(),
+             u8(2) + orvel_vnc::RFBUtil().des_encrypt(challenge, QByteArray("abc\0\0\0\0\0", 8)));
 }
 
 QTEST_MAIN(TstRfbHandshake)
