@@ -28,8 +28,8 @@ private slots:
     void server_pixel_format_is_not_used();
     void zero_sizes_data();
     void zero_sizes();
-    void listener_destroys_connection_data();
-    void listener_destroys_connection();
+    void listener_ends_connection_data();
+    void listener_ends_connection();
 };
 
 void TstRfbServerMessages::three_rect_update() {
@@ -332,24 +332,32 @@ void TstRfbServerMessages::zero_sizes() {
     }
 }
 
-// A listener may delete the connection from inside any of its signals; the step
-// that emitted it must not touch the connection afterwards.
-void TstRfbServerMessages::listener_destroys_connection_data() {
+// A listener may delete the connection, or connect it again, from inside any of
+// its signals; the step that emitted it must not touch the old state afterwards.
+void TstRfbServerMessages::listener_ends_connection_data() {
+    QTest::addColumn<bool>("destroy");
     QTest::addColumn<QString>("signal");
     QTest::addColumn<QByteArray>("bytes");
     const QByteArray update = fb_update(2) + solid_raw(0, 0, 2, 2, 0x1) + cursor(0, 0, 2, 2, 0x2, 0xc0);
-    QTest::newRow("desktop_fb_changed") << "desktop" << (update + bell());
-    QTest::newRow("cursor_fb_changed") << "cursor" << (update + bell());
-    QTest::newRow("bell") << "bell" << (bell() + bell());
-    QTest::newRow("server cut text") << "cut" << (server_cut_text("x") + bell());
-    QTest::newRow("state: rectangles") << "rect_state" << (update + bell());
-    QTest::newRow("state: update done") << "messages_state" << (fb_update(0) + bell());
-    QTest::newRow("state: error") << "error_state" << (u8(1) + bell());
-    QTest::newRow("stream failure") << "connection_error" << QByteArray();
-    QTest::newRow("established") << "established" << QByteArray();
+    const std::pair<const char*, QByteArray> rows[] = {
+        {"desktop", update + bell()},
+        {"cursor", update + bell()},
+        {"bell", bell() + bell()},
+        {"cut", server_cut_text("x") + bell()},
+        {"rect_state", update + bell()},
+        {"messages_state", fb_update(0) + bell()},
+        {"error_state", u8(1) + bell()},
+        {"connection_error", QByteArray()},
+        {"established", QByteArray()},
+    };
+    for (bool destroy : {true, false})
+        for (const auto& [signal, bytes] : rows)
+            QTest::addRow("%s %s", destroy ? "delete in" : "reconnect in", signal)
+                << destroy << QString::fromLatin1(signal) << bytes;
 }
 
-void TstRfbServerMessages::listener_destroys_connection() {
+void TstRfbServerMessages::listener_ends_connection() {
+    QFETCH(bool, destroy);
     QFETCH(QString, signal);
     QFETCH(QByteArray, bytes);
     RfbHarness h;
@@ -361,34 +369,52 @@ void TstRfbServerMessages::listener_destroys_connection() {
         h.establish(8, 8);
     }
     QPointer<C> alive(h.c);
-    auto kill = [&](const char* name) {
-        if (signal == QLatin1String(name) && h.c) {
+    int ended = 0;
+    auto end = [&](const char* name) {
+        if (signal != QLatin1String(name) || !h.c || ended++)
+            return;
+        if (destroy) {
             C* c = h.c;
             h.c = nullptr;
             delete c;
+        } else {
+            h.c->connect_to_server(QStringLiteral("again"), 5999);
         }
     };
-    QObject::connect(h.c, &C::desktop_fb_changed, [&] { kill("desktop"); });
-    QObject::connect(h.c, &C::cursor_fb_changed, [&] { kill("cursor"); });
-    QObject::connect(h.c, &C::bell_msg_received, [&] { kill("bell"); });
-    QObject::connect(h.c, &C::server_cut_text_msg_received, [&] { kill("cut"); });
-    QObject::connect(h.c, &C::connection_error, [&] { kill("connection_error"); });
-    QObject::connect(h.c, &C::connection_established, [&] { kill("established"); });
+    QObject::connect(h.c, &C::desktop_fb_changed, [&] { end("desktop"); });
+    QObject::connect(h.c, &C::cursor_fb_changed, [&] { end("cursor"); });
+    QObject::connect(h.c, &C::bell_msg_received, [&] { end("bell"); });
+    QObject::connect(h.c, &C::server_cut_text_msg_received, [&] { end("cut"); });
+    QObject::connect(h.c, &C::connection_error, [&] { end("connection_error"); });
+    QObject::connect(h.c, &C::connection_established, [&] { end("established"); });
     QObject::connect(h.c, &C::connection_state_changed, [&](int st) {
         if (st == C::CS_RECEIVE_FRAMEBUFFER_RECT)
-            kill("rect_state");
+            end("rect_state");
         if (st == C::CS_RECEIVE_SERVER_MESSAGES)
-            kill("messages_state");
+            end("messages_state");
         if (st == C::CS_ERROR)
-            kill("error_state");
+            end("error_state");
     });
+    QSignalSpy bells(h.c, &C::bell_msg_received);
     C* c = h.c;
     h.s->push(during_init ? server_init(8, 8, "d") : bytes);
     if (signal == QLatin1String("connection_error"))
         h.s->status = orvel_vnc::RfbStream::STATUS_ERROR;
+    h.s->take_written();
     c->read_step();
-    QVERIFY(alive.isNull());
-    // Nothing that was queued for later runs on the dead connection.
+    QCOMPARE(ended, 1);
+    if (destroy) {
+        QVERIFY(alive.isNull());
+    } else {
+        // The new connection starts afresh: nothing of the old one is handled
+        // further or answered (no update request, no init messages).
+        QCOMPARE(h.c->get_connection_state(), C::CS_CONNECTING);
+        QCOMPARE(h.c->get_remote_port(), 5999);
+        QCOMPARE(h.c->receive_buffer_size(), 0);
+        QVERIFY(h.s->written.isEmpty());
+        QCOMPARE(bells.count(), signal == QLatin1String("bell") ? 1 : 0);
+    }
+    // Nothing that was queued for later runs on the ended connection.
     QCoreApplication::processEvents();
     h.fx.engine().advance(0.5);
 }
