@@ -6,7 +6,6 @@
 
 #include <QScopeGuard>
 
-
 namespace orvel_vnc {
 
 Connection::Connection(QObject* parent) : QObject(parent) {

@@ -192,7 +192,9 @@ void Connection::send_text(const QString& text) {
         send_char(QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1));
 }
 
-void Connection::send_clipboard(const QString& text) { send_input(rfb::client_cut_text(text)); }
+void Connection::send_clipboard(const QString& text) {
+    send_input(rfb::client_cut_text(text));
+}
 
 void Connection::process_key_event(const platform::InputEvent& event) {
     quint32 keysym = 0;

@@ -76,12 +76,12 @@ void TstRfbHandshake::versions_and_security_data() {
         << QByteArray("RFB 003.006\n") << QByteArray("RFB 003.003\n") << C::PROTOCOL_VERSION_3_3
         << u32(1) << u8(1) << false << false << direct;
     // Only the digits count, wherever the spaces fall.
-    QTest::newRow("short digits, padded") << QByteArray("RFB 3.7\n    ") << QByteArray("RFB 003.007\n")
-                                          << C::PROTOCOL_VERSION_3_7 << (u8(1) + u8(1))
-                                          << (u8(1) + u8(1)) << false << false << direct;
-    QTest::newRow("leading spaces") << QByteArray("  RFB 03.008") << QByteArray("RFB 003.008\n")
-                                    << C::PROTOCOL_VERSION_3_8 << (u8(1) + u8(1)) << u8(1)
-                                    << false << true << none38;
+    QTest::newRow("short digits, padded")
+        << QByteArray("RFB 3.7\n    ") << QByteArray("RFB 003.007\n") << C::PROTOCOL_VERSION_3_7
+        << (u8(1) + u8(1)) << (u8(1) + u8(1)) << false << false << direct;
+    QTest::newRow("leading spaces")
+        << QByteArray("  RFB 03.008") << QByteArray("RFB 003.008\n") << C::PROTOCOL_VERSION_3_8
+        << (u8(1) + u8(1)) << u8(1) << false << true << none38;
     QTest::newRow("3.0 handled as 3.3")
         << QByteArray("RFB 003.000\n") << QByteArray("RFB 003.003\n") << C::PROTOCOL_VERSION_3_3
         << u32(1) << u8(1) << false << false << direct;

@@ -313,9 +313,12 @@ void TstRfbInput::no_input_during_handshake() {
     h.s->status = orvel_vnc::RfbStream::STATUS_CONNECTED;
     const QList<QByteArray> server = {QByteArray(), QByteArray("RFB 003.008\n"), u8(1) + u8(2),
                                       QByteArray(16, 'c'), u32(0)};
-    const QList<int> path = {C::CS_CONNECTING, C::CS_RECEIVE_PROTOCOL_VERSION,
-                             C::CS_RECEIVE_SECURITY_MSG, C::CS_WAITING_FOR_PASSWORD,
-                             C::CS_RECEIVE_SECURITY_RESULT_MSG, C::CS_RECEIVE_SERVER_INIT_MSG};
+    const QList<int> path = {C::CS_CONNECTING,
+                             C::CS_RECEIVE_PROTOCOL_VERSION,
+                             C::CS_RECEIVE_SECURITY_MSG,
+                             C::CS_WAITING_FOR_PASSWORD,
+                             C::CS_RECEIVE_SECURITY_RESULT_MSG,
+                             C::CS_RECEIVE_SERVER_INIT_MSG};
     for (int i = 0; path[i] != state; ++i) {
         h.feed(server[i]);
         if (path[i + 1] == C::CS_WAITING_FOR_PASSWORD) {

@@ -338,16 +338,13 @@ void TstRfbServerMessages::listener_ends_connection_data() {
     QTest::addColumn<bool>("destroy");
     QTest::addColumn<QString>("signal");
     QTest::addColumn<QByteArray>("bytes");
-    const QByteArray update = fb_update(2) + solid_raw(0, 0, 2, 2, 0x1) + cursor(0, 0, 2, 2, 0x2, 0xc0);
+    const QByteArray update =
+        fb_update(2) + solid_raw(0, 0, 2, 2, 0x1) + cursor(0, 0, 2, 2, 0x2, 0xc0);
     const std::pair<const char*, QByteArray> rows[] = {
-        {"desktop", update + bell()},
-        {"cursor", update + bell()},
-        {"bell", bell() + bell()},
-        {"cut", server_cut_text("x") + bell()},
-        {"rect_state", update + bell()},
-        {"messages_state", fb_update(0) + bell()},
-        {"error_state", u8(1) + bell()},
-        {"connection_error", QByteArray()},
+        {"desktop", update + bell()},    {"cursor", update + bell()},
+        {"bell", bell() + bell()},       {"cut", server_cut_text("x") + bell()},
+        {"rect_state", update + bell()}, {"messages_state", fb_update(0) + bell()},
+        {"error_state", u8(1) + bell()}, {"connection_error", QByteArray()},
         {"established", QByteArray()},
     };
     for (bool destroy : {true, false})

@@ -20,7 +20,7 @@ private slots:
     void reconnect_from_inside_a_read();
     void destroyed_from_inside_a_read();
 
-private:
+  private:
     // Processes events and runs engine frames until pred holds or 5 s pass.
     template <class P> bool pump(P pred, bool tick = true) {
         QElapsedTimer t;
