@@ -9,12 +9,11 @@
 #include "platform/engine.h"
 #include "platform/paths.h"
 #include "platform/resource_tree.h"
+#include "support/private_network.h"
 #include "tuvi/tuvi.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QNetworkInterface>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -28,21 +27,6 @@ double cpu_seconds() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-bool only_loopback_up() {
-    const QList<QNetworkInterface> all = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface& i : all)
-        if (!(i.flags() & QNetworkInterface::IsLoopBack) && (i.flags() & QNetworkInterface::IsUp))
-            return false;
-    return true;
-}
-
-bool ip_addr(const char* verb) {
-    QProcess ip;
-    ip.start(QStringLiteral("ip"), {QStringLiteral("addr"), QString::fromLatin1(verb), QStringLiteral("192.168.77.1/24"),
-                                     QStringLiteral("dev"), QStringLiteral("lo")});
-    return ip.waitForFinished(5000) && ip.exitCode() == 0;
 }
 
 // Runs the event loop for `seconds` and reports the longest frame interval.
@@ -62,11 +46,11 @@ struct FrameWatch {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (!only_loopback_up()) {
+    if (!tuvi_test::in_private_namespace()) {
         std::fprintf(stderr, "scan_bench: run inside a private network namespace (netns-run)\n");
         return 2;
     }
-    if (!ip_addr("add")) {
+    if (!tuvi_test::loopback_address(QStringLiteral("add"), QStringLiteral("192.168.77.1/24"))) {
         std::fprintf(stderr, "scan_bench: cannot add 192.168.77.1/24 to lo\n");
         return 2;
     }
@@ -152,6 +136,6 @@ int main(int argc, char** argv) {
                 scan_wall, watch.longest * 1e3, idle_longest > 0 ? watch.longest / idle_longest : 0.0);
 
     delete core;
-    ip_addr("del");
+    tuvi_test::loopback_address(QStringLiteral("del"), QStringLiteral("192.168.77.1/24"));
     return found_at >= 0 ? 0 : 1;
 }

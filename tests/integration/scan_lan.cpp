@@ -5,9 +5,8 @@
 #include "network_scanners/network_scanners.h"
 #include "network_scanners/rfb_server_scanner.h"
 #include "support/core_fixture.h"
+#include "support/private_network.h"
 
-#include <QNetworkInterface>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
@@ -20,20 +19,6 @@ namespace {
 const QString NET_ADDRESS = QStringLiteral("192.168.77.1/24");
 
 QHostAddress lan(int host) { return QHostAddress(QStringLiteral("192.168.77.%1").arg(host)); }
-
-bool only_loopback_up() {
-    const QList<QNetworkInterface> all = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface& i : all)
-        if (!(i.flags() & QNetworkInterface::IsLoopBack) && (i.flags() & QNetworkInterface::IsUp))
-            return false;
-    return true;
-}
-
-bool ip_addr(const QString& verb) {
-    QProcess ip;
-    ip.start(QStringLiteral("ip"), {QStringLiteral("addr"), verb, NET_ADDRESS, QStringLiteral("dev"), QStringLiteral("lo")});
-    return ip.waitForFinished(5000) && ip.exitStatus() == QProcess::NormalExit && ip.exitCode() == 0;
-}
 
 } // namespace
 
@@ -49,9 +34,9 @@ private:
 };
 
 void ScanLan::initTestCase() {
-    if (!only_loopback_up())
+    if (!tuvi_test::in_private_namespace())
         QSKIP("not inside a private network namespace: a scan here would probe the host's networks");
-    if (!ip_addr(QStringLiteral("add")))
+    if (!tuvi_test::loopback_address(QStringLiteral("add"), NET_ADDRESS))
         QSKIP("cannot add 192.168.77.1/24 to lo (needs CAP_NET_ADMIN in the namespace)");
     mAddressAdded = true;
     network_scanners::register_scenes();
@@ -59,7 +44,7 @@ void ScanLan::initTestCase() {
 
 void ScanLan::cleanupTestCase() {
     if (mAddressAdded)
-        ip_addr(QStringLiteral("del"));
+        tuvi_test::loopback_address(QStringLiteral("del"), NET_ADDRESS);
 }
 
 void ScanLan::one_scan_finds_exactly_the_services() {

@@ -1,5 +1,6 @@
 // RFB probing on loopback: port tester, host scanner, server scanner.
 #include "support/core_fixture.h"
+#include "support/private_network.h"
 #include "network_scanners/local_addresses.h"
 #include "network_scanners/network_scanners.h"
 #include "network_scanners/rfb_host_scanner.h"
@@ -41,15 +42,6 @@ std::unique_ptr<QTcpServer> listen_on(const QString& address, quint16 port) {
     return s;
 }
 
-// Only a private network namespace (nothing but loopback up) may be asked to
-// probe 192.168.x.y addresses: there they have no route and nothing leaves.
-bool in_private_namespace() {
-    const QList<QNetworkInterface> all = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface& i : all)
-        if (!(i.flags() & QNetworkInterface::IsLoopBack) && (i.flags() & QNetworkInterface::IsUp))
-            return false;
-    return true;
-}
 
 // Holds every free file descriptor below a lowered limit until destroyed.
 class NoFreeDescriptors {
@@ -251,7 +243,7 @@ void TstRfbScanner::refused_ports_are_probed_one_per_tick() {
 }
 
 void TstRfbScanner::scanner_hosts_of_one_network() {
-    if (!in_private_namespace())
+    if (!tuvi_test::in_private_namespace())
         QSKIP("probes 192.168.1.x: needs a private network namespace (run through tools/test or netns-run)");
     tuvi_test::CoreFixture f(tuvi_test::source_path(QStringLiteral("resources")));
     f.clear_log(); // start-up services of other subsystems are not registered here

@@ -1,5 +1,6 @@
 // vJoy server and quib access point scanners on loopback, against fake peers.
 #include "support/core_fixture.h"
+#include "support/private_network.h"
 #include "fake_peers.h"
 #include "network_scanners/local_addresses.h"
 #include "network_scanners/network_scanner_service.h"
@@ -29,15 +30,6 @@ QString png_base64(QSize size) {
     return QString::fromLatin1(bytes.toBase64());
 }
 
-// Only a private network namespace (nothing but loopback up) may see
-// datagrams to broadcast or spoofed addresses.
-bool in_private_namespace() {
-    const QList<QNetworkInterface> all = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface& i : all)
-        if (!(i.flags() & QNetworkInterface::IsLoopBack) && (i.flags() & QNetworkInterface::IsUp))
-            return false;
-    return true;
-}
 
 // Gives the scanner's handler spoofed sources directly.
 class ExposedApScanner : public QuibhostApScanner {
@@ -287,7 +279,7 @@ void TstUdpScanners::no_reply_to_unsafe_sources_data() {
 void TstUdpScanners::no_reply_to_unsafe_sources() {
     QFETCH(QString, address);
     QFETCH(int, port);
-    if (!in_private_namespace())
+    if (!tuvi_test::in_private_namespace())
         QSKIP("needs a private network namespace (run through tools/test or netns-run)");
     tuvi_test::CoreFixture f(tuvi_test::source_path(QStringLiteral("resources")));
     f.clear_log(); // start-up services of other subsystems are not registered here
