@@ -46,15 +46,19 @@ int LineSplitter::split(int budget, const LineFn& on_line, const ErrorFn& on_err
         }
         ++used;
         const qsizetype start = mOffset;
-        const qsizetype length = lf - start;
+        qsizetype length = lf - start;
         mOffset = lf + 1;
-        if (length == 0)
-            continue;
+        // The cap applies to the line as received, so a line cut short while
+        // waiting for its LF and the same line whole are judged alike.
         if (length > mMaxLine) {
             if (on_error)
                 on_error(Error::LineTooLong);
             continue;
         }
+        if (length > 0 && mBuffer.at(lf - 1) == '\r')
+            --length; // CR LF ends a line as LF does
+        if (length == 0)
+            continue;
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString line = decoder.decode(QByteArrayView(mBuffer.constData() + start, length));
         if (decoder.hasError()) {

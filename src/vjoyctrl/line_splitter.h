@@ -6,13 +6,14 @@
 
 namespace vjoyctrl {
 
-// Splits a received byte stream into LF-terminated UTF-8 lines. Bytes are
+// Splits a received byte stream into LF-terminated UTF-8 lines; one CR right
+// before the LF is not part of the line. Bytes are
 // consumed from the front by moving an offset; the buffer is compacted only when
 // the consumed part is large. A line longer than the cap is dropped (with one
 // error) instead of being buffered without end, and so is a line that is not
 // valid UTF-8.
 class LineSplitter {
-public:
+  public:
     static constexpr qsizetype DEFAULT_MAX_LINE = 64 * 1024;
     static constexpr int LINES_PER_TICK = 10;
 
@@ -32,7 +33,7 @@ public:
     // Storage held, consumed front included (for tests of the compaction).
     qsizetype capacity_used() const { return mBuffer.size(); }
 
-private:
+  private:
     void compact();
 
     qsizetype mMaxLine;

@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 class VjoyClientIntegration : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase();
     void init();
     void cleanup();
@@ -24,6 +24,7 @@ private slots:
     void overlong_line_is_dropped_and_stream_goes_on();
     void flood_is_held_back_and_all_lines_arrive();
     void kill_during_a_tick();
+    void crlf_lines_from_the_feeder();
 
   private:
     struct Arrival {
@@ -45,7 +46,8 @@ private slots:
         return pred();
     }
     data_router::InputPort* input(const QString& rel) {
-        return qobject_cast<data_router::InputPort*>(mWorld->router()->get_input_port(u"testpc/vjoy_server/"_s + rel));
+        return qobject_cast<data_router::InputPort*>(
+            mWorld->router()->get_input_port(u"testpc/vjoy_server/"_s + rel));
     }
     void connect_and_configure();
     QVariant status(int id) const {
@@ -93,7 +95,8 @@ void VjoyClientIntegration::connect_and_configure() {
     QVERIFY(run_until([&] { return mServer->has_client(); }));
     mServer->send_line(u"init TestPC %1 42"_s.arg(mServer->udp_port()));
     // Several lines in one segment, one split over two.
-    mServer->send_raw("vjoy_config 1 axis_x enabled\nvjoy_config 1 axis_y enabled\nvjoy_config 1 num_b");
+    mServer->send_raw(
+        "vjoy_config 1 axis_x enabled\nvjoy_config 1 axis_y enabled\nvjoy_config 1 num_b");
     QVERIFY(run_until([&] { return input(u"vjoy1/axis_y"_s) != nullptr; }));
     mServer->send_raw("uttons 8\nvjoy_status 1 ok\n");
     QVERIFY(run_until([&] { return input(u"vjoy1/button8"_s) != nullptr; }));
@@ -145,7 +148,9 @@ void VjoyClientIntegration::ports_values_rate_and_merging() {
         QCOMPARE(a.packet.controllers[1].axes[0], 63);
 
     // Three input changes in one frame: one packet, at the end of that frame.
-    run_until([&] { return !mArrivals.isEmpty() && mArrivals.last().frame == mWorld->engine().frame_count(); });
+    run_until([&] {
+        return !mArrivals.isEmpty() && mArrivals.last().frame == mWorld->engine().frame_count();
+    });
     mArrivals.clear();
     auto once = std::make_shared<QMetaObject::Connection>();
     *once = connect(&mWorld->engine(), &platform::Engine::frame, this, [=] {
@@ -263,6 +268,26 @@ void VjoyClientIntegration::kill_during_a_tick() {
                  qPrintable(port->get_port_path()));
     QCOMPARE(mWorld->router()->get_output_ports().size(), 0);
     mClient = nullptr;
+}
+
+void VjoyClientIntegration::crlf_lines_from_the_feeder() {
+    // A feeder that ends its lines in CR LF gets the same client as one that sends LF.
+    QVERIFY(mWorld->core()->open(u"vjoy://127.0.0.1:"_s + QString::number(mServer->tcp_port())));
+    for (QObject* m : mWorld->core()->get_modules())
+        if (auto* c = qobject_cast<vjoyctrl::VjoyClient*>(m))
+            mClient = c;
+    QVERIFY(mClient);
+    QVERIFY(run_until([&] { return mServer->has_client(); }));
+    mWorld->clear_log();
+    mServer->send_raw(u"init TestPC %1 42\r\n"_s.arg(mServer->udp_port()).toLatin1());
+    mServer->send_raw("vjoy_config 1 axis_x enabled\r\nvjoy_status 1 ok\r\n");
+    QVERIFY(run_until([&] { return !mArrivals.isEmpty() && status(1).isValid(); }));
+    QCOMPARE(mClient->client_id(), 42);
+    QCOMPARE(mClient->server_hostname(), u"TestPC"_s);
+    QCOMPARE(mArrivals.first().packet.client_id, 42);
+    QVERIFY(input(u"vjoy1/axis_x"_s));
+    QCOMPARE(status(1), QVariant(u"ok"_s));
+    QCOMPARE(mWorld->log_texts(), QStringList{});
 }
 
 QTEST_MAIN(VjoyClientIntegration)

@@ -9,7 +9,7 @@ using namespace vjoyctrl;
 
 class TstLineSplitter : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void budget_and_chunks_data();
     void budget_and_chunks();
     void overlong_lines_are_dropped();
@@ -42,8 +42,8 @@ void TstLineSplitter::budget_and_chunks_data() {
     QTest::addColumn<QList<QByteArray>>("chunks");
     QTest::addColumn<QList<QStringList>>("ticks");
 
-    QTest::newRow("two lines in one segment") << QList<QByteArray>{"a 1\nb 2\n"}
-                                              << QList<QStringList>{{u"a 1"_s, u"b 2"_s}};
+    QTest::newRow("two lines in one segment")
+        << QList<QByteArray>{"a 1\nb 2\n"} << QList<QStringList>{{u"a 1"_s, u"b 2"_s}};
     QTest::newRow("line split over segments")
         << QList<QByteArray>{"init ho", "st 5000", " 7\nx"}
         << QList<QStringList>{{}, {}, {u"init host 5000 7"_s}};
@@ -54,18 +54,26 @@ void TstLineSplitter::budget_and_chunks_data() {
         twelve += "l" + QByteArray::number(i) + "\n";
         (i < 10 ? first_ten : last_two) << QStringLiteral("l%1").arg(i);
     }
-    QTest::newRow("twelve lines: ten, then two") << QList<QByteArray>{twelve, ""}
-                                                 << QList<QStringList>{first_ten, last_two};
+    QTest::newRow("twelve lines: ten, then two")
+        << QList<QByteArray>{twelve, ""} << QList<QStringList>{first_ten, last_two};
 
     QByteArray empties = QByteArray(9, '\n') + "a\nb\n";
-    QTest::newRow("empty lines use the budget") << QList<QByteArray>{empties, ""}
-                                                << QList<QStringList>{{u"a"_s}, {u"b"_s}};
-    QTest::newRow("CR is kept, tabs too") << QList<QByteArray>{"x\r\ny\tz\n"}
-                                          << QList<QStringList>{{u"x\r"_s, u"y\tz"_s}};
+    QTest::newRow("empty lines use the budget")
+        << QList<QByteArray>{empties, ""} << QList<QStringList>{{u"a"_s}, {u"b"_s}};
+    QTest::newRow("one CR before the LF is stripped, tabs kept")
+        << QList<QByteArray>{"x\r\ny\tz\r\n"} << QList<QStringList>{{u"x"_s, u"y\tz"_s}};
+    QTest::newRow("only the last CR is stripped")
+        << QList<QByteArray>{"a\r\r\nb\rc\n\rd\n"}
+        << QList<QStringList>{{u"a\r"_s, u"b\rc"_s, u"\rd"_s}};
+    QTest::newRow("CR LF alone is an empty line")
+        << QList<QByteArray>{"\r\n\r\nq\n"} << QList<QStringList>{{u"q"_s}};
+    QTest::newRow("CR and LF in separate segments") << QList<QByteArray>{"init h 5000 7\r", "\n"}
+                                                    << QList<QStringList>{{}, {u"init h 5000 7"_s}};
     QTest::newRow("UTF-8 decoded") << QList<QByteArray>{"vjoy_status 1 gr\xc3\xbc\xc3\x9f\n"}
                                    << QList<QStringList>{{QString::fromUtf8("vjoy_status 1 grüß")}};
     QTest::newRow("multi-byte char split over segments")
-        << QList<QByteArray>{"\xe2\x82", "\xac\n"} << QList<QStringList>{{}, {QString::fromUtf8("€")}};
+        << QList<QByteArray>{"\xe2\x82", "\xac\n"}
+        << QList<QStringList>{{}, {QString::fromUtf8("€")}};
 }
 
 void TstLineSplitter::budget_and_chunks() {
@@ -80,8 +88,9 @@ void TstLineSplitter::overlong_lines_are_dropped() {
     QStringList lines;
     QList<LineSplitter::Error> errors;
     auto tick = [&] {
-        s.split(LineSplitter::LINES_PER_TICK, [&](const QString& l) { lines << l; },
-                [&](LineSplitter::Error e) { errors << e; });
+        s.split(
+            LineSplitter::LINES_PER_TICK, [&](const QString& l) { lines << l; },
+            [&](LineSplitter::Error e) { errors << e; });
     };
     // A complete line above the cap is dropped; its neighbours survive.
     s.append("ok1\n" + QByteArray(17, 'x') + "\nok2\n");
@@ -119,7 +128,8 @@ void TstLineSplitter::invalid_utf8_is_dropped() {
     QStringList lines;
     QList<LineSplitter::Error> errors;
     s.append("good\nbad \xff\xfe\nover\xc3\nlast\n");
-    s.split(10, [&](const QString& l) { lines << l; }, [&](LineSplitter::Error e) { errors << e; });
+    s.split(
+        10, [&](const QString& l) { lines << l; }, [&](LineSplitter::Error e) { errors << e; });
     QCOMPARE(lines, QStringList({u"good"_s, u"last"_s}));
     QCOMPARE(errors, QList<LineSplitter::Error>(2, LineSplitter::Error::InvalidUtf8));
 }
@@ -149,17 +159,22 @@ void TstLineSplitter::control_messages_data() {
     QTest::addColumn<int>("type");
     QTest::addColumn<QStringList>("words");
     using T = ControlMessage::Type;
-    QTest::newRow("init") << u"init GamePC 5000 7"_s << int(T::Init) << QStringList{u"GamePC"_s, u"5000"_s, u"7"_s};
-    QTest::newRow("init, blanks and tabs") << "  init\tGamePC   5000 \t7  extra"
-                                           << int(T::Init) << QStringList{u"GamePC"_s, u"5000"_s, u"7"_s};
-    QTest::newRow("init, too few words") << u"init host"_s << int(T::Init) << QStringList{u"host"_s, u""_s, u""_s};
+    QTest::newRow("init") << u"init GamePC 5000 7"_s << int(T::Init)
+                          << QStringList{u"GamePC"_s, u"5000"_s, u"7"_s};
+    QTest::newRow("init, blanks and tabs") << "  init\tGamePC   5000 \t7  extra" << int(T::Init)
+                                           << QStringList{u"GamePC"_s, u"5000"_s, u"7"_s};
+    QTest::newRow("init, too few words")
+        << u"init host"_s << int(T::Init) << QStringList{u"host"_s, u""_s, u""_s};
     QTest::newRow("config") << "vjoy_config 1 axis_x enabled" << int(T::VjoyConfig)
                             << QStringList{u"1"_s, u"axis_x"_s, u"enabled"_s};
-    QTest::newRow("config value is one word") << "vjoy_config 2 num_buttons 8 9" << int(T::VjoyConfig)
-                                              << QStringList{u"2"_s, u"num_buttons"_s, u"8"_s};
-    QTest::newRow("status") << u"vjoy_status 3 ok"_s << int(T::VjoyStatus) << QStringList{u"3"_s, u"ok"_s, u""_s};
+    QTest::newRow("config value is one word")
+        << "vjoy_config 2 num_buttons 8 9" << int(T::VjoyConfig)
+        << QStringList{u"2"_s, u"num_buttons"_s, u"8"_s};
+    QTest::newRow("status") << u"vjoy_status 3 ok"_s << int(T::VjoyStatus)
+                            << QStringList{u"3"_s, u"ok"_s, u""_s};
     QTest::newRow("other") << u"hello 1 2 3"_s << int(T::Other) << QStringList{u""_s, u""_s, u""_s};
-    QTest::newRow("type is case-sensitive") << u"INIT h 1 2"_s << int(T::Other) << QStringList{u""_s, u""_s, u""_s};
+    QTest::newRow("type is case-sensitive")
+        << u"INIT h 1 2"_s << int(T::Other) << QStringList{u""_s, u""_s, u""_s};
 }
 
 void TstLineSplitter::control_messages() {
