@@ -9,7 +9,9 @@ namespace network_scanners::discovery {
 
 namespace {
 
-QVariant icon_value(const QImage& icon) { return icon.isNull() ? QVariant() : QVariant(icon); }
+QVariant icon_value(const QImage& icon) {
+    return icon.isNull() ? QVariant() : QVariant(icon);
+}
 
 bool begins_with(const QString& text, QLatin1String prefix) {
     return text.startsWith(prefix, Qt::CaseInsensitive);
@@ -42,7 +44,8 @@ QString address_text(const QHostAddress& address) {
 }
 
 QString source_id(const QHostAddress& address, quint16 port) {
-    return QStringLiteral("udp!") + address_text(address) + QLatin1Char('!') + QString::number(port);
+    return QStringLiteral("udp!") + address_text(address) + QLatin1Char('!') +
+           QString::number(port);
 }
 
 bool SourceSet::insert(const QString& id) {
@@ -77,7 +80,8 @@ QStringList rfb_scan_hosts(const QStringList& local_addresses) {
     QStringList hosts{QStringLiteral("127.0.0.1")};
     QStringList networks;
     for (const QString& text : local_addresses) {
-        if (!text.startsWith(QLatin1String("10.42.0.")) && !text.startsWith(QLatin1String("192.168.")))
+        if (!text.startsWith(QLatin1String("10.42.0.")) &&
+            !text.startsWith(QLatin1String("192.168.")))
             continue;
         QHostAddress address;
         // Exact dotted text only ("192.168.1" would parse as 192.168.0.1).
@@ -85,7 +89,8 @@ QStringList rfb_scan_hosts(const QStringList& local_addresses) {
             address.toString() != text)
             continue;
         const quint32 v4 = address.toIPv4Address();
-        const QString network = QStringLiteral("%1.%2.%3.").arg(v4 >> 24).arg((v4 >> 16) & 0xff).arg((v4 >> 8) & 0xff);
+        const QString network =
+            QStringLiteral("%1.%2.%3.").arg(v4 >> 24).arg((v4 >> 16) & 0xff).arg((v4 >> 8) & 0xff);
         if (!networks.contains(network))
             networks << network;
     }
@@ -102,19 +107,23 @@ QVariantMap rfb_record(const QString& address, int port, const QImage& icon) {
         {QStringLiteral("url"), url},
         {QStringLiteral("host"), address},
         {QStringLiteral("name"), QStringLiteral("RFB Server :") + display},
-        {QStringLiteral("desc"), rlib::join_array({QStringLiteral("RFB Server"), QStringLiteral("URL: ") + url},
-                                                  QStringLiteral("\n"))},
+        {QStringLiteral("desc"),
+         rlib::join_array({QStringLiteral("RFB Server"), QStringLiteral("URL: ") + url},
+                          QStringLiteral("\n"))},
         {QStringLiteral("icon"), icon_value(icon)},
     };
 }
 
-bool is_vjoy_announcement(const QString& text) { return begins_with(text, QLatin1String("#vjoy-server")); }
+bool is_vjoy_announcement(const QString& text) {
+    return begins_with(text, QLatin1String("#vjoy-server"));
+}
 
 std::optional<VjoyAnnouncement> parse_vjoy_announcement(const QString& text) {
     if (!is_vjoy_announcement(text))
         return std::nullopt;
     const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (words.size() != 4 || words[0].compare(QLatin1String("#vjoy-server"), Qt::CaseInsensitive) != 0)
+    if (words.size() != 4 ||
+        words[0].compare(QLatin1String("#vjoy-server"), Qt::CaseInsensitive) != 0)
         return std::nullopt;
     const auto version = decimal(words[1]);
     const auto port = decimal(words[2]);
@@ -139,9 +148,13 @@ QVariantMap vjoy_record(const QString& address, const VjoyAnnouncement& a, const
     };
 }
 
-bool is_heartbeat(const QString& text) { return begins_with(text, QLatin1String("#quibhost-ap.hb")); }
+bool is_heartbeat(const QString& text) {
+    return begins_with(text, QLatin1String("#quibhost-ap.hb"));
+}
 
-bool is_service_message(const QString& text) { return begins_with(text, QLatin1String("#service")); }
+bool is_service_message(const QString& text) {
+    return begins_with(text, QLatin1String("#service"));
+}
 
 QList<QByteArray> heartbeat_reply() {
     return {QByteArray("#service_info_request", 22), QByteArray("\x00\x01", 2)};
@@ -169,29 +182,39 @@ ServiceInfo parse_service_message(const QString& text) {
 }
 
 std::optional<QImage> decode_icon(const QString& base64) {
+    static const QByteArray png_signature("\x89PNG\r\n\x1a\n", 8);
     const std::optional<QByteArray> bytes = rlib::base64_decode(base64);
-    if (!bytes || bytes->isEmpty())
+    if (!bytes || !bytes->startsWith(png_signature))
         return std::nullopt;
     QBuffer buffer;
     buffer.setData(*bytes);
     QImageReader reader(&buffer, "png");
-    const QSize size = reader.size(); // from the header, before any pixel is decoded
-    if (!size.isValid() || size.width() > MAX_ICON_SIZE || size.height() > MAX_ICON_SIZE)
+    // The PNG handler or nothing: a reader that may guess sees other formats.
+    reader.setAutoDetectImageFormat(false);
+    reader.setDecideFormatFromContent(false);
+    const auto fits = [](QSize size) {
+        return size.isValid() && !size.isEmpty() && size.width() <= MAX_ICON_SIZE &&
+               size.height() <= MAX_ICON_SIZE;
+    };
+    if (!fits(reader.size())) // from the header, before any pixel is decoded
         return std::nullopt;
     QImage image = reader.read();
-    if (image.isNull())
+    if (image.isNull() || !fits(image.size()))
         return std::nullopt;
     return image;
 }
 
-QVariantMap quib_ap_record(const QString& address, quint16 port, const ServiceInfo& info, const QImage& icon) {
-    const QString url = QStringLiteral("quib://") + address + QLatin1Char(':') + QString::number(port);
+QVariantMap quib_ap_record(const QString& address, quint16 port, const ServiceInfo& info,
+                           const QImage& icon) {
+    const QString url =
+        QStringLiteral("quib://") + address + QLatin1Char(':') + QString::number(port);
     return {
         {QStringLiteral("url"), url},
         {QStringLiteral("host"), info.has_host ? info.host : address},
         {QStringLiteral("name"), info.desc},
         {QStringLiteral("desc"),
-         rlib::join_array({info.desc, QStringLiteral("QuibHost Access Point"), url}, QStringLiteral("\n"))},
+         rlib::join_array({info.desc, QStringLiteral("QuibHost Access Point"), url},
+                          QStringLiteral("\n"))},
         {QStringLiteral("icon"), icon_value(icon)},
     };
 }

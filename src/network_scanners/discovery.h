@@ -32,7 +32,7 @@ QString source_id(const QHostAddress& address, quint16 port);
 
 // A set of source ids that stops growing at its bound.
 class SourceSet {
-public:
+  public:
     explicit SourceSet(int bound = MAX_KNOWN_SOURCES) : mBound(bound) {}
     bool contains(const QString& id) const { return mIds.contains(id); }
     // False when the set is full and id is not in it.
@@ -40,7 +40,7 @@ public:
     int size() const { return int(mIds.size()); }
     int bound() const { return mBound; }
 
-private:
+  private:
     int mBound;
     QSet<QString> mIds;
 };
@@ -67,7 +67,8 @@ bool is_vjoy_announcement(const QString& text);
 // Exactly four space-separated words: "#vjoy-server", version, TCP port, unused.
 // The version must be a decimal number, the port a decimal number from 1 to 65535.
 std::optional<VjoyAnnouncement> parse_vjoy_announcement(const QString& text);
-QVariantMap vjoy_record(const QString& address, const VjoyAnnouncement& announcement, const QImage& icon);
+QVariantMap vjoy_record(const QString& address, const VjoyAnnouncement& announcement,
+                        const QImage& icon);
 
 // Quib access points.
 bool is_heartbeat(const QString& text);
@@ -86,10 +87,12 @@ ServiceInfo parse_service_message(const QString& text);
 // Largest icon width and height taken from a service message; a small datagram
 // can hold a PNG of huge dimensions, and records are kept.
 constexpr int MAX_ICON_SIZE = 256;
-// A PNG image from base64 text, or nullopt when either step fails or the image
-// is larger than MAX_ICON_SIZE either way.
+// A PNG image from base64 text, or nullopt when either step fails, the bytes
+// are not PNG (no other format is tried) or the image, as its header gives it
+// and as decoded, is larger than MAX_ICON_SIZE either way.
 std::optional<QImage> decode_icon(const QString& base64);
 // "host" is the announced host name, or the source address when none was given.
-QVariantMap quib_ap_record(const QString& address, quint16 port, const ServiceInfo& info, const QImage& icon);
+QVariantMap quib_ap_record(const QString& address, quint16 port, const ServiceInfo& info,
+                           const QImage& icon);
 
 } // namespace network_scanners::discovery

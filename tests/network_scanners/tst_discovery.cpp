@@ -7,18 +7,36 @@
 using namespace network_scanners::discovery;
 
 namespace {
-QString png_base64(const QImage& image) {
+QString image_base64(const QImage& image, const char* format) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return QString::fromLatin1(bytes.toBase64());
+}
+QString png_base64(const QImage& image) {
+    return image_base64(image, "PNG");
+}
+
+// A GIF of one 2-colour frame of w x h pixels whose data ends early.
+QByteArray gif_header(quint16 w, quint16 h) {
+    QByteArray g("GIF89a");
+    auto u16 = [&](quint16 v) { g += char(v & 0xff), g += char(v >> 8); };
+    u16(w), u16(h);
+    g += QByteArray("\x80\x00\x00"
+                    "\x00\x00\x00"
+                    "\xff\xff\xff",
+                    9); // global table
+    g += ',';
+    u16(0), u16(0), u16(w), u16(h);
+    g += QByteArray("\x00\x02\x02\x44\x01\x00;", 7);
+    return g;
 }
 } // namespace
 
 class TstDiscovery : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void datagram_text_stops_at_zero_byte_data();
     void datagram_text_stops_at_zero_byte();
     void source_ids();
@@ -45,11 +63,13 @@ private slots:
 void TstDiscovery::datagram_text_stops_at_zero_byte_data() {
     QTest::addColumn<QByteArray>("datagram");
     QTest::addColumn<QString>("text");
-    QTest::newRow("plain") << QByteArray("#vjoy-server 1 2 x") << QStringLiteral("#vjoy-server 1 2 x");
+    QTest::newRow("plain") << QByteArray("#vjoy-server 1 2 x")
+                           << QStringLiteral("#vjoy-server 1 2 x");
     QTest::newRow("zero inside") << QByteArray("#service\0junk", 13) << QStringLiteral("#service");
     QTest::newRow("zero first") << QByteArray("\0#service", 9) << QString();
     QTest::newRow("empty") << QByteArray() << QString();
-    QTest::newRow("high bytes one char each") << QByteArray("a\xff") << QString(QStringLiteral("a") + QChar(0xff));
+    QTest::newRow("high bytes one char each")
+        << QByteArray("a\xff") << QString(QStringLiteral("a") + QChar(0xff));
 }
 
 void TstDiscovery::datagram_text_stops_at_zero_byte() {
@@ -59,28 +79,32 @@ void TstDiscovery::datagram_text_stops_at_zero_byte() {
 }
 
 void TstDiscovery::source_ids() {
-    QCOMPARE(source_id(QHostAddress(QStringLiteral("192.168.1.5")), 44000), QStringLiteral("udp!192.168.1.5!44000"));
+    QCOMPARE(source_id(QHostAddress(QStringLiteral("192.168.1.5")), 44000),
+             QStringLiteral("udp!192.168.1.5!44000"));
     // A dual-stack socket reports IPv4 peers as mapped addresses; ids stay plain.
-    QCOMPARE(source_id(QHostAddress(QStringLiteral("::ffff:10.42.0.7")), 1), QStringLiteral("udp!10.42.0.7!1"));
+    QCOMPARE(source_id(QHostAddress(QStringLiteral("::ffff:10.42.0.7")), 1),
+             QStringLiteral("udp!10.42.0.7!1"));
 }
 
 void TstDiscovery::rfb_hosts_data() {
     QTest::addColumn<QStringList>("addresses");
     QTest::addColumn<QStringList>("networks");
     QTest::newRow("none") << QStringList() << QStringList();
-    QTest::newRow("two of one network") << QStringList{QStringLiteral("192.168.1.17"), QStringLiteral("192.168.1.30")}
-                                        << QStringList{QStringLiteral("192.168.1.")};
+    QTest::newRow("two of one network")
+        << QStringList{QStringLiteral("192.168.1.17"), QStringLiteral("192.168.1.30")}
+        << QStringList{QStringLiteral("192.168.1.")};
     QTest::newRow("hotspot and lan")
-        << QStringList{QStringLiteral("10.42.0.1"), QStringLiteral("127.0.0.1"), QStringLiteral("192.168.77.4"),
-                       QStringLiteral("10.42.0.99")}
+        << QStringList{QStringLiteral("10.42.0.1"), QStringLiteral("127.0.0.1"),
+                       QStringLiteral("192.168.77.4"), QStringLiteral("10.42.0.99")}
         << QStringList{QStringLiteral("10.42.0."), QStringLiteral("192.168.77.")};
     QTest::newRow("other ranges left out")
-        << QStringList{QStringLiteral("10.42.1.5"), QStringLiteral("10.0.0.2"), QStringLiteral("172.16.0.1"),
-                       QStringLiteral("192.169.0.1"), QStringLiteral("fe80::1")}
+        << QStringList{QStringLiteral("10.42.1.5"), QStringLiteral("10.0.0.2"),
+                       QStringLiteral("172.16.0.1"), QStringLiteral("192.169.0.1"),
+                       QStringLiteral("fe80::1")}
         << QStringList();
     QTest::newRow("malformed texts left out")
-        << QStringList{QStringLiteral("192.168.1"), QStringLiteral("192.168.300.1"), QStringLiteral("192.168.1.x"),
-                       QStringLiteral("192.168.2.3")}
+        << QStringList{QStringLiteral("192.168.1"), QStringLiteral("192.168.300.1"),
+                       QStringLiteral("192.168.1.x"), QStringLiteral("192.168.2.3")}
         << QStringList{QStringLiteral("192.168.2.")};
 }
 
@@ -125,16 +149,22 @@ void TstDiscovery::vjoy_announcements_data() {
     QTest::addColumn<int>("version");
     QTest::addColumn<int>("port");
     QTest::newRow("plain") << QStringLiteral("#vjoy-server 2 44002 pc") << true << 2 << 44002;
-    QTest::newRow("letter case and extra spaces") << QStringLiteral("#VJOY-Server   3  7000 x") << true << 3 << 7000;
+    QTest::newRow("letter case and extra spaces")
+        << QStringLiteral("#VJOY-Server   3  7000 x") << true << 3 << 7000;
     QTest::newRow("three words") << QStringLiteral("#vjoy-server 2 44002") << true << -1 << -1;
     QTest::newRow("five words") << QStringLiteral("#vjoy-server 2 44002 a b") << true << -1 << -1;
-    QTest::newRow("tab is not a separator") << QStringLiteral("#vjoy-server 2\t44002 a") << true << -1 << -1;
-    QTest::newRow("version not decimal") << QStringLiteral("#vjoy-server v2 44002 a") << true << -1 << -1;
-    QTest::newRow("port not decimal") << QStringLiteral("#vjoy-server 2 0x10 a") << true << -1 << -1;
+    QTest::newRow("tab is not a separator")
+        << QStringLiteral("#vjoy-server 2\t44002 a") << true << -1 << -1;
+    QTest::newRow("version not decimal")
+        << QStringLiteral("#vjoy-server v2 44002 a") << true << -1 << -1;
+    QTest::newRow("port not decimal")
+        << QStringLiteral("#vjoy-server 2 0x10 a") << true << -1 << -1;
     QTest::newRow("signed port") << QStringLiteral("#vjoy-server 2 +80 a") << true << -1 << -1;
     QTest::newRow("port 0") << QStringLiteral("#vjoy-server 2 0 a") << true << -1 << -1;
-    QTest::newRow("port above 65535") << QStringLiteral("#vjoy-server 2 65536 a") << true << -1 << -1;
-    QTest::newRow("huge number") << QStringLiteral("#vjoy-server 99999999999999 80 a") << true << -1 << -1;
+    QTest::newRow("port above 65535")
+        << QStringLiteral("#vjoy-server 2 65536 a") << true << -1 << -1;
+    QTest::newRow("huge number") << QStringLiteral("#vjoy-server 99999999999999 80 a") << true << -1
+                                 << -1;
     QTest::newRow("glued first word") << QStringLiteral("#vjoy-serverX 2 80 a") << true << -1 << -1;
     QTest::newRow("other text") << QStringLiteral("vjoy-server 2 80 a") << false << -1 << -1;
     QTest::newRow("empty") << QString() << false << -1 << -1;
@@ -160,7 +190,8 @@ void TstDiscovery::vjoy_record_texts() {
     QCOMPARE(r.value(QStringLiteral("host")).toString(), QStringLiteral("10.42.0.3"));
     QCOMPARE(r.value(QStringLiteral("name")).toString(), QStringLiteral("vJoy Server"));
     QCOMPARE(r.value(QStringLiteral("desc")).toString(),
-             QStringLiteral("vJoy Server\n10.42.0.3:44002\nProtocol version: 2\nURL: vjoy://10.42.0.3:44002"));
+             QStringLiteral(
+                 "vJoy Server\n10.42.0.3:44002\nProtocol version: 2\nURL: vjoy://10.42.0.3:44002"));
 }
 
 void TstDiscovery::message_kinds_data() {
@@ -168,7 +199,8 @@ void TstDiscovery::message_kinds_data() {
     QTest::addColumn<bool>("heartbeat");
     QTest::addColumn<bool>("service");
     QTest::newRow("heartbeat") << QStringLiteral("#quibhost-ap.hb") << true << false;
-    QTest::newRow("heartbeat with more") << QStringLiteral("#QuibHost-AP.HB 1 22000") << true << false;
+    QTest::newRow("heartbeat with more")
+        << QStringLiteral("#QuibHost-AP.HB 1 22000") << true << false;
     QTest::newRow("service") << QStringLiteral("#service\ndesc: x") << false << true;
     QTest::newRow("service any case") << QStringLiteral("#SERVICE_info") << false << true;
     QTest::newRow("short heartbeat") << QStringLiteral("#quibhost-ap") << false << false;
@@ -197,20 +229,23 @@ void TstDiscovery::service_messages_data() {
     QTest::addColumn<bool>("has_host");
     QTest::addColumn<QString>("desc");
     QTest::addColumn<QString>("icon");
-    QTest::newRow("desc only") << QStringLiteral("#service\ndesc: Living room lights") << QStringLiteral("Unknown")
-                               << false << QStringLiteral("Living room lights") << QString();
+    QTest::newRow("desc only") << QStringLiteral("#service\ndesc: Living room lights")
+                               << QStringLiteral("Unknown") << false
+                               << QStringLiteral("Living room lights") << QString();
     QTest::newRow("all fields, blanks and tabs")
-        << QStringLiteral("#service info\n  host:\tkitchen-pi\ndesc:  Oven  panel \nicon: QUJD\nother: x")
-        << QStringLiteral("kitchen-pi") << true << QStringLiteral("Oven  panel ") << QStringLiteral("QUJD");
-    QTest::newRow("empty values skipped") << QStringLiteral("#service\nhost:\ndesc:   \nicon:")
-                                          << QStringLiteral("Unknown") << false << QStringLiteral("No description")
-                                          << QString();
-    QTest::newRow("field name must match exactly")
-        << QStringLiteral("#service\nHost: a\ndesc b\n desc:x") << QStringLiteral("Unknown") << false
+        << QStringLiteral(
+               "#service info\n  host:\tkitchen-pi\ndesc:  Oven  panel \nicon: QUJD\nother: x")
+        << QStringLiteral("kitchen-pi") << true << QStringLiteral("Oven  panel ")
+        << QStringLiteral("QUJD");
+    QTest::newRow("empty values skipped")
+        << QStringLiteral("#service\nhost:\ndesc:   \nicon:") << QStringLiteral("Unknown") << false
         << QStringLiteral("No description") << QString();
+    QTest::newRow("field name must match exactly")
+        << QStringLiteral("#service\nHost: a\ndesc b\n desc:x") << QStringLiteral("Unknown")
+        << false << QStringLiteral("No description") << QString();
     QTest::newRow("the #service line is not a field")
-        << QStringLiteral("#service desc: first\ndesc: second") << QStringLiteral("Unknown") << false
-        << QStringLiteral("second") << QString();
+        << QStringLiteral("#service desc: first\ndesc: second") << QStringLiteral("Unknown")
+        << false << QStringLiteral("second") << QString();
 }
 
 void TstDiscovery::service_messages() {
@@ -245,11 +280,23 @@ void TstDiscovery::icons_data() {
     QTest::newRow("bad length") << QStringLiteral("QUJ") << QSize();
     QTest::newRow("not a png") << QStringLiteral("R0lGODlhAQABAAAAACw=") << QSize();
     QTest::newRow("truncated png") << png_base64(image).left(40) << QSize();
-    QTest::newRow("largest") << sized(MAX_ICON_SIZE, MAX_ICON_SIZE) << QSize(MAX_ICON_SIZE, MAX_ICON_SIZE);
+    QTest::newRow("largest") << sized(MAX_ICON_SIZE, MAX_ICON_SIZE)
+                             << QSize(MAX_ICON_SIZE, MAX_ICON_SIZE);
     QTest::newRow("too wide") << sized(MAX_ICON_SIZE + 1, 1) << QSize();
     QTest::newRow("too tall") << sized(1, MAX_ICON_SIZE + 1) << QSize();
     // A few kilobytes that would decode to 100 MB of pixels.
     QTest::newRow("huge") << sized(5000, 5000) << QSize();
+    // Other formats are refused, small or not: no format is guessed from the bytes.
+    QTest::newRow("gif, tall") << QString::fromLatin1(gif_header(1, 6400).toBase64()) << QSize();
+    QTest::newRow("gif, small") << QString::fromLatin1(gif_header(4, 4).toBase64()) << QSize();
+    QTest::newRow("bmp, small") << image_base64(image, "BMP") << QSize();
+    QTest::newRow("bmp, tall") << image_base64(QImage(1, 300, QImage::Format_RGB32), "BMP")
+                               << QSize();
+    QTest::newRow("png signature, then a bmp")
+        << QString::fromLatin1(QByteArray::fromBase64(image_base64(image, "BMP").toLatin1())
+                                   .prepend("\x89PNG\r\n\x1a\n")
+                                   .toBase64())
+        << QSize();
 }
 
 void TstDiscovery::icons() {
