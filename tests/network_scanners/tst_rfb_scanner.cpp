@@ -1,16 +1,17 @@
 // RFB probing on loopback: port tester, host scanner, server scanner.
-#include "support/core_fixture.h"
-#include "support/private_network.h"
 #include "network_scanners/local_addresses.h"
 #include "network_scanners/network_scanners.h"
 #include "network_scanners/rfb_host_scanner.h"
 #include "network_scanners/rfb_server_scanner.h"
 #include "network_scanners/tcp_port_tester.h"
+#include "support/core_fixture.h"
+#include "support/private_network.h"
 
 #include <QNetworkInterface>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 #include <fcntl.h>
 #include <memory>
@@ -26,13 +27,31 @@ namespace {
 // and real servers on 127.0.0.1 do not interfere.
 const QString HOST = QStringLiteral("127.0.0.2");
 
-// Runs sockets and the engine clock together until done() or the step limit.
-template <class Pred> bool pump(tuvi_test::CoreFixture& f, Pred done, int steps = 200) {
-    for (int i = 0; i < steps && !done(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        f.engine().advance(0.02);
-    }
-    return done();
+// Steps the engine clock one check tick at a time, with the socket events that
+// arrived in between, until done(). A probe still connecting only holds its
+// tester, so no tick depends on how soon the network answers; the wall-time
+// limit is only a guard.
+template <class Pred> bool pump(tuvi_test::CoreFixture& f, Pred done) {
+    return QTest::qWaitFor(
+        [&] {
+            if (done())
+                return true;
+            f.engine().advance(TcpPortTester::CHECK_INTERVAL);
+            return done();
+        },
+        30000);
+}
+
+// Waits until the connection attempt of the host's tester has its outcome.
+bool attempt_settled(RfbHostScanner& host) {
+    auto* socket = host.findChild<QTcpSocket*>();
+    return socket && QTest::qWaitFor(
+                         [&] {
+                             const auto state = socket->state();
+                             return state != QAbstractSocket::ConnectingState &&
+                                    state != QAbstractSocket::HostLookupState;
+                         },
+                         30000);
 }
 
 std::unique_ptr<QTcpServer> listen_on(const QString& address, quint16 port) {
@@ -42,10 +61,9 @@ std::unique_ptr<QTcpServer> listen_on(const QString& address, quint16 port) {
     return s;
 }
 
-
 // Holds every free file descriptor below a lowered limit until destroyed.
 class NoFreeDescriptors {
-public:
+  public:
     NoFreeDescriptors() {
         getrlimit(RLIMIT_NOFILE, &mSaved);
         rlimit low = mSaved;
@@ -60,7 +78,7 @@ public:
         setrlimit(RLIMIT_NOFILE, &mSaved);
     }
 
-private:
+  private:
     rlimit mSaved{};
     std::vector<int> mFds;
 };
@@ -69,7 +87,7 @@ private:
 
 class TstRfbScanner : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase() { network_scanners::register_scenes(); }
     void cleanup() { set_local_network({}); }
     void tester_reports_open_and_closed();
@@ -164,7 +182,8 @@ void TstRfbScanner::two_servers_on_one_host() {
     QCOMPARE(r1.value(QStringLiteral("url")).toString(), QStringLiteral("rfb://127.0.0.2:1"));
     QCOMPARE(r0.value(QStringLiteral("name")).toString(), QStringLiteral("RFB Server :0"));
     QCOMPARE(r1.value(QStringLiteral("name")).toString(), QStringLiteral("RFB Server :1"));
-    QCOMPARE(r1.value(QStringLiteral("desc")).toString(), QStringLiteral("RFB Server\nURL: rfb://127.0.0.2:1"));
+    QCOMPARE(r1.value(QStringLiteral("desc")).toString(),
+             QStringLiteral("RFB Server\nURL: rfb://127.0.0.2:1"));
     QCOMPARE(r1.value(QStringLiteral("host")).toString(), HOST);
     QVERIFY(!r0.value(QStringLiteral("icon")).value<QImage>().isNull());
 }
@@ -185,7 +204,8 @@ void TstRfbScanner::probing_stops_after_the_last_port() {
     QVERIFY(tester);
     tester->test(HOST, 65534);
     QVERIFY(pump(f, [&] { return records.count() == 1; }));
-    QCOMPARE(records[0][0].toMap().value(QStringLiteral("url")).toString(), QStringLiteral("rfb://127.0.0.2:59635"));
+    QCOMPARE(records[0][0].toMap().value(QStringLiteral("url")).toString(),
+             QStringLiteral("rfb://127.0.0.2:59635"));
     f.engine().advance(0.5);
     QCOMPARE(host.current_port(), 0);
     QVERIFY(tester->check_status_timer()->is_stopped());
@@ -196,7 +216,8 @@ void TstRfbScanner::scanner_hosts_from_injected_addresses() {
     tuvi_test::CoreFixture f(tuvi_test::source_path(QStringLiteral("resources")));
     f.clear_log(); // start-up services of other subsystems are not registered here
     set_local_network({[] {
-                           return QStringList{QStringLiteral("10.0.0.5"), QStringLiteral("172.16.1.2"),
+                           return QStringList{QStringLiteral("10.0.0.5"),
+                                              QStringLiteral("172.16.1.2"),
                                               QStringLiteral("127.0.0.1")};
                        },
                        {}});
@@ -218,10 +239,12 @@ void TstRfbScanner::tester_without_a_free_socket_fails() {
         host.scan_host(HOST);
     }
     QCOMPARE(failed.count(), 1);
-    QCOMPARE(failed[0][0].toString(),
-             QStringLiteral("scan_host(): Unable to test port 5900 of 127.0.0.2: Out of resources"));
+    QCOMPARE(
+        failed[0][0].toString(),
+        QStringLiteral("scan_host(): Unable to test port 5900 of 127.0.0.2: Out of resources"));
     QCOMPARE(host.current_port(), 0); // no further port of that host
-    pump(f, [] { return false; }, 20); // ticks pass: nothing is retried
+    QCoreApplication::processEvents();
+    f.engine().advance(TcpPortTester::CHECK_INTERVAL * 20); // ticks pass: nothing is retried
     QCOMPARE(failed.count(), 1);
     QCOMPARE(host.current_port(), 0);
 }
@@ -231,23 +254,30 @@ void TstRfbScanner::refused_ports_are_probed_one_per_tick() {
     f.clear_log(); // start-up services of other subsystems are not registered here
     RfbHostScanner host;
     host.scan_host(HOST);
-    // Refusals arrive at once on loopback; without a tick nothing moves on.
-    for (int i = 0; i < 50; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Once the refusal has arrived, nothing moves on without a tick.
+    QVERIFY(attempt_settled(host));
+    QCoreApplication::processEvents();
     QCOMPARE(host.current_port(), 5900);
     f.engine().advance(TcpPortTester::CHECK_INTERVAL);
     QCOMPARE(host.current_port(), 5901);
-    QCoreApplication::processEvents();
+    // One port per tick at most, however soon the refusals come.
+    QVERIFY(attempt_settled(host));
     f.engine().advance(TcpPortTester::CHECK_INTERVAL * 3);
     QVERIFY(host.current_port() <= 5904);
+    QVERIFY(host.current_port() >= 5902);
 }
 
 void TstRfbScanner::scanner_hosts_of_one_network() {
     if (!tuvi_test::in_private_namespace())
-        QSKIP("probes 192.168.1.x: needs a private network namespace (run through tools/test or netns-run)");
+        QSKIP("probes 192.168.1.x: needs a private network namespace (run through tools/test or "
+              "netns-run)");
     tuvi_test::CoreFixture f(tuvi_test::source_path(QStringLiteral("resources")));
     f.clear_log(); // start-up services of other subsystems are not registered here
-    set_local_network({[] { return QStringList{QStringLiteral("192.168.1.17"), QStringLiteral("192.168.1.30")}; }, {}});
+    set_local_network(
+        {[] {
+             return QStringList{QStringLiteral("192.168.1.17"), QStringLiteral("192.168.1.30")};
+         },
+         {}});
     RfbServerScanner scanner;
     scanner.ready();
     const QObjectList hosts = scanner.hosts_node()->children();
@@ -259,7 +289,8 @@ void TstRfbScanner::scanner_hosts_of_one_network() {
     f.engine().advance(TcpPortTester::CHECK_INTERVAL * 2);
     QCOMPARE(scanner.pending_hosts(), 0);
     QCOMPARE(f.log_texts(),
-             QStringList{QStringLiteral("scan_host(): Unable to test port 5900 of 192.168.1.1: Network unreachable")});
+             QStringList{QStringLiteral(
+                 "scan_host(): Unable to test port 5900 of 192.168.1.1: Network unreachable")});
     QCOMPARE(f.log().first().source, &scanner);
     for (int i = 1; i <= 254; ++i)
         QCOMPARE(qobject_cast<RfbHostScanner*>(hosts[i])->current_port(), 0);
