@@ -58,7 +58,8 @@ bool SourceSet::insert(const QString& id) {
 }
 
 bool is_reply_target_allowed(const QHostAddress& address, quint16 port,
-                             const QList<QHostAddress>& local_broadcasts) {
+                             const QList<QNetworkAddressEntry>& networks,
+                             const QList<quint16>& own_ports) {
     if (port == 0 || address.isNull())
         return false;
     bool ok = false;
@@ -68,12 +69,28 @@ bool is_reply_target_allowed(const QHostAddress& address, quint16 port,
     const QHostAddress a(v4);
     if (a.isBroadcast() || a.isMulticast() || (v4 >> 24) == 0)
         return false;
-    for (const QHostAddress& b : local_broadcasts) {
+    bool inside = false;
+    bool own = (v4 >> 24) == 127;
+    for (const QNetworkAddressEntry& n : networks) {
+        bool nok = false;
+        const quint32 ip = n.ip().toIPv4Address(&nok);
+        const int prefix = n.prefixLength();
+        if (!nok || prefix < 0 || prefix > 32)
+            continue;
+        own = own || ip == v4;
         bool bok = false;
-        if (b.toIPv4Address(&bok) == v4 && bok)
+        if (n.broadcast().toIPv4Address(&bok) == v4 && bok)
             return false;
+        const quint32 mask = prefix == 0 ? 0 : ~quint32(0) << (32 - prefix);
+        if ((v4 & mask) != (ip & mask))
+            continue;
+        // On a network with room for hosts, its first and last addresses are none.
+        const quint32 host = v4 & ~mask;
+        if (prefix <= 30 && (host == 0 || host == ~mask))
+            return false;
+        inside = true;
     }
-    return true;
+    return inside && !(own && own_ports.contains(port));
 }
 
 QStringList rfb_scan_hosts(const QStringList& local_addresses) {

@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QImage>
 #include <QList>
+#include <QNetworkAddressEntry>
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
@@ -45,11 +46,14 @@ class SourceSet {
     QSet<QString> mIds;
 };
 
-// True when a reply to this source may be sent: a unicast address (not
-// broadcast, multicast, unspecified or in 0.0.0.0/8, not one of the given
-// broadcast addresses of local networks) and a port other than 0.
+// True when a heartbeat from this source may be answered: a port other than 0
+// and an IPv4 unicast host address inside one of the given local networks (not
+// that network's own address or broadcast, not broadcast, multicast or in
+// 0.0.0.0/8), unless it is one of the device's own addresses (any loopback
+// address included) with one of own_ports, the ports the scanners listen on.
 bool is_reply_target_allowed(const QHostAddress& address, quint16 port,
-                             const QList<QHostAddress>& local_broadcasts = {});
+                             const QList<QNetworkAddressEntry>& networks,
+                             const QList<quint16>& own_ports);
 
 // RFB probing.
 // 127.0.0.1, then hosts 1..254 of every network (first three numbers) of the

@@ -9,6 +9,10 @@ LocalNetwork& source() {
     static LocalNetwork s;
     return s;
 }
+DiscoveryPorts& ports() {
+    static DiscoveryPorts p;
+    return p;
+}
 } // namespace
 
 QStringList local_addresses() {
@@ -22,20 +26,32 @@ QStringList local_addresses() {
     return out;
 }
 
-QList<QHostAddress> local_broadcast_addresses() {
-    if (source().broadcasts)
-        return source().broadcasts();
-    QList<QHostAddress> out;
+QList<QNetworkAddressEntry> local_networks() {
+    if (source().networks)
+        return source().networks();
+    QList<QNetworkAddressEntry> out;
     const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface& iface : interfaces) {
+        if (!(iface.flags() & QNetworkInterface::IsUp))
+            continue;
         const QList<QNetworkAddressEntry> entries = iface.addressEntries();
         for (const QNetworkAddressEntry& e : entries)
-            if (!e.broadcast().isNull())
-                out << e.broadcast();
+            if (e.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                out << e;
     }
     return out;
 }
 
-void set_local_network(LocalNetwork s) { source() = std::move(s); }
+void set_local_network(LocalNetwork s) {
+    source() = std::move(s);
+}
+
+DiscoveryPorts discovery_ports() {
+    return ports();
+}
+
+void set_discovery_ports(DiscoveryPorts p) {
+    ports() = p;
+}
 
 } // namespace network_scanners

@@ -1,44 +1,79 @@
 #include "quibhost_ap_scanner.h"
 
 #include "local_addresses.h"
+#include "platform/engine.h"
 
-#include <QUdpSocket>
+#include <QElapsedTimer>
 
 namespace network_scanners {
 
-QuibhostApScanner::QuibhostApScanner() : UdpScanner(discovery::QUIB_AP_PORT) {
+QuibhostApScanner::QuibhostApScanner() : UdpScanner(discovery_ports().quib_ap) {
     setObjectName(QStringLiteral("quibhost_ap_scanner"));
 }
 
 void QuibhostApScanner::ready() {
-    mBroadcasts = local_broadcast_addresses();
+    mNetworks = local_networks();
     UdpScanner::ready();
+    // A reply to a scanner's own port would come back as a message of its own.
+    const DiscoveryPorts ports = discovery_ports();
+    mOwnPorts.clear();
+    for (quint16 p : {ports.quib_ap, ports.vjoy_server, port()})
+        if (p != 0 && !mOwnPorts.contains(p))
+            mOwnPorts << p;
 }
 
-void QuibhostApScanner::handle_datagram(const QByteArray& data, const QHostAddress& address, quint16 port) {
+double QuibhostApScanner::now() const {
+    if (auto* engine = platform::Engine::instance())
+        return engine->now();
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+void QuibhostApScanner::handle_datagram(const QByteArray& data, const QHostAddress& address,
+                                        quint16 port) {
     const QString text = discovery::datagram_text(data);
     const QString id = discovery::source_id(address, port);
     if (!mSources.contains(id)) {
-        // Replies go only to a unicast source, once; a full set answers no one new.
-        if (!discovery::is_heartbeat(text) || !discovery::is_reply_target_allowed(address, port, mBroadcasts) ||
+        // Replies go only to a host of a local network, once; a full set answers no one new.
+        if (!discovery::is_heartbeat(text) ||
+            !discovery::is_reply_target_allowed(address, port, mNetworks, mOwnPorts) ||
             !mSources.insert(id))
             return;
         const QList<QByteArray> reply = discovery::heartbeat_reply();
         for (const QByteArray& datagram : reply)
-            socket()->writeDatagram(datagram, address, port);
+            send_datagram(datagram, address, port);
         return;
     }
-    if (!discovery::is_service_message(text))
+    if (discovery::is_service_message(text))
+        handle_service_message(text, id, address, port);
+}
+
+void QuibhostApScanner::handle_service_message(const QString& text, const QString& id,
+                                               const QHostAddress& address, quint16 port) {
+    Source& source = mSourceState[id]; // known sources only: bounded with them
+    const double t = now();
+    if (source.has_message && t - source.taken_at < MESSAGE_INTERVAL)
         return;
+    source.has_message = true;
+    source.taken_at = t;
     const discovery::ServiceInfo info = discovery::parse_service_message(text);
     QImage icon;
     if (info.has_icon) {
-        if (const auto decoded = discovery::decode_icon(info.icon_base64))
-            icon = *decoded;
-        else
-            log_error(this, QStringLiteral("unable to decode icon"));
+        // An icon is decoded (and a bad one logged) only when its text changed.
+        if (!source.has_icon || source.icon_base64 != info.icon_base64) {
+            source.has_icon = true;
+            source.icon_base64 = info.icon_base64;
+            const auto decoded = discovery::decode_icon(info.icon_base64);
+            source.icon = decoded ? *decoded : QImage();
+            if (!decoded)
+                log_error(this, QStringLiteral("unable to decode icon"));
+        }
+        icon = source.icon;
     }
-    emit service_discovered(discovery::quib_ap_record(discovery::address_text(address), port, info, icon));
+    emit service_discovered(
+        discovery::quib_ap_record(discovery::address_text(address), port, info, icon));
 }
 
 } // namespace network_scanners

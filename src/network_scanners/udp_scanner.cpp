@@ -16,7 +16,9 @@ UdpScanner::UdpScanner(quint16 port) : mPort(port) {
     connect(mReadPacketsTimer, &platform::Timer::timeout, this, &UdpScanner::read_packets);
 }
 
-UdpScanner::~UdpScanner() { mSocket->close(); }
+UdpScanner::~UdpScanner() {
+    mSocket->close();
+}
 
 void UdpScanner::ready() {
     // No address sharing: a port another socket holds is a failure, not a split.
@@ -32,11 +34,22 @@ void UdpScanner::halt() {
     mSocket->close();
 }
 
-bool UdpScanner::is_listening() const { return mSocket->state() == QAbstractSocket::BoundState; }
+bool UdpScanner::is_listening() const {
+    return mSocket->state() == QAbstractSocket::BoundState;
+}
+
+quint16 UdpScanner::port() const {
+    return is_listening() ? mSocket->localPort() : mPort;
+}
+
+void UdpScanner::send_datagram(const QByteArray& data, const QHostAddress& address, quint16 port) {
+    mSocket->writeDatagram(data, address, port);
+}
 
 void UdpScanner::read_packets() {
     QPointer<UdpScanner> self(this);
-    for (int n = 0; n < discovery::MAX_DATAGRAMS_PER_TICK && self && is_listening() && mSocket->hasPendingDatagrams();
+    for (int n = 0; n < discovery::MAX_DATAGRAMS_PER_TICK && self && is_listening() &&
+                    mSocket->hasPendingDatagrams();
          ++n) {
         const QNetworkDatagram datagram = mSocket->receiveDatagram();
         if (!datagram.isValid())

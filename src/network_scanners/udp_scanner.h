@@ -16,7 +16,7 @@ namespace network_scanners {
 // "read_packets_timer", handles the datagrams waiting.
 class UdpScanner : public Scanner {
     Q_OBJECT
-public:
+  public:
     static constexpr double READ_INTERVAL = 0.05;
 
     explicit UdpScanner(quint16 port);
@@ -25,15 +25,20 @@ public:
     void halt() override;
 
     bool is_listening() const;
+    // The port listened on (the one asked for until it is bound).
+    quint16 port() const;
     QUdpSocket* socket() const { return mSocket; }
     platform::Timer* read_packets_timer() const { return mReadPacketsTimer; }
     // Reads up to MAX_DATAGRAMS_PER_TICK datagrams.
     void read_packets();
 
-protected:
-    virtual void handle_datagram(const QByteArray& data, const QHostAddress& address, quint16 port) = 0;
+  protected:
+    virtual void handle_datagram(const QByteArray& data, const QHostAddress& address,
+                                 quint16 port) = 0;
+    // Sends from the listening socket.
+    virtual void send_datagram(const QByteArray& data, const QHostAddress& address, quint16 port);
 
-private:
+  private:
     quint16 mPort;
     QUdpSocket* mSocket = nullptr;
     platform::Timer* mReadPacketsTimer = nullptr;

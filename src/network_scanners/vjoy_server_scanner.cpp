@@ -1,15 +1,18 @@
 #include "vjoy_server_scanner.h"
 
+#include "local_addresses.h"
 #include "platform/icons.h"
 
 namespace network_scanners {
 
-VjoyServerScanner::VjoyServerScanner() : UdpScanner(discovery::VJOY_SERVER_PORT) {
+VjoyServerScanner::VjoyServerScanner() : UdpScanner(discovery_ports().vjoy_server) {
     setObjectName(QStringLiteral("vjoy_server_scanner"));
-    mIcon = platform::load_icon(QStringLiteral("network_scanners/vjoy_server_scanner/vjoy_server_scanner.svg"));
+    mIcon = platform::load_icon(
+        QStringLiteral("network_scanners/vjoy_server_scanner/vjoy_server_scanner.svg"));
 }
 
-void VjoyServerScanner::handle_datagram(const QByteArray& data, const QHostAddress& address, quint16 port) {
+void VjoyServerScanner::handle_datagram(const QByteArray& data, const QHostAddress& address,
+                                        quint16 port) {
     const QString text = discovery::datagram_text(data);
     if (!discovery::is_vjoy_announcement(text))
         return;
@@ -19,7 +22,8 @@ void VjoyServerScanner::handle_datagram(const QByteArray& data, const QHostAddre
     const auto announcement = discovery::parse_vjoy_announcement(text);
     if (!announcement)
         return;
-    emit service_discovered(discovery::vjoy_record(discovery::address_text(address), *announcement, mIcon));
+    emit service_discovered(
+        discovery::vjoy_record(discovery::address_text(address), *announcement, mIcon));
 }
 
 } // namespace network_scanners

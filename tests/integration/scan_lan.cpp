@@ -18,24 +18,27 @@ namespace {
 
 const QString NET_ADDRESS = QStringLiteral("192.168.77.1/24");
 
-QHostAddress lan(int host) { return QHostAddress(QStringLiteral("192.168.77.%1").arg(host)); }
+QHostAddress lan(int host) {
+    return QHostAddress(QStringLiteral("192.168.77.%1").arg(host));
+}
 
 } // namespace
 
 class ScanLan : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase();
     void cleanupTestCase();
     void one_scan_finds_exactly_the_services();
 
-private:
+  private:
     bool mAddressAdded = false;
 };
 
 void ScanLan::initTestCase() {
     if (!tuvi_test::in_private_namespace())
-        QSKIP("not inside a private network namespace: a scan here would probe the host's networks");
+        QSKIP(
+            "not inside a private network namespace: a scan here would probe the host's networks");
     if (!tuvi_test::loopback_address(QStringLiteral("add"), NET_ADDRESS))
         QSKIP("cannot add 192.168.77.1/24 to lo (needs CAP_NET_ADMIN in the namespace)");
     mAddressAdded = true;
@@ -52,15 +55,21 @@ void ScanLan::one_scan_finds_exactly_the_services() {
     QVERIFY(rfb_a0.listen(lan(1), 5900));
     QVERIFY(rfb_a1.listen(lan(1), 5901));
     QVERIFY(rfb_b0.listen(lan(20), 5900));
+    // The scanners listen on free ports, so parallel tests do not meet them.
+    const network_scanners::DiscoveryPorts ports = fake_peers::free_discovery_ports();
+    QVERIFY(ports.quib_ap != 0 && ports.vjoy_server != 0);
+    network_scanners::set_discovery_ports(ports);
     fake_peers::VjoyAnnouncer vjoy;
+    vjoy.scanner_port = ports.vjoy_server;
     QVERIFY(vjoy.bind(lan(30)));
     fake_peers::AccessPoint ap;
+    ap.scanner_port = ports.quib_ap;
     QVERIFY(ap.bind(lan(40)));
     ap.service_message = "#service\nhost: lab-ap\ndesc: Lab panel\n";
 
     tuvi_test::CoreFixture f(tuvi_test::source_path(QStringLiteral("resources")));
-    auto* service =
-        qobject_cast<NetworkScannerService*>(f.core()->get_service(QStringLiteral("network_scanner_service")));
+    auto* service = qobject_cast<NetworkScannerService*>(
+        f.core()->get_service(QStringLiteral("network_scanner_service")));
     QVERIFY(service);
     QSignalSpy started(service, &NetworkScannerService::scan_started);
     QSignalSpy finished(service, &NetworkScannerService::scan_finished);
@@ -93,20 +102,26 @@ void ScanLan::one_scan_finds_exactly_the_services() {
 
     const QString quib = QStringLiteral("quib://192.168.77.40:") + QString::number(ap.port());
     QStringList urls = found.keys();
-    QCOMPARE(urls, (QStringList{quib, QStringLiteral("rfb://192.168.77.1:0"), QStringLiteral("rfb://192.168.77.1:1"),
-                                QStringLiteral("rfb://192.168.77.20:0"), QStringLiteral("vjoy://192.168.77.30:44002")}));
+    QCOMPARE(urls, (QStringList{quib, QStringLiteral("rfb://192.168.77.1:0"),
+                                QStringLiteral("rfb://192.168.77.1:1"),
+                                QStringLiteral("rfb://192.168.77.20:0"),
+                                QStringLiteral("vjoy://192.168.77.30:44002")}));
     QCOMPARE(records, 5); // each once: one heartbeat answer and one announcement per source
     QCOMPARE(found[quib].value(QStringLiteral("host")).toString(), QStringLiteral("lab-ap"));
     QCOMPARE(found[quib].value(QStringLiteral("name")).toString(), QStringLiteral("Lab panel"));
-    QCOMPARE(found[QStringLiteral("vjoy://192.168.77.30:44002")].value(QStringLiteral("host")).toString(),
+    QCOMPARE(found[QStringLiteral("vjoy://192.168.77.30:44002")]
+                 .value(QStringLiteral("host"))
+                 .toString(),
              QStringLiteral("192.168.77.30"));
     QCOMPARE(found[QStringLiteral("rfb://192.168.77.1:1")].value(QStringLiteral("name")).toString(),
              QStringLiteral("RFB Server :1"));
     QVERIFY(service->scanners_node()->children().isEmpty());
+    network_scanners::set_discovery_ports({});
     QVERIFY(!service->is_scanning());
     // Every probe could start and both UDP ports opened.
     for (const QString& text : f.log_texts())
-        QVERIFY2(!text.startsWith(QLatin1String("scan_host()")) && !text.startsWith(QLatin1String("Unable to listen")),
+        QVERIFY2(!text.startsWith(QLatin1String("scan_host()")) &&
+                     !text.startsWith(QLatin1String("Unable to listen")),
                  qPrintable(text));
 }
 

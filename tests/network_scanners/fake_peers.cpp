@@ -4,6 +4,13 @@
 
 namespace fake_peers {
 
+network_scanners::DiscoveryPorts free_discovery_ports() {
+    QUdpSocket a, b;
+    if (!a.bind(QHostAddress::AnyIPv4, 0) || !b.bind(QHostAddress::AnyIPv4, 0))
+        return {0, 0};
+    return {a.localPort(), b.localPort()};
+}
+
 bool UdpPeer::bind(const QHostAddress& address, quint16 port) {
     return mSocket.bind(address, port, QAbstractSocket::DontShareAddress);
 }
@@ -21,12 +28,16 @@ QList<Datagram> UdpPeer::receive() {
     return out;
 }
 
-bool VjoyAnnouncer::announce(const QHostAddress& to, int version, int tcp_port, const QString& name) {
-    const QString text = QStringLiteral("#vjoy-server %1 %2 %3").arg(version).arg(tcp_port).arg(name);
-    return send(text.toLatin1(), to, 44001);
+bool VjoyAnnouncer::announce(const QHostAddress& to, int version, int tcp_port,
+                             const QString& name) {
+    const QString text =
+        QStringLiteral("#vjoy-server %1 %2 %3").arg(version).arg(tcp_port).arg(name);
+    return send(text.toLatin1(), to, scanner_port);
 }
 
-bool AccessPoint::heartbeat(const QHostAddress& to) { return send(QByteArray("#quibhost-ap.hb"), to, 44000); }
+bool AccessPoint::heartbeat(const QHostAddress& to) {
+    return send(QByteArray("#quibhost-ap.hb"), to, scanner_port);
+}
 
 int AccessPoint::poll() {
     int answered = 0;

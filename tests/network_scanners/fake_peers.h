@@ -1,5 +1,7 @@
 #pragma once
 
+#include "network_scanners/local_addresses.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
@@ -18,7 +20,7 @@ struct Datagram {
 
 // A UDP socket on a given local address (ephemeral port unless told).
 class UdpPeer {
-public:
+  public:
     bool bind(const QHostAddress& address, quint16 port = 0);
     quint16 port() const { return mSocket.localPort(); }
     QHostAddress address() const { return mSocket.localAddress(); }
@@ -27,19 +29,25 @@ public:
     QList<Datagram> receive();
     QUdpSocket& socket() { return mSocket; }
 
-private:
+  private:
     QUdpSocket mSocket;
 };
 
+// Two free UDP ports for the discovery scanners (held apart while both are picked).
+network_scanners::DiscoveryPorts free_discovery_ports();
+
 // Announces "#vjoy-server <version> <tcp port> <name>" to the scanner port.
 class VjoyAnnouncer : public UdpPeer {
-public:
-    bool announce(const QHostAddress& to, int version, int tcp_port, const QString& name = QStringLiteral("pc"));
+  public:
+    quint16 scanner_port = network_scanners::discovery::VJOY_SERVER_PORT;
+    bool announce(const QHostAddress& to, int version, int tcp_port,
+                  const QString& name = QStringLiteral("pc"));
 };
 
 // Sends heartbeats; answers a complete service info request with its service message.
 class AccessPoint : public UdpPeer {
-public:
+  public:
+    quint16 scanner_port = network_scanners::discovery::QUIB_AP_PORT;
     QByteArray service_message;
     bool heartbeat(const QHostAddress& to);
     // Reads waiting datagrams; answers when both request datagrams arrived.
@@ -47,7 +55,7 @@ public:
     int poll();
     QList<Datagram> seen;
 
-private:
+  private:
     bool mGotRequest = false;
     QHostAddress mScanner;
     quint16 mScannerPort = 0;

@@ -329,12 +329,28 @@ void TstDiscovery::reply_targets_data() {
     QTest::addColumn<QString>("address");
     QTest::addColumn<int>("port");
     QTest::addColumn<bool>("allowed");
-    QTest::newRow("unicast") << QStringLiteral("192.168.77.9") << 40000 << true;
-    QTest::newRow("loopback") << QStringLiteral("127.0.0.1") << 1 << true;
-    QTest::newRow("mapped unicast") << QStringLiteral("::ffff:192.168.77.9") << 40000 << true;
+    // The device: 192.168.77.5/24, 10.42.0.1/30 and loopback; scanners on 44000 and 44001.
+    QTest::newRow("host of a local network") << QStringLiteral("192.168.77.9") << 40000 << true;
+    QTest::newRow("host of the other network") << QStringLiteral("10.42.0.2") << 40000 << true;
+    QTest::newRow("mapped host") << QStringLiteral("::ffff:192.168.77.9") << 40000 << true;
+    QTest::newRow("loopback, other port") << QStringLiteral("127.0.0.1") << 1 << true;
+    QTest::newRow("own address, other port") << QStringLiteral("192.168.77.5") << 40000 << true;
+    QTest::newRow("off every network") << QStringLiteral("192.0.2.7") << 40000 << false;
+    QTest::newRow("next network") << QStringLiteral("192.168.78.9") << 40000 << false;
+    QTest::newRow("just past a /30") << QStringLiteral("10.42.0.4") << 40000 << false;
+    QTest::newRow("own address, scanner port") << QStringLiteral("192.168.77.5") << 44000 << false;
+    QTest::newRow("own address, other scanner's port")
+        << QStringLiteral("192.168.77.5") << 44001 << false;
+    QTest::newRow("loopback, scanner port") << QStringLiteral("127.0.0.1") << 44000 << false;
+    QTest::newRow("other loopback address, scanner port")
+        << QStringLiteral("127.0.0.2") << 44001 << false;
+    QTest::newRow("mapped loopback, scanner port")
+        << QStringLiteral("::ffff:127.0.0.1") << 44000 << false;
     QTest::newRow("port 0") << QStringLiteral("192.168.77.9") << 0 << false;
     QTest::newRow("limited broadcast") << QStringLiteral("255.255.255.255") << 40000 << false;
     QTest::newRow("local network broadcast") << QStringLiteral("192.168.77.255") << 40000 << false;
+    QTest::newRow("local network address") << QStringLiteral("192.168.77.0") << 40000 << false;
+    QTest::newRow("/30 broadcast") << QStringLiteral("10.42.0.3") << 40000 << false;
     QTest::newRow("multicast") << QStringLiteral("224.0.0.1") << 40000 << false;
     QTest::newRow("multicast high") << QStringLiteral("239.255.255.250") << 1900 << false;
     QTest::newRow("unspecified") << QStringLiteral("0.0.0.0") << 40000 << false;
@@ -346,8 +362,20 @@ void TstDiscovery::reply_targets() {
     QFETCH(QString, address);
     QFETCH(int, port);
     QFETCH(bool, allowed);
-    const QList<QHostAddress> broadcasts{QHostAddress(QStringLiteral("192.168.77.255"))};
-    QCOMPARE(is_reply_target_allowed(QHostAddress(address), quint16(port), broadcasts), allowed);
+    auto network = [](const char* ip, int prefix) {
+        QNetworkAddressEntry e;
+        e.setIp(QHostAddress(QString::fromLatin1(ip)));
+        e.setPrefixLength(prefix);
+        return e;
+    };
+    QList<QNetworkAddressEntry> networks{network("192.168.77.5", 24), network("10.42.0.1", 30),
+                                         network("127.0.0.1", 8)};
+    networks[0].setBroadcast(QHostAddress(QStringLiteral("192.168.77.255")));
+    const QList<quint16> own_ports{44000, 44001};
+    QCOMPARE(is_reply_target_allowed(QHostAddress(address), quint16(port), networks, own_ports),
+             allowed);
+    // Without any local network nobody is answered.
+    QVERIFY(!is_reply_target_allowed(QHostAddress(address), quint16(port), {}, own_ports));
 }
 
 void TstDiscovery::source_set_bound() {

@@ -1,12 +1,13 @@
 // vJoy server and quib access point scanners on loopback, against fake peers.
-#include "support/core_fixture.h"
-#include "support/private_network.h"
+// The scanners listen on free ports that each test picks.
 #include "fake_peers.h"
 #include "network_scanners/local_addresses.h"
 #include "network_scanners/network_scanner_service.h"
 #include "network_scanners/network_scanners.h"
 #include "network_scanners/quibhost_ap_scanner.h"
 #include "network_scanners/vjoy_server_scanner.h"
+#include "support/core_fixture.h"
+#include "support/private_network.h"
 
 #include <QBuffer>
 #include <QNetworkInterface>
@@ -30,10 +31,9 @@ QString png_base64(QSize size) {
     return QString::fromLatin1(bytes.toBase64());
 }
 
-
 // Gives the scanner's handler spoofed sources directly.
 class ExposedApScanner : public QuibhostApScanner {
-public:
+  public:
     using QuibhostApScanner::handle_datagram;
 };
 
@@ -41,9 +41,10 @@ public:
 
 class TstUdpScanners : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase() { network_scanners::register_scenes(); }
-    void cleanup() { set_local_network({}); }
+    void init();
+    void cleanup();
     void vjoy_record_from_announcement();
     void vjoy_first_announcement_per_source_only();
     void vjoy_whole_maximum_size_datagram();
@@ -56,12 +57,40 @@ private slots:
     void undecodable_icon_is_logged();
     void no_reply_to_unsafe_sources_data();
     void no_reply_to_unsafe_sources();
+    void heartbeat_off_local_networks_is_not_answered();
+    void service_messages_at_most_one_per_second();
+    void icon_decoded_only_when_changed();
     void known_sources_are_bounded();
     void rescan_from_a_record_listener();
 
-private:
+  private:
     void tick(tuvi_test::CoreFixture& f) { f.engine().advance(0.1); }
+    // Loopback and the one network the tests use.
+    static QNetworkAddressEntry network(const char* ip, int prefix) {
+        QNetworkAddressEntry e;
+        e.setIp(QHostAddress(QString::fromLatin1(ip)));
+        e.setPrefixLength(prefix);
+        return e;
+    }
+    // Makes a source known to the scanner through a heartbeat.
+    static void greet(ExposedApScanner& scanner, quint16 port) {
+        scanner.handle_datagram("#quibhost-ap.hb", LOOPBACK, port);
+        QVERIFY(scanner.known_sources().contains(discovery::source_id(LOOPBACK, port)));
+    }
+    DiscoveryPorts mPorts;
 };
+
+void TstUdpScanners::init() {
+    mPorts = fake_peers::free_discovery_ports();
+    QVERIFY(mPorts.quib_ap != 0 && mPorts.vjoy_server != 0);
+    set_discovery_ports(mPorts);
+    set_local_network({{}, [] { return QList<QNetworkAddressEntry>{network("127.0.0.1", 8)}; }});
+}
+
+void TstUdpScanners::cleanup() {
+    set_local_network({});
+    set_discovery_ports({});
+}
 
 void TstUdpScanners::vjoy_record_from_announcement() {
     tuvi_test::CoreFixture f(tuvi_test::source_path(QStringLiteral("resources")));
@@ -72,6 +101,7 @@ void TstUdpScanners::vjoy_record_from_announcement() {
     QCOMPARE(scanner.read_packets_timer()->objectName(), QStringLiteral("read_packets_timer"));
     QSignalSpy records(&scanner, &Scanner::service_discovered);
     fake_peers::VjoyAnnouncer server;
+    server.scanner_port = mPorts.vjoy_server;
     QVERIFY(server.bind(LOOPBACK));
     QVERIFY(server.announce(LOOPBACK, 2, 44002));
     tick(f);
@@ -81,7 +111,8 @@ void TstUdpScanners::vjoy_record_from_announcement() {
     QCOMPARE(r.value(QStringLiteral("host")).toString(), QStringLiteral("127.0.0.1"));
     QCOMPARE(r.value(QStringLiteral("name")).toString(), QStringLiteral("vJoy Server"));
     QCOMPARE(r.value(QStringLiteral("desc")).toString(),
-             QStringLiteral("vJoy Server\n127.0.0.1:44002\nProtocol version: 2\nURL: vjoy://127.0.0.1:44002"));
+             QStringLiteral(
+                 "vJoy Server\n127.0.0.1:44002\nProtocol version: 2\nURL: vjoy://127.0.0.1:44002"));
     QVERIFY(!r.value(QStringLiteral("icon")).value<QImage>().isNull());
 }
 
@@ -92,19 +123,22 @@ void TstUdpScanners::vjoy_first_announcement_per_source_only() {
     scanner.ready();
     QSignalSpy records(&scanner, &Scanner::service_discovered);
     fake_peers::VjoyAnnouncer a, b;
+    for (auto* peer : {&a, &b})
+        peer->scanner_port = mPorts.vjoy_server;
     QVERIFY(a.bind(LOOPBACK) && b.bind(LOOPBACK));
     // Not an announcement: does not make the source known.
-    QVERIFY(a.send("hello", LOOPBACK, 44001));
+    QVERIFY(a.send("hello", LOOPBACK, mPorts.vjoy_server));
     tick(f);
     QCOMPARE(scanner.known_sources().size(), 0);
     // A malformed first announcement hides its source for the scan.
-    QVERIFY(a.send("#vjoy-server 2 44002", LOOPBACK, 44001));
+    QVERIFY(a.send("#vjoy-server 2 44002", LOOPBACK, mPorts.vjoy_server));
     QVERIFY(a.announce(LOOPBACK, 2, 44002));
     QVERIFY(b.announce(LOOPBACK, 3, 44003));
     QVERIFY(b.announce(LOOPBACK, 3, 44004));
     tick(f);
     QCOMPARE(records.count(), 1);
-    QCOMPARE(records[0][0].toMap().value(QStringLiteral("url")).toString(), QStringLiteral("vjoy://127.0.0.1:44003"));
+    QCOMPARE(records[0][0].toMap().value(QStringLiteral("url")).toString(),
+             QStringLiteral("vjoy://127.0.0.1:44003"));
     QCOMPARE(scanner.known_sources().size(), 2);
 }
 
@@ -115,13 +149,15 @@ void TstUdpScanners::vjoy_whole_maximum_size_datagram() {
     scanner.ready();
     QSignalSpy records(&scanner, &Scanner::service_discovered);
     fake_peers::VjoyAnnouncer a, b;
+    for (auto* peer : {&a, &b})
+        peer->scanner_port = mPorts.vjoy_server;
     QVERIFY(a.bind(LOOPBACK) && b.bind(LOOPBACK));
     QByteArray big("#vjoy-server 1 5000 ");
     big += QByteArray(65507 - big.size() - 2, 'x') + " y"; // a fifth word at the very end
     QCOMPARE(big.size(), 65507);
-    QVERIFY(a.send(big, LOOPBACK, 44001));
+    QVERIFY(a.send(big, LOOPBACK, mPorts.vjoy_server));
     QByteArray junk(65507, '\xee');
-    QVERIFY(b.send(junk, LOOPBACK, 44001));
+    QVERIFY(b.send(junk, LOOPBACK, mPorts.vjoy_server));
     tick(f);
     QCOMPARE(records.count(), 0); // read whole: the fifth word makes it malformed
     QCOMPARE(scanner.known_sources().size(), 1);
@@ -130,8 +166,8 @@ void TstUdpScanners::vjoy_whole_maximum_size_datagram() {
 void TstUdpScanners::listen_failure_disables_scanner_data() {
     QTest::addColumn<bool>("vjoy");
     QTest::addColumn<QString>("message");
-    QTest::newRow("vjoy") << true << QStringLiteral("Unable to listen on UDP port 44001");
-    QTest::newRow("quib") << false << QStringLiteral("Unable to listen on UDP port 44000");
+    QTest::newRow("vjoy") << true << QStringLiteral("Unable to listen on UDP port ");
+    QTest::newRow("quib") << false << QStringLiteral("Unable to listen on UDP port ");
 }
 
 void TstUdpScanners::listen_failure_disables_scanner() {
@@ -140,7 +176,9 @@ void TstUdpScanners::listen_failure_disables_scanner() {
     tuvi_test::CoreFixture f(tuvi_test::source_path(QStringLiteral("resources")));
     f.clear_log(); // start-up services of other subsystems are not registered here
     fake_peers::UdpPeer holder;
-    QVERIFY(holder.bind(QHostAddress::AnyIPv4, vjoy ? 44001 : 44000));
+    const quint16 port = vjoy ? mPorts.vjoy_server : mPorts.quib_ap;
+    QVERIFY(holder.bind(QHostAddress::AnyIPv4, port));
+    message += QString::number(port);
     std::unique_ptr<UdpScanner> scanner;
     if (vjoy)
         scanner = std::make_unique<VjoyServerScanner>();
@@ -159,6 +197,7 @@ void TstUdpScanners::heartbeat_answered_once() {
     QuibhostApScanner scanner;
     scanner.ready();
     fake_peers::AccessPoint ap;
+    ap.scanner_port = mPorts.quib_ap;
     QVERIFY(ap.bind(LOOPBACK));
     QVERIFY(ap.heartbeat(LOOPBACK));
     tick(f);
@@ -166,11 +205,11 @@ void TstUdpScanners::heartbeat_answered_once() {
     QCOMPARE(got.size(), 2);
     QCOMPARE(got[0].data, QByteArray("#service_info_request\0", 22));
     QCOMPARE(got[1].data, QByteArray("\x00\x01", 2));
-    QCOMPARE(got[0].port, quint16(44000)); // from the listening socket
-    QCOMPARE(got[1].port, quint16(44000));
+    QCOMPARE(got[0].port, mPorts.quib_ap); // from the listening socket
+    QCOMPARE(got[1].port, mPorts.quib_ap);
 
     QVERIFY(ap.heartbeat(LOOPBACK));
-    QVERIFY(ap.send("#QUIBHOST-AP.HB", LOOPBACK, 44000));
+    QVERIFY(ap.send("#QUIBHOST-AP.HB", LOOPBACK, mPorts.quib_ap));
     tick(f);
     QVERIFY(ap.receive().isEmpty());
     QCOMPARE(scanner.known_sources().size(), 1);
@@ -183,6 +222,7 @@ void TstUdpScanners::service_messages_give_records() {
     scanner.ready();
     QSignalSpy records(&scanner, &Scanner::service_discovered);
     fake_peers::AccessPoint ap;
+    ap.scanner_port = mPorts.quib_ap;
     QVERIFY(ap.bind(LOOPBACK));
     ap.service_message = (QStringLiteral("#service\nhost: den-pi\ndesc: Den lights\nicon: ") +
                           png_base64(QSize(5, 4)) + QStringLiteral("\n"))
@@ -201,8 +241,11 @@ void TstUdpScanners::service_messages_give_records() {
              QStringLiteral("Den lights\nQuibHost Access Point\n") + url);
     QCOMPARE(r.value(QStringLiteral("icon")).value<QImage>().size(), QSize(5, 4));
 
-    // A repeated message, with only a "desc:" line and a zero byte, gives another record.
-    QVERIFY(ap.send(QByteArray("#service\ndesc: Only desc\0host: hidden", 37), LOOPBACK, 44000));
+    // A repeated message a second later, with only a "desc:" line and a zero byte,
+    // gives another record.
+    f.engine().advance(QuibhostApScanner::MESSAGE_INTERVAL);
+    QVERIFY(ap.send(QByteArray("#service\ndesc: Only desc\0host: hidden", 37), LOOPBACK,
+                    mPorts.quib_ap));
     tick(f);
     QCOMPARE(records.count(), 2);
     r = records[1][0].toMap();
@@ -214,7 +257,7 @@ void TstUdpScanners::service_messages_give_records() {
 
     // From a known source, a heartbeat or other text is ignored.
     QVERIFY(ap.heartbeat(LOOPBACK));
-    QVERIFY(ap.send("desc: x", LOOPBACK, 44000));
+    QVERIFY(ap.send("desc: x", LOOPBACK, mPorts.quib_ap));
     tick(f);
     QCOMPARE(records.count(), 2);
     QVERIFY(ap.receive().isEmpty());
@@ -228,13 +271,15 @@ void TstUdpScanners::service_message_needs_heartbeat_from_same_source() {
     scanner.ready();
     QSignalSpy records(&scanner, &Scanner::service_discovered);
     fake_peers::AccessPoint ap, other_port;
+    for (auto* peer : {&ap, &other_port})
+        peer->scanner_port = mPorts.quib_ap;
     QVERIFY(ap.bind(LOOPBACK) && other_port.bind(LOOPBACK));
-    QVERIFY(ap.send("#service\ndesc: early", LOOPBACK, 44000)); // before any heartbeat
+    QVERIFY(ap.send("#service\ndesc: early", LOOPBACK, mPorts.quib_ap)); // before any heartbeat
     tick(f);
     QVERIFY(ap.heartbeat(LOOPBACK));
     tick(f);
     QCOMPARE(ap.receive().size(), 2); // the early message did not make it known
-    QVERIFY(other_port.send("#service\ndesc: same address, other port", LOOPBACK, 44000));
+    QVERIFY(other_port.send("#service\ndesc: same address, other port", LOOPBACK, mPorts.quib_ap));
     tick(f);
     QCOMPARE(records.count(), 0);
     QVERIFY(other_port.receive().isEmpty());
@@ -255,10 +300,12 @@ void TstUdpScanners::undecodable_icon_is_logged() {
     scanner.ready();
     QSignalSpy records(&scanner, &Scanner::service_discovered);
     fake_peers::AccessPoint ap;
+    ap.scanner_port = mPorts.quib_ap;
     QVERIFY(ap.bind(LOOPBACK));
     QVERIFY(ap.heartbeat(LOOPBACK));
     tick(f);
-    QVERIFY(ap.send((QStringLiteral("#service\ndesc: d\nicon: ") + icon).toLatin1(), LOOPBACK, 44000));
+    QVERIFY(ap.send((QStringLiteral("#service\ndesc: d\nicon: ") + icon).toLatin1(), LOOPBACK,
+                    mPorts.quib_ap));
     tick(f);
     QCOMPARE(records.count(), 1);
     QVERIFY(records[0][0].toMap().value(QStringLiteral("icon")).isNull());
@@ -269,11 +316,16 @@ void TstUdpScanners::undecodable_icon_is_logged() {
 void TstUdpScanners::no_reply_to_unsafe_sources_data() {
     QTest::addColumn<QString>("address");
     QTest::addColumn<int>("port");
-    QTest::newRow("limited broadcast") << QStringLiteral("255.255.255.255") << 44000;
-    QTest::newRow("local network broadcast") << QStringLiteral("192.168.77.255") << 44000;
+    // Port -1 is the quib scanner's own port, -2 the vJoy scanner's.
+    QTest::newRow("limited broadcast") << QStringLiteral("255.255.255.255") << -1;
+    QTest::newRow("local network broadcast") << QStringLiteral("192.168.77.255") << 40000;
     QTest::newRow("multicast") << QStringLiteral("224.0.0.251") << 5353;
-    QTest::newRow("unspecified") << QStringLiteral("0.0.0.0") << 44000;
+    QTest::newRow("unspecified") << QStringLiteral("0.0.0.0") << 40000;
     QTest::newRow("port 0") << QStringLiteral("127.0.0.1") << 0;
+    QTest::newRow("off every local network") << QStringLiteral("192.0.2.7") << 40000;
+    QTest::newRow("itself") << QStringLiteral("127.0.0.1") << -1;
+    QTest::newRow("the vjoy scanner") << QStringLiteral("127.0.0.1") << -2;
+    QTest::newRow("own network address, own port") << QStringLiteral("192.168.77.1") << -1;
 }
 
 void TstUdpScanners::no_reply_to_unsafe_sources() {
@@ -283,9 +335,16 @@ void TstUdpScanners::no_reply_to_unsafe_sources() {
         QSKIP("needs a private network namespace (run through tools/test or netns-run)");
     tuvi_test::CoreFixture f(tuvi_test::source_path(QStringLiteral("resources")));
     f.clear_log(); // start-up services of other subsystems are not registered here
-    set_local_network({{}, [] { return QList<QHostAddress>{QHostAddress(QStringLiteral("192.168.77.255"))}; }});
+    set_local_network(
+        {{}, [] {
+             QList<QNetworkAddressEntry> n{network("192.168.77.1", 24), network("127.0.0.1", 8)};
+             n[0].setBroadcast(QHostAddress(QStringLiteral("192.168.77.255")));
+             return n;
+         }});
     ExposedApScanner scanner;
     scanner.ready();
+    if (port < 0)
+        port = port == -1 ? mPorts.quib_ap : mPorts.vjoy_server;
     QSignalSpy written(scanner.socket(), &QIODevice::bytesWritten);
     scanner.handle_datagram("#quibhost-ap.hb", QHostAddress(address), quint16(port));
     QCOMPARE(written.count(), 0);
@@ -293,6 +352,106 @@ void TstUdpScanners::no_reply_to_unsafe_sources() {
     // The same heartbeat from a unicast source is answered (the check above is not vacuous).
     scanner.handle_datagram("#quibhost-ap.hb", LOOPBACK, 9);
     QCOMPARE(written.count(), 2);
+}
+
+void TstUdpScanners::heartbeat_off_local_networks_is_not_answered() {
+    tuvi_test::CoreFixture f(tuvi_test::source_path(QStringLiteral("resources")));
+    f.clear_log(); // start-up services of other subsystems are not registered here
+    // The device's only network is elsewhere: a loopback peer is off it.
+    set_local_network(
+        {{}, [] { return QList<QNetworkAddressEntry>{network("192.168.77.1", 24)}; }});
+    fake_peers::AccessPoint ap;
+    ap.scanner_port = mPorts.quib_ap;
+    QVERIFY(ap.bind(LOOPBACK));
+    {
+        QuibhostApScanner scanner;
+        scanner.ready();
+        QVERIFY(ap.heartbeat(LOOPBACK));
+        tick(f);
+        QCOMPARE(scanner.known_sources().size(), 0);
+    }
+    QVERIFY(ap.receive().isEmpty());
+    // Once loopback is one of the networks, the same peer is answered.
+    set_local_network({{}, [] { return QList<QNetworkAddressEntry>{network("127.0.0.1", 8)}; }});
+    QuibhostApScanner scanner;
+    scanner.ready();
+    QVERIFY(ap.heartbeat(LOOPBACK));
+    tick(f);
+    QCOMPARE(ap.receive().size(), 2);
+    // A heartbeat from the scanner's own socket is not answered: the reply would
+    // come back to it as a service message of its own.
+    QSignalSpy records(&scanner, &Scanner::service_discovered);
+    scanner.socket()->writeDatagram("#quibhost-ap.hb", LOOPBACK, scanner.port());
+    tick(f);
+    tick(f);
+    QCOMPARE(records.count(), 0);
+    QCOMPARE(scanner.known_sources().size(), 1);
+}
+
+void TstUdpScanners::service_messages_at_most_one_per_second() {
+    tuvi_test::CoreFixture f(tuvi_test::source_path(QStringLiteral("resources")));
+    f.clear_log(); // start-up services of other subsystems are not registered here
+    ExposedApScanner scanner;
+    scanner.ready();
+    QSignalSpy records(&scanner, &Scanner::service_discovered);
+    const quint16 a = 9, b = 13; // discard and daytime: nobody listens there
+    greet(scanner, a);
+    greet(scanner, b);
+    auto names = [&] {
+        QStringList out;
+        for (const QList<QVariant>& r : std::as_const(records))
+            out << r[0].toMap()
+                           .value(QStringLiteral("url"))
+                           .toString()
+                           .section(QLatin1Char(':'), -1) +
+                       QLatin1Char(' ') + r[0].toMap().value(QStringLiteral("name")).toString();
+        return out;
+    };
+    auto message = [&](quint16 port, const char* desc) {
+        scanner.handle_datagram(QByteArray("#service\ndesc: ") + desc, LOOPBACK, port);
+    };
+    for (int i = 0; i < 5; ++i)
+        message(a, i == 0 ? "first" : "flood");
+    message(b, "other source");
+    f.engine().advance(QuibhostApScanner::MESSAGE_INTERVAL / 2);
+    message(a, "within the second");
+    QCOMPARE(names(), (QStringList{QStringLiteral("9 first"), QStringLiteral("13 other source")}));
+    f.engine().advance(QuibhostApScanner::MESSAGE_INTERVAL / 2);
+    message(a, "changed");
+    message(a, "flood");
+    f.engine().advance(QuibhostApScanner::MESSAGE_INTERVAL);
+    message(a, "changed"); // the same message again gives a record again
+    QCOMPARE(names(), (QStringList{QStringLiteral("9 first"), QStringLiteral("13 other source"),
+                                   QStringLiteral("9 changed"), QStringLiteral("9 changed")}));
+}
+
+void TstUdpScanners::icon_decoded_only_when_changed() {
+    tuvi_test::CoreFixture f(tuvi_test::source_path(QStringLiteral("resources")));
+    f.clear_log(); // start-up services of other subsystems are not registered here
+    ExposedApScanner scanner;
+    scanner.ready();
+    QSignalSpy records(&scanner, &Scanner::service_discovered);
+    greet(scanner, 9);
+    const QString small = png_base64(QSize(5, 4)), other = png_base64(QSize(7, 3));
+    const QList<QString> icons{small, small, other, QStringLiteral("A==="), QStringLiteral("A==="),
+                               small};
+    for (const QString& icon : icons) {
+        scanner.handle_datagram((QStringLiteral("#service\ndesc: d\nicon: ") + icon).toLatin1(),
+                                LOOPBACK, 9);
+        f.engine().advance(QuibhostApScanner::MESSAGE_INTERVAL);
+    }
+    QCOMPARE(records.count(), icons.size());
+    QList<QImage> got;
+    for (const QList<QVariant>& r : std::as_const(records))
+        got << r[0].toMap().value(QStringLiteral("icon")).value<QImage>();
+    QCOMPARE(got[0].size(), QSize(5, 4));
+    QCOMPARE(got[1].cacheKey(), got[0].cacheKey()); // the same image, not decoded again
+    QCOMPARE(got[2].size(), QSize(7, 3));
+    QVERIFY(got[3].isNull() && got[4].isNull());
+    QCOMPARE(got[5].size(), QSize(5, 4));
+    QVERIFY(got[5].cacheKey() != got[0].cacheKey()); // changed since: decoded anew
+    // The bad icon was decoded, and logged, once.
+    QCOMPARE(f.log_texts(), QStringList{QStringLiteral("unable to decode icon")});
 }
 
 void TstUdpScanners::known_sources_are_bounded() {
@@ -324,14 +483,17 @@ void TstUdpScanners::rescan_from_a_record_listener() {
     service.add_scanner(scenes::VJOY_SERVER_SCANNER);
     QStringList urls;
     bool restart = true;
-    connect(&service, &NetworkScannerService::service_discovered, &service, [&](const QVariantMap& r) {
-        urls << r.value(QStringLiteral("url")).toString();
-        if (std::exchange(restart, false)) {
-            service.stop_scan();
-            service.start_scan();
-        }
-    });
+    connect(&service, &NetworkScannerService::service_discovered, &service,
+            [&](const QVariantMap& r) {
+                urls << r.value(QStringLiteral("url")).toString();
+                if (std::exchange(restart, false)) {
+                    service.stop_scan();
+                    service.start_scan();
+                }
+            });
     fake_peers::VjoyAnnouncer a, b, c;
+    for (auto* peer : {&a, &b, &c})
+        peer->scanner_port = mPorts.vjoy_server;
     QVERIFY(a.bind(LOOPBACK) && b.bind(LOOPBACK) && c.bind(LOOPBACK));
     service.start_scan();
     // Two announcements wait together: the old scanner stops after the first.
@@ -345,7 +507,8 @@ void TstUdpScanners::rescan_from_a_record_listener() {
     QVERIFY(f.log_texts().isEmpty());
     QVERIFY(c.announce(LOOPBACK, 2, 40003));
     tick(f);
-    QCOMPARE(urls, (QStringList{QStringLiteral("vjoy://127.0.0.1:40001"), QStringLiteral("vjoy://127.0.0.1:40003")}));
+    QCOMPARE(urls, (QStringList{QStringLiteral("vjoy://127.0.0.1:40001"),
+                                QStringLiteral("vjoy://127.0.0.1:40003")}));
     service.stop_scan();
 }
 
