@@ -66,9 +66,8 @@ void Connection::poll() {
 }
 
 void Connection::receive_data() {
-    if (!mStream)
-        return;
-    const qint64 want = std::min<qint64>(mStream->bytesAvailable(), MAX_PENDING - mSplitter.pending());
+    const qint64 want =
+        mStream ? std::min<qint64>(mStream->bytesAvailable(), MAX_PENDING - mSplitter.pending()) : 0;
     if (want > 0) {
         QByteArray bytes(want, Qt::Uninitialized);
         const qint64 got = mStream->read(bytes.data(), want);

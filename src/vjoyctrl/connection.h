@@ -35,6 +35,11 @@ public:
 
     // One poll tick (what "io_timer" runs).
     void poll();
+    // Takes bytes as if they had arrived on the stream; the next ticks split
+    // them (tests and fuzzers drive the line handling without a socket).
+    void feed(const QByteArray& bytes) { mSplitter.append(bytes); }
+    // Received bytes not yet split into lines.
+    qsizetype pending_bytes() const { return mSplitter.pending(); }
 
 signals:
     void message_received(const QString& text);
