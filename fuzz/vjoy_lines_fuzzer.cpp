@@ -1,9 +1,10 @@
 // Control lines from a vJoy feeder server through the real client: its
 // connection splits the bytes and the client handles every line. Input: byte 0
-// picks a chunk size, the rest is the stream. Checks, besides survival: the
+// picks a chunk size, byte 1 the line cap, the rest is the stream. Checks, besides survival: the
 // lines equal a one-pass reference split of the whole stream; the same bytes fed
 // whole and in chunks give the same lines and leave the client in the same
-// state (ids, ports, controllers and the router's ports).
+// state (ids, ports, controllers and the router's ports). Byte 1 gives the line
+// cap (0: the real one), so overlong lines are reached with small inputs.
 #include "data_router/data_router.h"
 #include "platform/engine.h"
 #include "vjoyctrl/connection.h"
@@ -57,12 +58,12 @@ World& world() {
 
 // Lines of the stream in one pass: LF-terminated, one CR before the LF dropped,
 // empty, overlong (as received) and invalid UTF-8 lines left out.
-QStringList reference_lines(const QByteArray& stream) {
+QStringList reference_lines(const QByteArray& stream, qsizetype max_line) {
     QStringList out;
     qsizetype start = 0;
     for (qsizetype lf; (lf = stream.indexOf('\n', start)) >= 0; start = lf + 1) {
         QByteArray line = stream.mid(start, lf - start);
-        if (line.size() > LineSplitter::DEFAULT_MAX_LINE)
+        if (line.size() > max_line)
             continue;
         if (line.endsWith('\r'))
             line.chop(1);
@@ -92,12 +93,13 @@ void drain(Connection* c) {
     }
 }
 
-Outcome run(const QByteArray& stream, qsizetype chunk) {
+Outcome run(const QByteArray& stream, qsizetype chunk, qsizetype max_line) {
     World& w = world();
     Outcome out;
     auto* client = new VjoyClient;
     client->setParent(&w.root);
     client->ready();
+    client->connection()->set_max_line(max_line);
     QObject::connect(client->connection(), &Connection::message_received,
                      [&out](const QString& line) { out.lines << line; });
     for (qsizetype at = 0; at < stream.size(); at += chunk) {
@@ -126,14 +128,15 @@ Outcome run(const QByteArray& stream, qsizetype chunk) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     world();
-    if (size < 1 || size > 1 << 20)
+    if (size < 2 || size > 1 << 20)
         return 0;
     const qsizetype chunk = 1 + (data[0] % 64) * (data[0] % 64);
-    const QByteArray stream(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    const qsizetype max_line = data[1] == 0 ? LineSplitter::DEFAULT_MAX_LINE : data[1];
+    const QByteArray stream(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));
 
-    const Outcome whole = run(stream, stream.size() + 1);
-    check(whole.lines == reference_lines(stream));
-    const Outcome chunked = run(stream, chunk);
+    const Outcome whole = run(stream, stream.size() + 1, max_line);
+    check(whole.lines == reference_lines(stream, max_line));
+    const Outcome chunked = run(stream, chunk, max_line);
     check(chunked == whole);
     return 0;
 }

@@ -17,7 +17,7 @@ namespace vjoyctrl {
 // repeating timer "io_timer" polls the stream and splits what arrived into lines.
 class Connection : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr double IO_INTERVAL = 0.05;
     // Stream status numbers as the log shows them.
     enum Status { STATUS_NONE = 0, STATUS_CONNECTING = 1, STATUS_CONNECTED = 2, STATUS_ERROR = 3 };
@@ -40,11 +40,13 @@ public:
     void feed(const QByteArray& bytes) { mSplitter.append(bytes); }
     // Received bytes not yet split into lines.
     qsizetype pending_bytes() const { return mSplitter.pending(); }
+    // A shorter line cap than LineSplitter::DEFAULT_MAX_LINE (fuzzers reach it with small inputs).
+    void set_max_line(qsizetype max_line) { mSplitter.set_max_line(max_line); }
 
-signals:
+  signals:
     void message_received(const QString& text);
 
-private:
+  private:
     void receive_data();
 
     QTcpSocket* mStream = nullptr;

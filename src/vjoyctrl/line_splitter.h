@@ -23,6 +23,10 @@ class LineSplitter {
 
     explicit LineSplitter(qsizetype max_line = DEFAULT_MAX_LINE) : mMaxLine(max_line) {}
 
+    // The longest line kept; set before bytes arrive.
+    void set_max_line(qsizetype max_line) { mMaxLine = max_line; }
+    qsizetype max_line() const { return mMaxLine; }
+
     void append(const QByteArray& bytes);
     // Handles at most `budget` lines (empty and dropped lines count too): calls
     // on_line for every non-empty valid line in order. Returns the lines used.
