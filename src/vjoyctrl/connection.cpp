@@ -3,8 +3,8 @@
 #include "platform/engine.h"
 #include "tuvi/tuvi.h"
 
-#include <algorithm>
 #include <QTcpSocket>
+#include <algorithm>
 
 namespace vjoyctrl {
 
@@ -67,7 +67,8 @@ void Connection::poll() {
 
 void Connection::receive_data() {
     const qint64 want =
-        mStream ? std::min<qint64>(mStream->bytesAvailable(), MAX_PENDING - mSplitter.pending()) : 0;
+        mStream ? std::min<qint64>(mStream->bytesAvailable(), MAX_PENDING - mSplitter.pending())
+                : 0;
     if (want > 0) {
         QByteArray bytes(want, Qt::Uninitialized);
         const qint64 got = mStream->read(bytes.data(), want);
@@ -86,7 +87,8 @@ void Connection::receive_data() {
             if (auto* c = tuvi::core())
                 c->log_error(this, error == LineSplitter::Error::LineTooLong
                                        ? QStringLiteral("_receive_data(): Line too long, dropped")
-                                       : QStringLiteral("_receive_data(): Line is not valid UTF-8, dropped"));
+                                       : QStringLiteral(
+                                             "_receive_data(): Line is not valid UTF-8, dropped"));
         });
 }
 
