@@ -1,5 +1,6 @@
 #include "fake_peers.h"
 
+#include <QDeadlineTimer>
 #include <QNetworkDatagram>
 
 namespace fake_peers {
@@ -19,13 +20,18 @@ bool UdpPeer::send(const QByteArray& data, const QHostAddress& to, quint16 port)
     return mSocket.writeDatagram(data, to, port) == data.size();
 }
 
-QList<Datagram> UdpPeer::receive() {
+QList<Datagram> UdpPeer::receive(int at_least) {
     QList<Datagram> out;
-    while (mSocket.hasPendingDatagrams()) {
-        const QNetworkDatagram d = mSocket.receiveDatagram();
-        out.append({d.data(), d.senderAddress(), quint16(d.senderPort())});
+    const QDeadlineTimer deadline(10000);
+    for (;;) {
+        while (mSocket.hasPendingDatagrams()) {
+            const QNetworkDatagram d = mSocket.receiveDatagram();
+            out.append({d.data(), d.senderAddress(), quint16(d.senderPort())});
+        }
+        if (out.size() >= at_least || deadline.hasExpired())
+            return out;
+        mSocket.waitForReadyRead(100);
     }
-    return out;
 }
 
 bool VjoyAnnouncer::announce(const QHostAddress& to, int version, int tcp_port,
@@ -39,9 +45,9 @@ bool AccessPoint::heartbeat(const QHostAddress& to) {
     return send(QByteArray("#quibhost-ap.hb"), to, scanner_port);
 }
 
-int AccessPoint::poll() {
+int AccessPoint::poll(int requests) {
     int answered = 0;
-    const QList<Datagram> got = receive();
+    const QList<Datagram> got = receive(2 * requests);
     for (const Datagram& d : got) {
         seen << d;
         if (d.data == QByteArray("#service_info_request\0", 22)) {

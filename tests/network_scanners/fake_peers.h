@@ -25,8 +25,9 @@ class UdpPeer {
     quint16 port() const { return mSocket.localPort(); }
     QHostAddress address() const { return mSocket.localAddress(); }
     bool send(const QByteArray& data, const QHostAddress& to, quint16 port);
-    // Datagrams received so far (reads what is waiting).
-    QList<Datagram> receive();
+    // Datagrams received so far (reads what is waiting), waiting first until at
+    // least `at_least` have arrived (or a few seconds passed).
+    QList<Datagram> receive(int at_least = 0);
     QUdpSocket& socket() { return mSocket; }
 
   private:
@@ -50,9 +51,10 @@ class AccessPoint : public UdpPeer {
     quint16 scanner_port = network_scanners::discovery::QUIB_AP_PORT;
     QByteArray service_message;
     bool heartbeat(const QHostAddress& to);
-    // Reads waiting datagrams; answers when both request datagrams arrived.
-    // Returns how many requests were answered.
-    int poll();
+    // Reads waiting datagrams (waiting first for `requests` complete requests);
+    // answers when both request datagrams arrived. Returns how many requests
+    // were answered.
+    int poll(int requests = 0);
     QList<Datagram> seen;
 
   private:

@@ -65,6 +65,13 @@ class TstUdpScanners : public QObject {
 
   private:
     void tick(tuvi_test::CoreFixture& f) { f.engine().advance(0.1); }
+    // Waits until a datagram sent to the scanner has arrived, then ticks.
+    static bool deliver(tuvi_test::CoreFixture& f, UdpScanner& scanner) {
+        if (!QTest::qWaitFor([&] { return scanner.socket()->hasPendingDatagrams(); }, 10000))
+            return false;
+        f.engine().advance(0.1);
+        return true;
+    }
     // Loopback and the one network the tests use.
     static QNetworkAddressEntry network(const char* ip, int prefix) {
         QNetworkAddressEntry e;
@@ -104,7 +111,7 @@ void TstUdpScanners::vjoy_record_from_announcement() {
     server.scanner_port = mPorts.vjoy_server;
     QVERIFY(server.bind(LOOPBACK));
     QVERIFY(server.announce(LOOPBACK, 2, 44002));
-    tick(f);
+    QVERIFY(deliver(f, scanner));
     QCOMPARE(records.count(), 1);
     const QVariantMap r = records[0][0].toMap();
     QCOMPARE(r.value(QStringLiteral("url")).toString(), QStringLiteral("vjoy://127.0.0.1:44002"));
@@ -128,14 +135,14 @@ void TstUdpScanners::vjoy_first_announcement_per_source_only() {
     QVERIFY(a.bind(LOOPBACK) && b.bind(LOOPBACK));
     // Not an announcement: does not make the source known.
     QVERIFY(a.send("hello", LOOPBACK, mPorts.vjoy_server));
-    tick(f);
+    QVERIFY(deliver(f, scanner));
     QCOMPARE(scanner.known_sources().size(), 0);
     // A malformed first announcement hides its source for the scan.
     QVERIFY(a.send("#vjoy-server 2 44002", LOOPBACK, mPorts.vjoy_server));
     QVERIFY(a.announce(LOOPBACK, 2, 44002));
     QVERIFY(b.announce(LOOPBACK, 3, 44003));
     QVERIFY(b.announce(LOOPBACK, 3, 44004));
-    tick(f);
+    QVERIFY(deliver(f, scanner));
     QCOMPARE(records.count(), 1);
     QCOMPARE(records[0][0].toMap().value(QStringLiteral("url")).toString(),
              QStringLiteral("vjoy://127.0.0.1:44003"));
@@ -158,7 +165,7 @@ void TstUdpScanners::vjoy_whole_maximum_size_datagram() {
     QVERIFY(a.send(big, LOOPBACK, mPorts.vjoy_server));
     QByteArray junk(65507, '\xee');
     QVERIFY(b.send(junk, LOOPBACK, mPorts.vjoy_server));
-    tick(f);
+    QVERIFY(deliver(f, scanner));
     QCOMPARE(records.count(), 0); // read whole: the fifth word makes it malformed
     QCOMPARE(scanner.known_sources().size(), 1);
 }
@@ -200,8 +207,8 @@ void TstUdpScanners::heartbeat_answered_once() {
     ap.scanner_port = mPorts.quib_ap;
     QVERIFY(ap.bind(LOOPBACK));
     QVERIFY(ap.heartbeat(LOOPBACK));
-    tick(f);
-    QList<fake_peers::Datagram> got = ap.receive();
+    QVERIFY(deliver(f, scanner));
+    QList<fake_peers::Datagram> got = ap.receive(2);
     QCOMPARE(got.size(), 2);
     QCOMPARE(got[0].data, QByteArray("#service_info_request\0", 22));
     QCOMPARE(got[1].data, QByteArray("\x00\x01", 2));
@@ -210,7 +217,7 @@ void TstUdpScanners::heartbeat_answered_once() {
 
     QVERIFY(ap.heartbeat(LOOPBACK));
     QVERIFY(ap.send("#QUIBHOST-AP.HB", LOOPBACK, mPorts.quib_ap));
-    tick(f);
+    QVERIFY(deliver(f, scanner));
     QVERIFY(ap.receive().isEmpty());
     QCOMPARE(scanner.known_sources().size(), 1);
 }
@@ -228,9 +235,9 @@ void TstUdpScanners::service_messages_give_records() {
                           png_base64(QSize(5, 4)) + QStringLiteral("\n"))
                              .toLatin1();
     QVERIFY(ap.heartbeat(LOOPBACK));
-    tick(f);
-    QCOMPARE(ap.poll(), 1);
-    tick(f);
+    QVERIFY(deliver(f, scanner));
+    QCOMPARE(ap.poll(1), 1);
+    QVERIFY(deliver(f, scanner));
     QCOMPARE(records.count(), 1);
     const QString url = QStringLiteral("quib://127.0.0.1:") + QString::number(ap.port());
     QVariantMap r = records[0][0].toMap();
@@ -246,7 +253,7 @@ void TstUdpScanners::service_messages_give_records() {
     f.engine().advance(QuibhostApScanner::MESSAGE_INTERVAL);
     QVERIFY(ap.send(QByteArray("#service\ndesc: Only desc\0host: hidden", 37), LOOPBACK,
                     mPorts.quib_ap));
-    tick(f);
+    QVERIFY(deliver(f, scanner));
     QCOMPARE(records.count(), 2);
     r = records[1][0].toMap();
     QCOMPARE(r.value(QStringLiteral("name")).toString(), QStringLiteral("Only desc"));
@@ -258,7 +265,7 @@ void TstUdpScanners::service_messages_give_records() {
     // From a known source, a heartbeat or other text is ignored.
     QVERIFY(ap.heartbeat(LOOPBACK));
     QVERIFY(ap.send("desc: x", LOOPBACK, mPorts.quib_ap));
-    tick(f);
+    QVERIFY(deliver(f, scanner));
     QCOMPARE(records.count(), 2);
     QVERIFY(ap.receive().isEmpty());
     QVERIFY(f.log_texts().isEmpty());
@@ -275,12 +282,12 @@ void TstUdpScanners::service_message_needs_heartbeat_from_same_source() {
         peer->scanner_port = mPorts.quib_ap;
     QVERIFY(ap.bind(LOOPBACK) && other_port.bind(LOOPBACK));
     QVERIFY(ap.send("#service\ndesc: early", LOOPBACK, mPorts.quib_ap)); // before any heartbeat
-    tick(f);
+    QVERIFY(deliver(f, scanner));
     QVERIFY(ap.heartbeat(LOOPBACK));
-    tick(f);
-    QCOMPARE(ap.receive().size(), 2); // the early message did not make it known
+    QVERIFY(deliver(f, scanner));
+    QCOMPARE(ap.receive(2).size(), 2); // the early message did not make it known
     QVERIFY(other_port.send("#service\ndesc: same address, other port", LOOPBACK, mPorts.quib_ap));
-    tick(f);
+    QVERIFY(deliver(f, scanner));
     QCOMPARE(records.count(), 0);
     QVERIFY(other_port.receive().isEmpty());
 }
@@ -303,10 +310,10 @@ void TstUdpScanners::undecodable_icon_is_logged() {
     ap.scanner_port = mPorts.quib_ap;
     QVERIFY(ap.bind(LOOPBACK));
     QVERIFY(ap.heartbeat(LOOPBACK));
-    tick(f);
+    QVERIFY(deliver(f, scanner));
     QVERIFY(ap.send((QStringLiteral("#service\ndesc: d\nicon: ") + icon).toLatin1(), LOOPBACK,
                     mPorts.quib_ap));
-    tick(f);
+    QVERIFY(deliver(f, scanner));
     QCOMPARE(records.count(), 1);
     QVERIFY(records[0][0].toMap().value(QStringLiteral("icon")).isNull());
     QCOMPARE(f.log_texts(), QStringList{QStringLiteral("unable to decode icon")});
@@ -367,7 +374,7 @@ void TstUdpScanners::heartbeat_off_local_networks_is_not_answered() {
         QuibhostApScanner scanner;
         scanner.ready();
         QVERIFY(ap.heartbeat(LOOPBACK));
-        tick(f);
+        QVERIFY(deliver(f, scanner));
         QCOMPARE(scanner.known_sources().size(), 0);
     }
     QVERIFY(ap.receive().isEmpty());
@@ -376,13 +383,13 @@ void TstUdpScanners::heartbeat_off_local_networks_is_not_answered() {
     QuibhostApScanner scanner;
     scanner.ready();
     QVERIFY(ap.heartbeat(LOOPBACK));
-    tick(f);
-    QCOMPARE(ap.receive().size(), 2);
+    QVERIFY(deliver(f, scanner));
+    QCOMPARE(ap.receive(2).size(), 2);
     // A heartbeat from the scanner's own socket is not answered: the reply would
     // come back to it as a service message of its own.
     QSignalSpy records(&scanner, &Scanner::service_discovered);
     scanner.socket()->writeDatagram("#quibhost-ap.hb", LOOPBACK, scanner.port());
-    tick(f);
+    QVERIFY(deliver(f, scanner));
     tick(f);
     QCOMPARE(records.count(), 0);
     QCOMPARE(scanner.known_sources().size(), 1);
@@ -499,14 +506,16 @@ void TstUdpScanners::rescan_from_a_record_listener() {
     // Two announcements wait together: the old scanner stops after the first.
     QVERIFY(a.announce(LOOPBACK, 2, 40001));
     QVERIFY(b.announce(LOOPBACK, 2, 40002));
-    tick(f);
+    auto* first = service.scanners_node()->findChild<VjoyServerScanner*>();
+    QVERIFY(first);
+    QVERIFY(deliver(f, *first));
     QVERIFY(service.is_scanning());
     auto* fresh = service.scanners_node()->findChild<VjoyServerScanner*>();
     QVERIFY(fresh);
     QVERIFY(fresh->is_listening()); // the old one let go of the port at once
     QVERIFY(f.log_texts().isEmpty());
     QVERIFY(c.announce(LOOPBACK, 2, 40003));
-    tick(f);
+    QVERIFY(deliver(f, *fresh));
     QCOMPARE(urls, (QStringList{QStringLiteral("vjoy://127.0.0.1:40001"),
                                 QStringLiteral("vjoy://127.0.0.1:40003")}));
     service.stop_scan();
