@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -130,9 +131,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     world();
     if (size < 2 || size > 1 << 20)
         return 0;
-    const qsizetype chunk = 1 + (data[0] % 64) * (data[0] % 64);
     const qsizetype max_line = data[1] == 0 ? LineSplitter::DEFAULT_MAX_LINE : data[1];
     const QByteArray stream(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));
+    // At most 256 chunks: byte-sized ones on short streams only, to keep runs fast.
+    const qsizetype chunk =
+        std::max<qsizetype>(1 + (data[0] % 64) * (data[0] % 64), stream.size() / 256);
 
     const Outcome whole = run(stream, stream.size() + 1, max_line);
     check(whole.lines == reference_lines(stream, max_line));
