@@ -33,9 +33,9 @@ double QuibhostApScanner::now() const {
 
 void QuibhostApScanner::handle_datagram(const QByteArray& data, const QHostAddress& address,
                                         quint16 port) {
-    const QString text = discovery::datagram_text(data);
     const QString id = discovery::source_id(address, port);
     if (!mSources.contains(id)) {
+        const QString text = discovery::datagram_text(data);
         // Replies go only to a host of a local network, once; a full set answers no one new.
         if (!discovery::is_heartbeat(text) ||
             !discovery::is_reply_target_allowed(address, port, mNetworks, mOwnPorts) ||
@@ -46,16 +46,18 @@ void QuibhostApScanner::handle_datagram(const QByteArray& data, const QHostAddre
             send_datagram(datagram, address, port);
         return;
     }
-    if (discovery::is_service_message(text))
-        handle_service_message(text, id, address, port);
-}
-
-void QuibhostApScanner::handle_service_message(const QString& text, const QString& id,
-                                               const QHostAddress& address, quint16 port) {
+    // Within a second of a source's last message taken, nothing of it is read.
     Source& source = mSourceState[id]; // known sources only: bounded with them
     const double t = now();
     if (source.has_message && t - source.taken_at < MESSAGE_INTERVAL)
         return;
+    const QString text = discovery::datagram_text(data);
+    if (discovery::is_service_message(text))
+        handle_service_message(text, source, t, address, port);
+}
+
+void QuibhostApScanner::handle_service_message(const QString& text, Source& source, double t,
+                                               const QHostAddress& address, quint16 port) {
     source.has_message = true;
     source.taken_at = t;
     const discovery::ServiceInfo info = discovery::parse_service_message(text);

@@ -34,8 +34,8 @@ class QuibhostApScanner : public UdpScanner {
         QString icon_base64; // the icon text last decoded, and what it gave
         QImage icon;
     };
-    void handle_service_message(const QString& text, const QString& id, const QHostAddress& address,
-                                quint16 port);
+    void handle_service_message(const QString& text, Source& source, double t,
+                                const QHostAddress& address, quint16 port);
     double now() const;
 
     discovery::SourceSet mSources;
