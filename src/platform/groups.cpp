@@ -1,6 +1,7 @@
 #include "groups.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <vector>
 
@@ -8,15 +9,12 @@ namespace platform {
 
 namespace {
 
-struct Member {
-    QObject* obj;
-    quint64 seq;
-};
-
+// Each group maps its members to the order they joined; each member knows its
+// groups, so joining, leaving and being destroyed cost O(1) per group.
 struct Registry {
-    QHash<QString, std::vector<Member>> groups;
+    QHash<QString, QHash<QObject*, quint64>> groups;
+    QHash<QObject*, QSet<QString>> memberships;
     QHash<QObject*, QMetaObject::Connection> watches;
-    QHash<QObject*, int> memberships;
     quint64 seq = 0;
 };
 
@@ -27,12 +25,15 @@ Registry& registry() {
 
 void forget_all(QObject* obj) {
     Registry& r = registry();
-    for (auto it = r.groups.begin(); it != r.groups.end(); ++it) {
-        auto& v = it.value();
-        v.erase(std::remove_if(v.begin(), v.end(), [obj](const Member& m) { return m.obj == obj; }),
-                v.end());
+    const QSet<QString> names = r.memberships.take(obj);
+    for (const QString& name : names) {
+        auto it = r.groups.find(name);
+        if (it == r.groups.end())
+            continue;
+        it->remove(obj);
+        if (it->isEmpty())
+            r.groups.erase(it);
     }
-    r.memberships.remove(obj);
     r.watches.remove(obj);
 }
 
@@ -63,15 +64,19 @@ QList<QObject*> sorted(const QString& group, bool reverse) {
     std::vector<Key> keys;
     keys.reserve(it->size());
     QHash<const QObject*, quint64> root_seq;
-    for (const Member& m : *it) {
-        Key k{m.obj, nullptr, 0, {}};
-        k.path = index_path(m.obj, &k.root);
+    for (auto m = it->constBegin(); m != it->constEnd(); ++m) {
+        Key k{m.key(), nullptr, 0, {}};
+        k.path = index_path(m.key(), &k.root);
+        // A root is ordered by the earliest member that joined under it.
         auto rs = root_seq.find(k.root);
         if (rs == root_seq.end())
-            rs = root_seq.insert(k.root, m.seq);
-        k.root_seq = *rs;
+            root_seq.insert(k.root, m.value());
+        else if (m.value() < *rs)
+            *rs = m.value();
         keys.push_back(std::move(k));
     }
+    for (Key& k : keys)
+        k.root_seq = root_seq.value(k.root);
     std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
         if (a.root != b.root)
             return a.root_seq < b.root_seq;
@@ -92,41 +97,45 @@ void add_to_group(QObject* obj, const QString& group) {
     if (!obj)
         return;
     Registry& r = registry();
-    auto& v = r.groups[group];
-    if (std::any_of(v.begin(), v.end(), [obj](const Member& m) { return m.obj == obj; }))
+    auto& members = r.groups[group];
+    if (members.contains(obj))
         return;
-    v.push_back({obj, r.seq++});
-    if (r.memberships[obj]++ == 0)
-        r.watches.insert(obj, QObject::connect(obj, &QObject::destroyed, [obj] { forget_all(obj); }));
+    members.insert(obj, r.seq++);
+    auto& names = r.memberships[obj];
+    if (names.isEmpty())
+        r.watches.insert(obj,
+                         QObject::connect(obj, &QObject::destroyed, [obj] { forget_all(obj); }));
+    names.insert(group);
 }
 
 void remove_from_group(QObject* obj, const QString& group) {
     Registry& r = registry();
     auto it = r.groups.find(group);
-    if (it == r.groups.end())
+    if (it == r.groups.end() || !it->remove(obj))
         return;
-    auto& v = it.value();
-    auto pos = std::find_if(v.begin(), v.end(), [obj](const Member& m) { return m.obj == obj; });
-    if (pos == v.end())
-        return;
-    v.erase(pos);
-    if (--r.memberships[obj] == 0) {
+    if (it->isEmpty())
+        r.groups.erase(it);
+    auto names = r.memberships.find(obj);
+    names->remove(group);
+    if (names->isEmpty()) {
+        r.memberships.erase(names);
         QObject::disconnect(r.watches.take(obj));
-        r.memberships.remove(obj);
     }
 }
 
 bool is_in_group(const QObject* obj, const QString& group) {
     const Registry& r = registry();
     auto it = r.groups.constFind(group);
-    if (it == r.groups.constEnd())
-        return false;
-    return std::any_of(it->begin(), it->end(), [obj](const Member& m) { return m.obj == obj; });
+    return it != r.groups.constEnd() && it->contains(const_cast<QObject*>(obj));
 }
 
-QList<QObject*> group_members(const QString& group) { return sorted(group, false); }
+QList<QObject*> group_members(const QString& group) {
+    return sorted(group, false);
+}
 
-QList<QObject*> group_members_reverse(const QString& group) { return sorted(group, true); }
+QList<QObject*> group_members_reverse(const QString& group) {
+    return sorted(group, true);
+}
 
 bool tree_order_less(const QObject* a, const QObject* b) {
     const QObject* ra = nullptr;
