@@ -85,8 +85,13 @@ int main(int argc, char** argv) {
         startup->setParent(&root);
         platform::make_ready(startup);
     }
-    for (const QString& url : parser.positionalArguments())
-        core->open(url);
+    for (const QString& url : parser.positionalArguments()) {
+        if (core->open(url))
+            continue;
+        const QString message = QStringLiteral("no handler for URL ") + url;
+        std::fprintf(stderr, "tuvi: %s\n", qPrintable(message));
+        core->log_error(core, message);
+    }
 
     const int rc = app.exec();
     // The core goes first, so modules remove their ports from a live router.
