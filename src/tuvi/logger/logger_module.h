@@ -1,5 +1,6 @@
 #pragma once
 
+#include "log_control.h"
 #include "platform/node.h"
 
 #include <QImage>
@@ -11,13 +12,12 @@
 namespace tuvi {
 
 class Canvas;
-class LogControl;
 
 // The "Logger" task: shows every log entry of the core, coloured by level,
 // optionally only those of one source.
 class LoggerModule : public QObject, public platform::Node {
     Q_OBJECT
-public:
+  public:
     LoggerModule();
     ~LoggerModule() override;
 
@@ -33,8 +33,13 @@ public:
     static std::optional<QString> format_entry(const QObject* source, const QString& level,
                                                const QVariant& content,
                                                const std::optional<QString>& filter);
+    // The same entry as the view shows it: the source and content texts literally
+    // (markup inside them is text), in the level's colours.
+    static std::optional<QList<LogSpan>> entry_spans(const QObject* source, const QString& level,
+                                                     const QVariant& content,
+                                                     const std::optional<QString>& filter);
 
-private:
+  private:
     void on_entry(QObject* source, const QString& level, const QVariant& content);
 
     int mTaskId = -1;
