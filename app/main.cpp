@@ -40,14 +40,16 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(QStringLiteral("Touch-first remote-control desktop."));
     parser.addHelpOption();
     parser.addVersionOption();
-    QCommandLineOption data_dir({QStringLiteral("data-dir")},
-                                QStringLiteral("Keep user data in DIR instead of the application data folder."),
-                                QStringLiteral("DIR"));
+    QCommandLineOption data_dir(
+        {QStringLiteral("data-dir")},
+        QStringLiteral("Keep user data in DIR instead of the application data folder."),
+        QStringLiteral("DIR"));
     QCommandLineOption list_modules({QStringLiteral("list-modules")},
                                     QStringLiteral("Print the modules found and exit."));
     parser.addOption(data_dir);
     parser.addOption(list_modules);
-    parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("URLs to open after start-up."),
+    parser.addPositionalArgument(QStringLiteral("url"),
+                                 QStringLiteral("URLs to open after start-up."),
                                  QStringLiteral("[URL...]"));
     parser.process(app);
 

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 namespace tuvi {
 
@@ -173,6 +174,22 @@ void CanvasWindow::_canvas_input(const platform::InputEvent& event) {
     if (event.kind == E::ScreenTouch || event.kind == E::MouseButton)
         down = event.pressed;
     mCanvas->update_input(index, cpos, down);
+}
+
+void CanvasWindow::wheelEvent(QWheelEvent* event) {
+    // The wheel goes to the control under the pointer, as a wheel.
+    const QPointF in_view = QPointF(mapTo(window(), event->position().toPoint())) +
+                            (event->position() - event->position().toPoint());
+    const QPointF p = unturn(in_view);
+    if (!mCanvas || !QRectF(mOrigin, mSize).contains(p)) {
+        event->ignore();
+        return;
+    }
+    QPoint delta = event->angleDelta();
+    if (mTurned) // the canvas's down is the screen's left
+        delta = QPoint(delta.y(), -delta.x());
+    event->setAccepted(
+        mCanvas->send_wheel_event(map_to_canvas(in_view), delta, event->modifiers()));
 }
 
 void CanvasWindow::paintEvent(QPaintEvent* event) {
