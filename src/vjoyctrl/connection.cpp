@@ -3,8 +3,9 @@
 #include "platform/engine.h"
 #include "tuvi/tuvi.h"
 
-#include <algorithm>
+#include <QPointer>
 #include <QTcpSocket>
+#include <algorithm>
 
 namespace vjoyctrl {
 
@@ -48,19 +49,40 @@ Connection::Status Connection::get_status() const {
     }
 }
 
+QString Connection::error_text() const {
+    if (!mStream || mStream->error() == QAbstractSocket::UnknownSocketError)
+        return {};
+    return mStream->errorString();
+}
+
 void Connection::poll() {
     auto* c = tuvi::core();
     const Status status = get_status();
     // Each state is logged once when it is entered, not at every tick.
     const bool changed = status != mLoggedStatus;
     mLoggedStatus = status;
+    if (changed) {
+        QPointer<Connection> self(this);
+        emit status_changed(status);
+        if (!self)
+            return;
+    }
     if (status == STATUS_CONNECTING) {
         if (changed && c)
             c->log_debug(this, QStringLiteral("connecting"));
         return;
     }
-    if (status != STATUS_CONNECTED && changed && c)
-        c->log_error(this, QVariantList{QStringLiteral("error:"), int(status)});
+    if (status != STATUS_CONNECTED && changed && c) {
+        // The number, and the socket's words for it when there is an error.
+        QString reason = error_text();
+        if (!reason.isEmpty())
+            reason[0] = reason[0].toLower();
+        c->log_error(this, QVariantList{QStringLiteral("error:"),
+                                        reason.isEmpty() ? QVariant(int(status))
+                                                         : QVariant(QString::number(status) +
+                                                                    QStringLiteral(" (") + reason +
+                                                                    QLatin1Char(')'))});
+    }
     // Lines that arrived before the stream closed are still handled.
     receive_data();
 }
@@ -68,7 +90,8 @@ void Connection::poll() {
 void Connection::receive_data() {
     if (!mStream)
         return;
-    const qint64 want = std::min<qint64>(mStream->bytesAvailable(), MAX_PENDING - mSplitter.pending());
+    const qint64 want =
+        std::min<qint64>(mStream->bytesAvailable(), MAX_PENDING - mSplitter.pending());
     if (want > 0) {
         QByteArray bytes(want, Qt::Uninitialized);
         const qint64 got = mStream->read(bytes.data(), want);
@@ -87,7 +110,8 @@ void Connection::receive_data() {
             if (auto* c = tuvi::core())
                 c->log_error(this, error == LineSplitter::Error::LineTooLong
                                        ? QStringLiteral("_receive_data(): Line too long, dropped")
-                                       : QStringLiteral("_receive_data(): Line is not valid UTF-8, dropped"));
+                                       : QStringLiteral(
+                                             "_receive_data(): Line is not valid UTF-8, dropped"));
         });
 }
 

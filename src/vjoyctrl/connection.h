@@ -17,7 +17,7 @@ namespace vjoyctrl {
 // repeating timer "io_timer" polls the stream and splits what arrived into lines.
 class Connection : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr double IO_INTERVAL = 0.05;
     // Stream status numbers as the log shows them.
     enum Status { STATUS_NONE = 0, STATUS_CONNECTING = 1, STATUS_CONNECTED = 2, STATUS_ERROR = 3 };
@@ -32,14 +32,19 @@ public:
     // 0..65535); otherwise starts "io_timer".
     bool connect_to_server(const QString& address, int port);
     Status get_status() const;
+    // The stream's last error as the socket words it ("Connection refused"),
+    // empty without one.
+    QString error_text() const;
 
     // One poll tick (what "io_timer" runs).
     void poll();
 
-signals:
+  signals:
     void message_received(const QString& text);
+    // At the poll tick that sees a new status (before that tick's lines).
+    void status_changed(vjoyctrl::Connection::Status status);
 
-private:
+  private:
     void receive_data();
 
     QTcpSocket* mStream = nullptr;

@@ -1,5 +1,6 @@
 #include "open_connection_dialog.h"
 
+#include "status_panel.h"
 #include "value_conversion.h"
 
 #include <QGridLayout>
@@ -40,22 +41,27 @@ OpenConnectionDialog::OpenConnectionDialog(QWidget* parent) : QWidget(parent) {
     layout->addLayout(form);
     layout->addLayout(buttons);
 
-    connect(mCancelButton, &QPushButton::clicked, this, &OpenConnectionDialog::cancel_button_pressed);
+    connect(mCancelButton, &QPushButton::clicked, this,
+            &OpenConnectionDialog::cancel_button_pressed);
     connect(mConnectButton, &QPushButton::clicked, this,
             [this] { emit connect_button_pressed(mAddressEdit->text(), port_value()); });
 }
 
 int OpenConnectionDialog::port_value() const {
     const qint64 v = parse_int_word(mPortEdit->text().trimmed()).value_or(0);
-    return int(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return int(
+        std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 VjoyClientGui::VjoyClientGui(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("vjoy_client_gui"));
     mDialog = new OpenConnectionDialog(this);
+    mStatus = new StatusPanel(this);
+    mStatus->hide();
     auto* layout = new QVBoxLayout(this);
     layout->addStretch();
     layout->addWidget(mDialog, 0, Qt::AlignHCenter);
+    layout->addWidget(mStatus);
     layout->addStretch();
 }
 

@@ -7,10 +7,12 @@ class QPushButton;
 
 namespace vjoyctrl {
 
+class StatusPanel;
+
 // Asks for the server: "address_edit", "port_edit", "cancel_button", "connect_button".
 class OpenConnectionDialog : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int DEFAULT_PORT = 6000;
 
     explicit OpenConnectionDialog(QWidget* parent = nullptr);
@@ -23,11 +25,11 @@ public:
     // The port field's integer value; text that is not a number gives 0.
     int port_value() const;
 
-signals:
+  signals:
     void cancel_button_pressed();
     void connect_button_pressed(const QString& address, int port);
 
-private:
+  private:
     QLineEdit* mAddressEdit;
     QLineEdit* mPortEdit;
     QPushButton* mCancelButton;
@@ -37,12 +39,15 @@ private:
 // The task's panel; holds the open-connection dialog.
 class VjoyClientGui : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit VjoyClientGui(QWidget* parent = nullptr);
     OpenConnectionDialog* get_open_connection_dialog() const { return mDialog; }
+    // Hidden until the client connects.
+    StatusPanel* get_status_panel() const { return mStatus; }
 
-private:
+  private:
     OpenConnectionDialog* mDialog;
+    StatusPanel* mStatus;
 };
 
 } // namespace vjoyctrl

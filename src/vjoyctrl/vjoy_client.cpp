@@ -4,8 +4,10 @@
 #include "gui_seams.h"
 #include "open_connection_dialog.h"
 #include "platform/engine.h"
+#include "platform/func_ref.h"
 #include "platform/icons.h"
 #include "platform/meta.h"
+#include "status_panel.h"
 #include "tuvi/tuvi.h"
 #include "update_packet.h"
 #include "value_conversion.h"
@@ -54,14 +56,23 @@ VjoyClient::~VjoyClient() {
             c->remove_task(mTaskId);
 }
 
-QImage VjoyClient::icon() const { return platform::get_meta(mIcon, QStringLiteral("image")).value<QImage>(); }
+QImage VjoyClient::icon() const {
+    return platform::get_meta(mIcon, QStringLiteral("image")).value<QImage>();
+}
 
-OpenConnectionDialog* VjoyClient::dialog() const { return mGui->get_open_connection_dialog(); }
+OpenConnectionDialog* VjoyClient::dialog() const {
+    return mGui->get_open_connection_dialog();
+}
+
+StatusPanel* VjoyClient::status_panel() const {
+    return mGui->get_status_panel();
+}
 
 void VjoyClient::ready() {
     auto* c = tuvi::core();
     connect(dialog(), &OpenConnectionDialog::cancel_button_pressed, this, &VjoyClient::kill);
-    connect(dialog(), &OpenConnectionDialog::connect_button_pressed, this, &VjoyClient::connect_to_server);
+    connect(dialog(), &OpenConnectionDialog::connect_button_pressed, this,
+            &VjoyClient::connect_to_server);
 
     if (c) {
         QString own_path = platform::absolute_path(this);
@@ -72,23 +83,106 @@ void VjoyClient::ready() {
     }
 
     connect(mConnection, &Connection::message_received, this, &VjoyClient::on_message_received);
+    connect(mConnection, &Connection::status_changed, this, &VjoyClient::show_status);
+    connect(status_panel(), &StatusPanel::retry_pressed, this, &VjoyClient::retry);
 
+    // The ops button closes the client (and its logger with it).
+    QPointer<VjoyClient> self(this);
+    const QVariantMap ops{{QStringLiteral("kill"), platform::FuncRef::make([self] {
+                                                       if (self)
+                                                           self->kill();
+                                                   }).to_variant()}};
     if (c)
         mTaskId = c->add_task({
             {QStringLiteral("name"), QStringLiteral("vJoy Client")},
             {QStringLiteral("icon"), icon()},
             {QStringLiteral("canvas"), QVariant::fromValue(mCanvas)},
+            {QStringLiteral("ops"), ops},
         });
 }
 
 void VjoyClient::connect_to_server(const QString& address, int port) {
+    if (mEnded)
+        return;
     mServerAddress = address;
     mServerTcpPort = port;
-    if (!mConnection->connect_to_server(address, port))
+    mConnectedOnce = false;
+    mConnectFailure.clear();
+    if (!mConnection->connect_to_server(address, port)) {
+        mConnectFailure = address.isEmpty() ? QStringLiteral("no server address")
+                          : mConnection->error_text().isEmpty()
+                              ? QStringLiteral("invalid server address or port")
+                              : mConnection->error_text();
         if (auto* c = tuvi::core())
             c->log_error(this, QStringLiteral("Failed to initialize connection"));
+    }
     resolve_server_address();
     dialog()->hide();
+    status_panel()->show();
+    show_status();
+    show_controllers();
+}
+
+void VjoyClient::retry() {
+    if (!mEnded && !mServerAddress.isNull())
+        connect_to_server(mServerAddress, mServerTcpPort);
+}
+
+void VjoyClient::show_status() {
+    if (mEnded)
+        return;
+    const QString target = mServerAddress + QLatin1Char(':') + QString::number(mServerTcpPort);
+    StatusPanel* panel = status_panel();
+    if (!mConnectFailure.isEmpty()) {
+        panel->set_state(QStringLiteral("Could not connect: ") + mConnectFailure, true);
+        return;
+    }
+    switch (mConnection->get_status()) {
+    case Connection::STATUS_CONNECTING:
+        panel->set_state(QStringLiteral("Connecting to ") + target, false);
+        break;
+    case Connection::STATUS_CONNECTED:
+        mConnectedOnce = true;
+        if (mClientId >= 0 && !mServerHostname.isEmpty())
+            panel->set_state(QStringLiteral("Connected to ") + mServerHostname +
+                                 QStringLiteral(" (client ") + QString::number(mClientId) +
+                                 QLatin1Char(')'),
+                             false);
+        else
+            panel->set_state(QStringLiteral("Connected to ") + target, false);
+        break;
+    case Connection::STATUS_NONE:
+    case Connection::STATUS_ERROR:
+        if (mConnectedOnce) {
+            panel->set_state(QStringLiteral("Connection lost"), true);
+        } else {
+            const QString reason = mConnection->error_text();
+            panel->set_state(QStringLiteral("Could not connect: ") +
+                                 (reason.isEmpty() ? QStringLiteral("no connection") : reason),
+                             true);
+        }
+        break;
+    }
+}
+
+void VjoyClient::show_controllers() {
+    if (mEnded)
+        return;
+    QStringList lines;
+    for (VjoyController* ctrl : controllers()) {
+        const QStringList axes = ctrl->enabled_axes();
+        const int buttons = ctrl->num_buttons();
+        if (axes.isEmpty() && buttons == 0)
+            continue;
+        QString line =
+            QStringLiteral("vJoy ") + QString::number(ctrl->get_id()) + QStringLiteral(": ");
+        line += axes.isEmpty() ? QStringLiteral("no axes")
+                               : QStringLiteral("axes ") + axes.join(QStringLiteral(", "));
+        line += QStringLiteral(", ") + QString::number(buttons) +
+                (buttons == 1 ? QStringLiteral(" button") : QStringLiteral(" buttons"));
+        lines << line;
+    }
+    status_panel()->set_controllers(lines, mSending);
 }
 
 void VjoyClient::resolve_server_address() {
@@ -111,7 +205,8 @@ void VjoyClient::resolve_server_address() {
         if (it != addresses.end())
             mServerUdpAddress = *it;
         else if (auto* c = tuvi::core())
-            c->log_error(this, QVariantList{QStringLiteral("Unable to resolve server address:"), mServerAddress});
+            c->log_error(this, QVariantList{QStringLiteral("Unable to resolve server address:"),
+                                            mServerAddress});
     });
 }
 
@@ -137,6 +232,7 @@ VjoyController* VjoyClient::controller(const QString& id_word) const {
 void VjoyClient::on_message_received(const QString& text) {
     if (mEnded)
         return;
+    mConnectedOnce = true; // lines can arrive after the stream already closed
     auto* c = tuvi::core();
     if (c)
         c->log_debug(this, QVariantList{QStringLiteral("_on_message_received():"), text});
@@ -144,10 +240,14 @@ void VjoyClient::on_message_received(const QString& text) {
     switch (msg.type) {
     case ControlMessage::Type::Init:
         handle_init(msg);
+        show_status();
+        show_controllers();
         break;
     case ControlMessage::Type::VjoyConfig:
-        if (auto* ctrl = controller(msg.words[0]))
+        if (auto* ctrl = controller(msg.words[0])) {
             ctrl->vjoy_config_changed(msg.words[1], msg.words[2]);
+            show_controllers();
+        }
         break;
     case ControlMessage::Type::VjoyStatus:
         if (auto* ctrl = controller(msg.words[0]))
@@ -163,15 +263,18 @@ void VjoyClient::handle_init(const ControlMessage& msg) {
     mServerUdpPort = ranged_word(msg.words[1], 1, 65535);
     mClientId = ranged_word(msg.words[2], 0, 65535);
     if (c && mServerUdpPort < 0)
-        c->log_error(this, QStringLiteral("_on_message_received(): Invalid UDP port in init: ") + msg.words[1]);
+        c->log_error(this, QStringLiteral("_on_message_received(): Invalid UDP port in init: ") +
+                               msg.words[1]);
     if (c && mClientId < 0)
-        c->log_error(this, QStringLiteral("_on_message_received(): Invalid client id in init: ") + msg.words[2]);
+        c->log_error(this, QStringLiteral("_on_message_received(): Invalid client id in init: ") +
+                               msg.words[2]);
 
     if (mSending) {
         // A repeated init keeps the controllers (and their ports, named by the
         // first host name); only the client id and the UDP port change.
         if (c)
-            c->log_notice(this, QStringLiteral("_on_message_received(): Repeated init, controllers kept"));
+            c->log_notice(
+                this, QStringLiteral("_on_message_received(): Repeated init, controllers kept"));
         return;
     }
     mServerHostname = msg.words[0];
@@ -213,10 +316,12 @@ void VjoyClient::perform_send() {
         return;
     // A periodic send keeps the period's phase (so packets average one per
     // interval whatever the frame rate); an early send restarts the period.
-    mSendUpdateCountdown = SEND_UPDATE_INTERVAL + std::clamp(mSendUpdateCountdown, -SEND_UPDATE_INTERVAL, 0.0);
+    mSendUpdateCountdown =
+        SEND_UPDATE_INTERVAL + std::clamp(mSendUpdateCountdown, -SEND_UPDATE_INTERVAL, 0.0);
     if (mClientId < 0 || mServerUdpPort < 0)
         return;
-    send_packet(mUpdatePacket->create_packet(mClientId, controllers()), mServerAddress, mServerUdpPort);
+    send_packet(mUpdatePacket->create_packet(mClientId, controllers()), mServerAddress,
+                mServerUdpPort);
 }
 
 bool VjoyClient::send_packet(const QByteArray& data, const QString& address, int port) {
@@ -233,7 +338,8 @@ bool VjoyClient::send_packet(const QByteArray& data, const QString& address, int
         mSendFailing = !ok;
         if (!ok)
             if (auto* c = tuvi::core())
-                c->log_error(this, QVariantList{QStringLiteral("send_packet():"), mUdp->errorString()});
+                c->log_error(this,
+                             QVariantList{QStringLiteral("send_packet():"), mUdp->errorString()});
     }
     return ok;
 }

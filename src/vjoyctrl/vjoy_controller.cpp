@@ -51,7 +51,8 @@ void VjoyController::set_status(const QString& status) {
         port->put_data(status);
 }
 
-data_router::InputPort* VjoyController::add_input_port(const QString& name, int type, int button_idx) {
+data_router::InputPort* VjoyController::add_input_port(const QString& name, int type,
+                                                       int button_idx) {
     auto* router = data_router::router();
     if (!router)
         return nullptr;
@@ -79,6 +80,14 @@ void VjoyController::remove_input_port(data_router::InputPort* port) {
     disconnect(port, nullptr, this, nullptr);
     if (auto* router = data_router::router())
         router->remove_port(port);
+}
+
+QStringList VjoyController::enabled_axes() const {
+    QStringList out;
+    for (const QLatin1StringView name : AXIS_NAMES)
+        if (mInputPorts.contains(QString(name)))
+            out << QString(name);
+    return out;
 }
 
 void VjoyController::vjoy_config_changed(const QString& name, const QString& value) {

@@ -373,7 +373,7 @@ void TstVjoyClient::lost_connection_logged_once() {
         QCoreApplication::processEvents();
     }
     QCOMPARE(c->connection()->get_status(), Connection::STATUS_ERROR);
-    QCOMPARE(mWorld->log_texts(), QStringList{QStringLiteral("error:, 3")});
+    QCOMPARE(mWorld->log_texts(), QStringList{QStringLiteral("error:, 3 (connection refused)")});
     QCOMPARE(mWorld->log_texts(QStringLiteral("debug")).count(QStringLiteral("connecting")), 1);
 }
 
