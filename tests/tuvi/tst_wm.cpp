@@ -1,11 +1,12 @@
-#include "tst_canvas_support.h"
 #include "platform/func_ref.h"
+#include "tst_canvas_support.h"
 #include "tuvi/lib/canvas_window.h"
 #include "tuvi/wm/taskbar.h"
 
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 using namespace tuvi_test;
 using E = platform::InputEvent;
@@ -13,7 +14,8 @@ using E = platform::InputEvent;
 namespace {
 
 QVariantMap task_with(tuvi::Canvas* canvas, const QString& name = QStringLiteral("t")) {
-    return {{QStringLiteral("name"), name}, {QStringLiteral("canvas"), QVariant::fromValue<QObject*>(canvas)}};
+    return {{QStringLiteral("name"), name},
+            {QStringLiteral("canvas"), QVariant::fromValue<QObject*>(canvas)}};
 }
 
 QList<int> item_ids(tuvi::TaskBar* bar) {
@@ -25,7 +27,7 @@ QList<int> item_ids(tuvi::TaskBar* bar) {
 
 // Asks for the dangling control when its canvas sees a release.
 class DropTarget : public QObject, public tuvi::CanvasInputReceiver {
-public:
+  public:
     tuvi::WindowManager* wm = nullptr;
     QList<QWidget*> seen;
     void _canvas_input(const E& e) override {
@@ -38,7 +40,7 @@ public:
 
 class TstWm : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void taskbar_places_child_tasks();
     void removal_hands_over();
     void show_task_geometry_data();
@@ -46,6 +48,9 @@ private slots:
     void fullscreen_hides_taskbar();
     void back_requests_data();
     void back_requests();
+    void back_keys_data();
+    void back_keys();
+    void empty_desktop_paints_only_itself();
     void dangling_control_is_dropped_after_targets();
     void pick_up_without_touch_destroys();
     void pick_up_after_mouse_hover_destroys();
@@ -62,7 +67,8 @@ void TstWm::taskbar_places_child_tasks() {
     const int a1 = core->add_task(task_with(c), a);
     const int a2 = core->add_task(task_with(c), a);
     const int b1 = core->add_task(task_with(c), b);
-    const int factory = core->add_task({{QStringLiteral("type"), QStringLiteral("widget_factory")}});
+    const int factory =
+        core->add_task({{QStringLiteral("type"), QStringLiteral("widget_factory")}});
     const int orphan = core->add_task(task_with(c), factory);
     QCOMPARE(item_ids(bar), (QList<int>{a, a1, a2, b, b1}));
     QVERIFY(!bar->item_for(factory) && !bar->item_for(orphan));
@@ -123,16 +129,17 @@ void TstWm::show_task_geometry_data() {
     QTest::addColumn<bool>("turned");
     QTest::addColumn<QSize>("canvas_after");
     QTest::newRow("fixed 800x480 turned, scale 1")
-        << QSize(480, 800) << false << QSize(800, 480) << QSize() << QRect(0, 0, 480, 800) << true << QSize(800, 480);
+        << QSize(480, 800) << false << QSize(800, 480) << QSize() << QRect(0, 0, 480, 800) << true
+        << QSize(800, 480);
     QTest::newRow("fixed 320x240 upright, scale 1.5")
-        << QSize(480, 800) << false << QSize(320, 240) << QSize() << QRect(0, 220, 480, 360) << false
-        << QSize(320, 240);
+        << QSize(480, 800) << false << QSize(320, 240) << QSize() << QRect(0, 220, 480, 360)
+        << false << QSize(320, 240);
     QTest::newRow("resizable min 900x900 at half size")
-        << QSize(450, 800) << true << QSize(100, 100) << QSize(900, 900) << QRect(0, 175, 450, 450) << false
-        << QSize(900, 900);
+        << QSize(450, 800) << true << QSize(100, 100) << QSize(900, 900) << QRect(0, 175, 450, 450)
+        << false << QSize(900, 900);
     QTest::newRow("resizable fills the frame")
-        << QSize(480, 800) << true << QSize(100, 100) << QSize(200, 200) << QRect(0, 0, 480, 800) << false
-        << QSize(480, 800);
+        << QSize(480, 800) << true << QSize(100, 100) << QSize(200, 200) << QRect(0, 0, 480, 800)
+        << false << QSize(480, 800);
 }
 
 void TstWm::show_task_geometry() {
@@ -196,9 +203,9 @@ void TstWm::back_requests() {
     if (go_back >= 0)
         p.insert(QStringLiteral("ops"),
                  QVariantMap{{QStringLiteral("go_back"), platform::FuncRef::make([&calls, go_back] {
-                                                            ++calls;
-                                                            return go_back == 1;
-                                                        }).to_variant()}});
+                                                             ++calls;
+                                                             return go_back == 1;
+                                                         }).to_variant()}});
     shell.core()->add_task(p);
     for (int i = 0; i < quits_after_each.size(); ++i) {
         // The desktop window's close button is a back request.
@@ -208,6 +215,73 @@ void TstWm::back_requests() {
         QVERIFY(shell.view->isVisible());
     }
     QCOMPARE(calls, go_back >= 0 ? int(quits_after_each.size()) : 0);
+}
+
+void TstWm::back_keys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("quits");
+    QTest::newRow("platform back") << int(Qt::Key_Back) << 1;
+    QTest::newRow("escape") << int(Qt::Key_Escape) << 1;
+    QTest::newRow("other key") << int(Qt::Key_A) << 0;
+}
+
+void TstWm::back_keys() {
+    QFETCH(int, key);
+    QFETCH(int, quits);
+    Shell shell;
+    auto* canvas = make_canvas(shell.fixture->root(), {100, 100});
+    Recorder keys(QStringLiteral("keys"));
+    platform::add_to_group(&keys, tuvi::input_group_name(canvas));
+    int calls = 0;
+    QVariantMap p = task_with(canvas);
+    p.insert(QStringLiteral("ops"),
+             QVariantMap{{QStringLiteral("go_back"), platform::FuncRef::make([&calls] {
+                                                         ++calls;
+                                                         return true;
+                                                     }).to_variant()}});
+    shell.core()->add_task(p);
+    QWindow* w = shell.view->windowHandle();
+    QVERIFY(w);
+    // A back key asks the active task to go back, once per press and release.
+    QTest::keyClick(w, Qt::Key(key));
+    QCOMPARE(calls, quits);
+    QCOMPARE(shell.quits, 0);
+    // It is not also an input event of the canvas.
+    QCOMPARE(keys.events.size(), quits ? 0 : 2);
+    // Without a task that goes back, a back key ends the application.
+    shell.core()->remove_task(shell.wm->active_task_id());
+    QTest::keyClick(w, Qt::Key(key));
+    QCOMPARE(shell.quits, quits);
+}
+
+void TstWm::empty_desktop_paints_only_itself() {
+    Shell shell({480, 864});
+    const QColor desktop(0x1b, 0x23, 0x2c);
+    const QColor mark(0x3a, 0x47, 0x55);
+    auto check = [&](const char* when) {
+        QWidget* d = shell.wm->desktop();
+        const QImage image = d->grab().toImage();
+        // The top-left corner, where a window without a canvas lies, is desktop.
+        for (const QPoint at : {QPoint(2, 2), QPoint(50, 15), QPoint(98, 28), QPoint(200, 200)})
+            QVERIFY2(image.pixelColor(at) == desktop,
+                     qPrintable(QStringLiteral("%1: %2 at %3,%4")
+                                    .arg(QLatin1String(when), image.pixelColor(at).name())
+                                    .arg(at.x())
+                                    .arg(at.y())));
+        // The name is drawn in the centre.
+        int marked = 0;
+        for (int y = d->height() / 2 - 20; y < d->height() / 2 + 20; ++y)
+            for (int x = d->width() / 2 - 40; x < d->width() / 2 + 40; ++x)
+                marked += near_colour(image.pixelColor(x, y), mark, 8);
+        QVERIFY2(marked > 20, when);
+    };
+    check("at start");
+    auto* canvas = make_canvas(shell.fixture->root(), {100, 100});
+    const int id = shell.core()->add_task(task_with(canvas));
+    QVERIFY(shell.wm->window()->has_canvas());
+    shell.core()->remove_task(id);
+    QVERIFY(!shell.wm->window()->has_canvas());
+    check("after the last task");
 }
 
 void TstWm::dangling_control_is_dropped_after_targets() {
@@ -243,7 +317,7 @@ void TstWm::dangling_control_is_dropped_after_targets() {
     // control still existed.
     QVERIFY(!target.seen.isEmpty());
     QVERIFY(!target.seen.contains(nullptr));
-    QVERIFY(control.isNull());          // and is destroyed right after
+    QVERIFY(control.isNull()); // and is destroyed right after
     QVERIFY(!shell.wm->get_dangling_control(2));
     QVERIFY(!platform::is_in_group(shell.wm, shell.root()->group_name()));
 }

@@ -44,7 +44,8 @@ void announce_changes(const QHash<QObject*, bool>& before) {
 
 CanvasWindow::CanvasWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("window"));
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Opaque only while it shows a canvas: an empty window paints nothing.
+    setAttribute(Qt::WA_NoSystemBackground);
 }
 
 CanvasWindow::~CanvasWindow() {
@@ -78,6 +79,7 @@ void CanvasWindow::show_canvas(Canvas* canvas, std::optional<QRectF> region) {
         mCanvas->remove_display(this);
     }
     mCanvas = canvas;
+    setAttribute(Qt::WA_OpaquePaintEvent, canvas != nullptr);
     if (!canvas) {
         mRegion.reset();
         disable_canvas_input(this);
@@ -88,6 +90,7 @@ void CanvasWindow::show_canvas(Canvas* canvas, std::optional<QRectF> region) {
         mChangedConn =
             connect(canvas, &QGraphicsScene::changed, this, &CanvasWindow::canvas_changed);
         mDestroyedConn = connect(canvas, &QObject::destroyed, this, [this] {
+            setAttribute(Qt::WA_OpaquePaintEvent, false);
             mRegion.reset();
             disable_canvas_input(this);
             update();
@@ -185,18 +188,19 @@ void CanvasWindow::wheelEvent(QWheelEvent* event) {
         event->ignore();
         return;
     }
-    QPoint delta = event->angleDelta();
-    if (mTurned) // the canvas's down is the screen's left
-        delta = QPoint(delta.y(), -delta.x());
+    // The delta is kept as it is, also in a turned window: a wheel scrolls a
+    // list along the list's own axis.
     event->setAccepted(
-        mCanvas->send_wheel_event(map_to_canvas(in_view), delta, event->modifiers()));
+        mCanvas->send_wheel_event(map_to_canvas(in_view), event->angleDelta(), event->modifiers()));
 }
 
 void CanvasWindow::paintEvent(QPaintEvent* event) {
+    if (!mCanvas)
+        return; // what lies below shows through
     QPainter p(this);
     p.fillRect(event->rect(), BACKGROUND);
     const QRectF r = effective_region();
-    if (!mCanvas || mSize.isEmpty() || r.isEmpty())
+    if (mSize.isEmpty() || r.isEmpty())
         return;
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QTransform to_local = frame_to_local();

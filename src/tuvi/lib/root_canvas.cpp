@@ -186,7 +186,8 @@ bool RootCanvas::translate(QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         auto* ke = static_cast<QKeyEvent*>(event);
-        if (ke->key() == Qt::Key_Back) {
+        // Escape on a keyboard is the platform's back key.
+        if (ke->key() == Qt::Key_Back || ke->key() == Qt::Key_Escape) {
             if (event->type() == QEvent::KeyRelease && !ke->isAutoRepeat() && on_back_request)
                 on_back_request();
             return true;

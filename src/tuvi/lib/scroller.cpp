@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QLineF>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
 
@@ -213,6 +214,22 @@ void ScrollerInputArea::mouseReleaseEvent(QMouseEvent* event) {
 }
 void ScrollerInputArea::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
+}
+
+void ScrollerInputArea::wheelEvent(QWheelEvent* event) {
+    QWidget* content = mContainer->content();
+    if (!content) {
+        event->ignore();
+        return;
+    }
+    const QPointF steps = QPointF(event->angleDelta()) / 120.0 * WHEEL_STEP;
+    // A list that scrolls only sideways (the task bar) takes the plain wheel too.
+    const bool sideways =
+        content->width() > mContainer->width() && content->height() <= mContainer->height();
+    const QPointF v = sideways && steps.x() == 0 ? QPointF(steps.y(), 0) : steps;
+    const QPoint before = content->pos();
+    mContainer->scroll(v);
+    event->setAccepted(content->pos() != before);
 }
 
 } // namespace tuvi

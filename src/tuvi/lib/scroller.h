@@ -49,6 +49,8 @@ class ScrollerInputArea : public QWidget, public platform::Node, public CanvasIn
     enum State { STATE_INACTIVE = 0, STATE_SELECT = 1, STATE_SCROLL = 2 };
     static constexpr double SELECT_TIMEOUT = 0.5;
     static constexpr double SELECT_DISTANCE = 5.0;
+    // Pixels scrolled per wheel step (120 eighths of a degree).
+    static constexpr double WHEEL_STEP = 48.0;
 
     explicit ScrollerInputArea(ScrollerContainer* container);
 
@@ -67,6 +69,7 @@ class ScrollerInputArea : public QWidget, public platform::Node, public CanvasIn
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
   private:
     void join();
