@@ -1,8 +1,10 @@
 #include "platform/func_ref.h"
 #include "tst_canvas_support.h"
 #include "tuvi/lib/canvas_window.h"
+#include "tuvi/lib/scroller.h"
 #include "tuvi/wm/taskbar.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -51,6 +53,8 @@ class TstWm : public QObject {
     void back_keys_data();
     void back_keys();
     void empty_desktop_paints_only_itself();
+    void taskbar_names_the_active_task();
+    void taskbar_item_shows_pressed_while_down();
     void dangling_control_is_dropped_after_targets();
     void pick_up_without_touch_destroys();
     void pick_up_after_mouse_hover_destroys();
@@ -282,6 +286,64 @@ void TstWm::empty_desktop_paints_only_itself() {
     shell.core()->remove_task(id);
     QVERIFY(!shell.wm->window()->has_canvas());
     check("after the last task");
+}
+
+void TstWm::taskbar_names_the_active_task() {
+    Shell shell({480, 864});
+    auto* core = shell.core();
+    auto* bar = shell.wm->taskbar();
+    QLabel* title = bar->active_title();
+    const QString long_name = QStringLiteral("A task with a name far too long for the task bar");
+    const int a = core->add_task(
+        task_with(make_canvas(shell.fixture->root(), {100, 100}), QStringLiteral("Logger")));
+    QCOMPARE(title->text(), QStringLiteral("Logger"));
+    const int b =
+        core->add_task(task_with(make_canvas(shell.fixture->root(), {100, 100}), long_name));
+    QCOMPARE(bar->active_title_text(), long_name);
+    // Cut to its place beside the ops button, with an ellipsis.
+    QVERIFY(title->text().endsWith(QChar(0x2026)));
+    QVERIFY(title->fontMetrics().horizontalAdvance(title->text()) <= title->width());
+    QCOMPARE(title->geometry().right() + 1, bar->ops_button()->geometry().left());
+    QVERIFY(bar->items_scroller()->geometry().right() < title->geometry().left());
+    shell.wm->show_task(a);
+    QCOMPARE(title->text(), QStringLiteral("Logger"));
+    core->change_task(a, {{QStringLiteral("name"), QStringLiteral("Log")}});
+    QCOMPARE(title->text(), QStringLiteral("Log"));
+    // The last task gone: no name.
+    core->remove_task(b);
+    core->remove_task(a);
+    QCOMPARE(title->text(), QString());
+}
+
+void TstWm::taskbar_item_shows_pressed_while_down() {
+    Shell shell({480, 864});
+    auto* core = shell.core();
+    auto* bar = shell.wm->taskbar();
+    const int a = core->add_task(
+        task_with(make_canvas(shell.fixture->root(), {100, 100}), QStringLiteral("a")));
+    core->add_task(task_with(make_canvas(shell.fixture->root(), {100, 100}), QStringLiteral("b")));
+    QCoreApplication::processEvents();
+    tuvi::TaskBarItem* item = bar->item_for(a);
+    const QPointF at = QPointF(item->mapTo(shell.view, item->rect().center()));
+    auto* root = shell.root();
+    root->handle_event(touch(0, at, true));
+    QVERIFY(item->button()->isDown());
+    QCOMPARE(shell.wm->active_task_id(), a + 1); // not selected before the release
+    root->handle_event(touch(0, at, false));
+    QVERIFY(!item->button()->isDown());
+    QCOMPARE(shell.wm->active_task_id(), a);
+    shell.fixture->engine().flush_end_of_frame();
+
+    // A press that turns into a scroll drops the mark and selects nothing.
+    const int shown = shell.wm->active_task_id();
+    tuvi::TaskBarItem* other = bar->item_for(a + 1);
+    const QPointF p = QPointF(other->mapTo(shell.view, other->rect().center()));
+    root->handle_event(touch(0, p, true));
+    QVERIFY(other->button()->isDown());
+    root->handle_event(drag(0, p + QPointF(20, 0)));
+    QVERIFY(!other->button()->isDown());
+    root->handle_event(touch(0, p + QPointF(20, 0), false));
+    QCOMPARE(shell.wm->active_task_id(), shown);
 }
 
 void TstWm::dangling_control_is_dropped_after_targets() {

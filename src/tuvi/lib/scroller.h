@@ -3,6 +3,7 @@
 #include "input_dispatch.h"
 #include "platform/node.h"
 
+#include <QAbstractButton>
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
@@ -78,6 +79,10 @@ class ScrollerInputArea : public QWidget, public platform::Node, public CanvasIn
     void deliver_click();
     void on_frame(double delta);
     void set_counting(bool on);
+    // The button under the followed touch shows pressed while the touch may
+    // still become a tap.
+    void mark_pressed(const QPointF& view_pos);
+    void unmark_pressed();
 
     ScrollerContainer* mContainer;
     State mState = STATE_INACTIVE;
@@ -87,6 +92,7 @@ class ScrollerInputArea : public QWidget, public platform::Node, public CanvasIn
     double mSelectTimeout = 0.0;
     QMetaObject::Connection mFrameConn;
     QString mGroup;
+    QPointer<QAbstractButton> mPressed;
 };
 
 } // namespace tuvi
