@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -24,6 +25,15 @@ class OpenConnectionDialog : public QWidget {
 
     // The port field's integer value; text that is not a number gives 0.
     int port_value() const;
+    // True when the port field holds a port from 1 to 65535.
+    bool port_acceptable() const;
+    // Why the last Connect was refused, empty when it was not.
+    QString error_text() const;
+    QLabel* error_label() const { return mError; }
+
+    // Connect: with an acceptable port emits connect_button_pressed; otherwise
+    // says why in the dialog and puts the focus on the port.
+    void try_connect();
 
   signals:
     void cancel_button_pressed();
@@ -34,6 +44,7 @@ class OpenConnectionDialog : public QWidget {
     QLineEdit* mPortEdit;
     QPushButton* mCancelButton;
     QPushButton* mConnectButton;
+    QLabel* mError;
 };
 
 // The task's panel; holds the open-connection dialog.
