@@ -9,7 +9,10 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -64,23 +67,32 @@ int main(int argc, char** argv) {
     view.resize(640, 480);
     view.show();
     int serial = 0;
-    // The first sample starts once the view is full of text, so both samples
-    // paint a full view.
-    while (serial < 40)
-        view.add_entry(entry(serial++, int(*c)));
-    const Sample first = add_entries(view, int(*s), int(*c), serial);
-    while (serial < int(*n))
-        view.add_entry(entry(serial++, int(*c)));
-    const int later_from = serial;
-    const Sample later = add_entries(view, int(*s), int(*c), serial);
-    std::printf("log_view: %d-character entries, %d timed per sample and column, view 640x480\n",
-                int(*c), int(*s));
-    std::printf("  %-28s %12s %18s\n", "", "add ms/entry", "add+paint ms/entry");
-    std::printf("  %-28s %12.4f %18.4f\n", "first entries (from 40)", first.add_ms, first.frame_ms);
-    std::printf("  %-21s %6d %12.4f %18.4f\n", "after", later_from, later.add_ms, later.frame_ms);
-    std::printf("  %-28s %12.2f %18.2f   (kept %d, dropped %lld)\n", "ratio later/first",
-                first.add_ms > 0 ? later.add_ms / first.add_ms : 0.0,
-                first.frame_ms > 0 ? later.frame_ms / first.frame_ms : 0.0, view.entry_count(),
+    // Samples start once the view is full of text, so all of them paint a full
+    // view; those before MAX_ENTRIES add only, those after also drop the oldest.
+    const int bound = tuvi::LogControl::MAX_ENTRIES;
+    std::vector<int> points{40, bound / 2, bound - 2 * int(*s) - 1, int(*n), 4 * int(*n)};
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    std::printf("log_view: %d-character entries, %d timed per sample and column, view 640x480, "
+                "at most %d kept\n",
+                int(*c), int(*s), bound);
+    std::printf("  %-26s %12s %18s\n", "log holds (entries added)", "add ms/entry",
+                "add+paint ms/entry");
+    std::optional<Sample> first;
+    Sample last{};
+    for (const int point : points) {
+        while (serial < point)
+            view.add_entry(entry(serial++, int(*c)));
+        const int at = serial;
+        last = add_entries(view, int(*s), int(*c), serial);
+        if (!first)
+            first = last;
+        std::printf("  %-26d %12.4f %18.4f%s\n", at, last.add_ms, last.frame_ms,
+                    at >= bound ? "   (dropping the oldest)" : "");
+    }
+    std::printf("  %-26s %12.2f %18.2f   (kept %d, dropped %lld)\n", "ratio last/first",
+                first->add_ms > 0 ? last.add_ms / first->add_ms : 0.0,
+                first->frame_ms > 0 ? last.frame_ms / first->frame_ms : 0.0, view.entry_count(),
                 static_cast<long long>(view.dropped_count()));
     return 0;
 }
