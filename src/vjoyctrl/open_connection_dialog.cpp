@@ -96,7 +96,7 @@ VjoyClientGui::VjoyClientGui(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addStretch();
     layout->addWidget(mDialog, 0, Qt::AlignHCenter);
-    layout->addWidget(mStatus);
+    layout->addWidget(mStatus, 0, Qt::AlignHCenter);
     layout->addStretch();
 }
 

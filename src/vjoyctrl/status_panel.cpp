@@ -18,6 +18,8 @@ QLabel* plain_label(const QString& name, QWidget* parent) {
 
 StatusPanel::StatusPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("status_panel"));
+    setMinimumWidth(320);
+    setMaximumWidth(560);
     mState = plain_label(QStringLiteral("state_label"), this);
     QFont big = mState->font();
     big.setPixelSize(20);
