@@ -6,6 +6,7 @@
 #include "platform/resource_tree.h"
 #include "platform/scene_registry.h"
 #include "register_all.h"
+#include "tuvi/startup.h"
 #include "tuvi/tuvi.h"
 
 #include <QApplication>
@@ -87,13 +88,8 @@ int main(int argc, char** argv) {
         startup->setParent(&root);
         platform::make_ready(startup);
     }
-    for (const QString& url : parser.positionalArguments()) {
-        if (core->open(url))
-            continue;
-        const QString message = QStringLiteral("no handler for URL ") + url;
-        std::fprintf(stderr, "tuvi: %s\n", qPrintable(message));
-        core->log_error(core, message);
-    }
+    for (const QString& line : tuvi::open_command_line_urls(core, parser.positionalArguments()))
+        std::fprintf(stderr, "%s\n", qPrintable(line));
 
     const int rc = app.exec();
     // The core goes first, so modules remove their ports from a live router.
