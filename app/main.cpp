@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
     parser.addVersionOption();
     QCommandLineOption data_dir(
         {QStringLiteral("data-dir")},
-        QStringLiteral("Keep user data in DIR instead of the application data folder."),
-        QStringLiteral("DIR"));
+                                QStringLiteral("Keep user data in DIR instead of the application data folder."),
+                                QStringLiteral("DIR"));
     QCommandLineOption list_modules({QStringLiteral("list-modules")},
                                     QStringLiteral("Print the modules found and exit."));
     parser.addOption(data_dir);

@@ -17,7 +17,7 @@ QStringList open_command_line_urls(Tuvi* core, const QStringList& urls);
 // The main scene: spawns the start-up modules in order, then removes itself.
 class Startup : public QObject, public platform::Node {
     Q_OBJECT
-  public:
+public:
     Startup();
     void ready() override;
 

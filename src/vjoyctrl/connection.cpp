@@ -3,9 +3,9 @@
 #include "platform/engine.h"
 #include "tuvi/tuvi.h"
 
+#include <algorithm>
 #include <QPointer>
 #include <QTcpSocket>
-#include <algorithm>
 
 namespace vjoyctrl {
 
@@ -90,8 +90,7 @@ void Connection::poll() {
 void Connection::receive_data() {
     if (!mStream)
         return;
-    const qint64 want =
-        std::min<qint64>(mStream->bytesAvailable(), MAX_PENDING - mSplitter.pending());
+    const qint64 want = std::min<qint64>(mStream->bytesAvailable(), MAX_PENDING - mSplitter.pending());
     if (want > 0) {
         QByteArray bytes(want, Qt::Uninitialized);
         const qint64 got = mStream->read(bytes.data(), want);
@@ -110,8 +109,7 @@ void Connection::receive_data() {
             if (auto* c = tuvi::core())
                 c->log_error(this, error == LineSplitter::Error::LineTooLong
                                        ? QStringLiteral("_receive_data(): Line too long, dropped")
-                                       : QStringLiteral(
-                                             "_receive_data(): Line is not valid UTF-8, dropped"));
+                                       : QStringLiteral("_receive_data(): Line is not valid UTF-8, dropped"));
         });
 }
 

@@ -17,7 +17,7 @@ namespace vjoyctrl {
 // repeating timer "io_timer" polls the stream and splits what arrived into lines.
 class Connection : public QObject {
     Q_OBJECT
-  public:
+public:
     static constexpr double IO_INTERVAL = 0.05;
     // Stream status numbers as the log shows them.
     enum Status { STATUS_NONE = 0, STATUS_CONNECTING = 1, STATUS_CONNECTED = 2, STATUS_ERROR = 3 };
@@ -39,12 +39,12 @@ class Connection : public QObject {
     // One poll tick (what "io_timer" runs).
     void poll();
 
-  signals:
+signals:
     void message_received(const QString& text);
     // At the poll tick that sees a new status (before that tick's lines).
     void status_changed(vjoyctrl::Connection::Status status);
 
-  private:
+private:
     void receive_data();
 
     QTcpSocket* mStream = nullptr;

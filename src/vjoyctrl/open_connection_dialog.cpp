@@ -51,8 +51,7 @@ OpenConnectionDialog::OpenConnectionDialog(QWidget* parent) : QWidget(parent) {
     layout->addWidget(mError);
     layout->addLayout(buttons);
 
-    connect(mCancelButton, &QPushButton::clicked, this,
-            &OpenConnectionDialog::cancel_button_pressed);
+    connect(mCancelButton, &QPushButton::clicked, this, &OpenConnectionDialog::cancel_button_pressed);
     connect(mConnectButton, &QPushButton::clicked, this, &OpenConnectionDialog::try_connect);
     // Enter goes to the next field; in the last one it presses Connect.
     connect(mAddressEdit, &QLineEdit::returnPressed, mPortEdit,
@@ -84,8 +83,7 @@ void OpenConnectionDialog::try_connect() {
 
 int OpenConnectionDialog::port_value() const {
     const qint64 v = parse_int_word(mPortEdit->text().trimmed()).value_or(0);
-    return int(
-        std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return int(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 VjoyClientGui::VjoyClientGui(QWidget* parent) : QWidget(parent) {

@@ -13,7 +13,7 @@ class StatusPanel;
 // Asks for the server: "address_edit", "port_edit", "cancel_button", "connect_button".
 class OpenConnectionDialog : public QWidget {
     Q_OBJECT
-  public:
+public:
     static constexpr int DEFAULT_PORT = 6000;
 
     explicit OpenConnectionDialog(QWidget* parent = nullptr);
@@ -35,11 +35,11 @@ class OpenConnectionDialog : public QWidget {
     // says why in the dialog and puts the focus on the port.
     void try_connect();
 
-  signals:
+signals:
     void cancel_button_pressed();
     void connect_button_pressed(const QString& address, int port);
 
-  private:
+private:
     QLineEdit* mAddressEdit;
     QLineEdit* mPortEdit;
     QPushButton* mCancelButton;
@@ -50,13 +50,13 @@ class OpenConnectionDialog : public QWidget {
 // The task's panel; holds the open-connection dialog.
 class VjoyClientGui : public QWidget {
     Q_OBJECT
-  public:
+public:
     explicit VjoyClientGui(QWidget* parent = nullptr);
     OpenConnectionDialog* get_open_connection_dialog() const { return mDialog; }
     // Hidden until the client connects.
     StatusPanel* get_status_panel() const { return mStatus; }
 
-  private:
+private:
     OpenConnectionDialog* mDialog;
     StatusPanel* mStatus;
 };

@@ -3,11 +3,11 @@
 #include "connection.h"
 #include "gui_seams.h"
 #include "open_connection_dialog.h"
+#include "status_panel.h"
 #include "platform/engine.h"
 #include "platform/func_ref.h"
 #include "platform/icons.h"
 #include "platform/meta.h"
-#include "status_panel.h"
 #include "tuvi/tuvi.h"
 #include "update_packet.h"
 #include "value_conversion.h"
@@ -56,23 +56,16 @@ VjoyClient::~VjoyClient() {
             c->remove_task(mTaskId);
 }
 
-QImage VjoyClient::icon() const {
-    return platform::get_meta(mIcon, QStringLiteral("image")).value<QImage>();
-}
+QImage VjoyClient::icon() const { return platform::get_meta(mIcon, QStringLiteral("image")).value<QImage>(); }
 
-OpenConnectionDialog* VjoyClient::dialog() const {
-    return mGui->get_open_connection_dialog();
-}
+OpenConnectionDialog* VjoyClient::dialog() const { return mGui->get_open_connection_dialog(); }
 
-StatusPanel* VjoyClient::status_panel() const {
-    return mGui->get_status_panel();
-}
+StatusPanel* VjoyClient::status_panel() const { return mGui->get_status_panel(); }
 
 void VjoyClient::ready() {
     auto* c = tuvi::core();
     connect(dialog(), &OpenConnectionDialog::cancel_button_pressed, this, &VjoyClient::kill);
-    connect(dialog(), &OpenConnectionDialog::connect_button_pressed, this,
-            &VjoyClient::connect_to_server);
+    connect(dialog(), &OpenConnectionDialog::connect_button_pressed, this, &VjoyClient::connect_to_server);
 
     if (c) {
         QString own_path = platform::absolute_path(this);
@@ -205,8 +198,7 @@ void VjoyClient::resolve_server_address() {
         if (it != addresses.end())
             mServerUdpAddress = *it;
         else if (auto* c = tuvi::core())
-            c->log_error(this, QVariantList{QStringLiteral("Unable to resolve server address:"),
-                                            mServerAddress});
+            c->log_error(this, QVariantList{QStringLiteral("Unable to resolve server address:"), mServerAddress});
     });
 }
 
@@ -263,18 +255,15 @@ void VjoyClient::handle_init(const ControlMessage& msg) {
     mServerUdpPort = ranged_word(msg.words[1], 1, 65535);
     mClientId = ranged_word(msg.words[2], 0, 65535);
     if (c && mServerUdpPort < 0)
-        c->log_error(this, QStringLiteral("_on_message_received(): Invalid UDP port in init: ") +
-                               msg.words[1]);
+        c->log_error(this, QStringLiteral("_on_message_received(): Invalid UDP port in init: ") + msg.words[1]);
     if (c && mClientId < 0)
-        c->log_error(this, QStringLiteral("_on_message_received(): Invalid client id in init: ") +
-                               msg.words[2]);
+        c->log_error(this, QStringLiteral("_on_message_received(): Invalid client id in init: ") + msg.words[2]);
 
     if (mSending) {
         // A repeated init keeps the controllers (and their ports, named by the
         // first host name); only the client id and the UDP port change.
         if (c)
-            c->log_notice(
-                this, QStringLiteral("_on_message_received(): Repeated init, controllers kept"));
+            c->log_notice(this, QStringLiteral("_on_message_received(): Repeated init, controllers kept"));
         return;
     }
     mServerHostname = msg.words[0];
@@ -316,12 +305,10 @@ void VjoyClient::perform_send() {
         return;
     // A periodic send keeps the period's phase (so packets average one per
     // interval whatever the frame rate); an early send restarts the period.
-    mSendUpdateCountdown =
-        SEND_UPDATE_INTERVAL + std::clamp(mSendUpdateCountdown, -SEND_UPDATE_INTERVAL, 0.0);
+    mSendUpdateCountdown = SEND_UPDATE_INTERVAL + std::clamp(mSendUpdateCountdown, -SEND_UPDATE_INTERVAL, 0.0);
     if (mClientId < 0 || mServerUdpPort < 0)
         return;
-    send_packet(mUpdatePacket->create_packet(mClientId, controllers()), mServerAddress,
-                mServerUdpPort);
+    send_packet(mUpdatePacket->create_packet(mClientId, controllers()), mServerAddress, mServerUdpPort);
 }
 
 bool VjoyClient::send_packet(const QByteArray& data, const QString& address, int port) {
@@ -338,8 +325,7 @@ bool VjoyClient::send_packet(const QByteArray& data, const QString& address, int
         mSendFailing = !ok;
         if (!ok)
             if (auto* c = tuvi::core())
-                c->log_error(this,
-                             QVariantList{QStringLiteral("send_packet():"), mUdp->errorString()});
+                c->log_error(this, QVariantList{QStringLiteral("send_packet():"), mUdp->errorString()});
     }
     return ok;
 }

@@ -25,7 +25,7 @@ class VjoyClientGui;
 // its task with the open-connection dialog, and the update packets it sends.
 class VjoyClient : public QObject, public platform::Node, public SendRequester {
     Q_OBJECT
-  public:
+public:
     static constexpr double SEND_UPDATE_INTERVAL = 0.05;
 
     VjoyClient();
@@ -59,7 +59,7 @@ class VjoyClient : public QObject, public platform::Node, public SendRequester {
 
     static QString icon_path() { return QStringLiteral("vjoyctrl/icons/vjoy_client.svg"); }
 
-  private:
+private:
     void on_message_received(const QString& text);
     void handle_init(const ControlMessage& msg);
     void on_fixed_step(double delta);

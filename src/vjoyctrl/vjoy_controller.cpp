@@ -51,8 +51,7 @@ void VjoyController::set_status(const QString& status) {
         port->put_data(status);
 }
 
-data_router::InputPort* VjoyController::add_input_port(const QString& name, int type,
-                                                       int button_idx) {
+data_router::InputPort* VjoyController::add_input_port(const QString& name, int type, int button_idx) {
     auto* router = data_router::router();
     if (!router)
         return nullptr;

@@ -16,7 +16,7 @@ namespace vjoyctrl {
 
 // What a controller asks of its client: a packet at the end of the frame.
 class SendRequester {
-  public:
+public:
     virtual ~SendRequester() = default;
     virtual void send_update() = 0;
 };
@@ -26,7 +26,7 @@ class SendRequester {
 // when destroyed.
 class VjoyController : public QObject {
     Q_OBJECT
-  public:
+public:
     static constexpr int INPUT_PORT_TYPE_AXIS = 0;
     static constexpr int INPUT_PORT_TYPE_BUTTON = 1;
 
@@ -50,9 +50,8 @@ class VjoyController : public QObject {
     // The host name in lower case as one path segment, "/vjoy_server/vjoy", the id.
     static QString port_paths_prefix(const QString& server_hostname, int id);
 
-  private:
-    void on_input(const QVariant& old_value, const QVariant& new_value,
-                  data_router::InputPort* port);
+private:
+    void on_input(const QVariant& old_value, const QVariant& new_value, data_router::InputPort* port);
     data_router::InputPort* add_input_port(const QString& name, int type, int button_idx);
     void remove_input_port(data_router::InputPort* port);
     void set_num_buttons(qint64 n);
@@ -62,7 +61,7 @@ class VjoyController : public QObject {
     QString mPortPathsPrefix;
     JoystickState mState;
     QMap<QString, data_router::OutputPort*> mOutputPorts;
-    QMap<QString, data_router::InputPort*> mInputPorts;   // by axis key
+    QMap<QString, data_router::InputPort*> mInputPorts; // by axis key
     QMap<int, data_router::InputPort*> mButtonInputPorts; // by button index
 };
 

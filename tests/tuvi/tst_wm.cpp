@@ -1,5 +1,5 @@
-#include "platform/func_ref.h"
 #include "tst_canvas_support.h"
+#include "platform/func_ref.h"
 #include "tuvi/lib/canvas_window.h"
 #include "tuvi/lib/scroller.h"
 #include "tuvi/wm/taskbar.h"
@@ -16,8 +16,7 @@ using E = platform::InputEvent;
 namespace {
 
 QVariantMap task_with(tuvi::Canvas* canvas, const QString& name = QStringLiteral("t")) {
-    return {{QStringLiteral("name"), name},
-            {QStringLiteral("canvas"), QVariant::fromValue<QObject*>(canvas)}};
+    return {{QStringLiteral("name"), name}, {QStringLiteral("canvas"), QVariant::fromValue<QObject*>(canvas)}};
 }
 
 QList<int> item_ids(tuvi::TaskBar* bar) {
@@ -29,7 +28,7 @@ QList<int> item_ids(tuvi::TaskBar* bar) {
 
 // Asks for the dangling control when its canvas sees a release.
 class DropTarget : public QObject, public tuvi::CanvasInputReceiver {
-  public:
+public:
     tuvi::WindowManager* wm = nullptr;
     QList<QWidget*> seen;
     void _canvas_input(const E& e) override {
@@ -42,7 +41,7 @@ class DropTarget : public QObject, public tuvi::CanvasInputReceiver {
 
 class TstWm : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void taskbar_places_child_tasks();
     void removal_hands_over();
     void show_task_geometry_data();
@@ -71,8 +70,7 @@ void TstWm::taskbar_places_child_tasks() {
     const int a1 = core->add_task(task_with(c), a);
     const int a2 = core->add_task(task_with(c), a);
     const int b1 = core->add_task(task_with(c), b);
-    const int factory =
-        core->add_task({{QStringLiteral("type"), QStringLiteral("widget_factory")}});
+    const int factory = core->add_task({{QStringLiteral("type"), QStringLiteral("widget_factory")}});
     const int orphan = core->add_task(task_with(c), factory);
     QCOMPARE(item_ids(bar), (QList<int>{a, a1, a2, b, b1}));
     QVERIFY(!bar->item_for(factory) && !bar->item_for(orphan));
@@ -133,17 +131,16 @@ void TstWm::show_task_geometry_data() {
     QTest::addColumn<bool>("turned");
     QTest::addColumn<QSize>("canvas_after");
     QTest::newRow("fixed 800x480 turned, scale 1")
-        << QSize(480, 800) << false << QSize(800, 480) << QSize() << QRect(0, 0, 480, 800) << true
-        << QSize(800, 480);
+        << QSize(480, 800) << false << QSize(800, 480) << QSize() << QRect(0, 0, 480, 800) << true << QSize(800, 480);
     QTest::newRow("fixed 320x240 upright, scale 1.5")
-        << QSize(480, 800) << false << QSize(320, 240) << QSize() << QRect(0, 220, 480, 360)
-        << false << QSize(320, 240);
+        << QSize(480, 800) << false << QSize(320, 240) << QSize() << QRect(0, 220, 480, 360) << false
+        << QSize(320, 240);
     QTest::newRow("resizable min 900x900 at half size")
-        << QSize(450, 800) << true << QSize(100, 100) << QSize(900, 900) << QRect(0, 175, 450, 450)
-        << false << QSize(900, 900);
+        << QSize(450, 800) << true << QSize(100, 100) << QSize(900, 900) << QRect(0, 175, 450, 450) << false
+        << QSize(900, 900);
     QTest::newRow("resizable fills the frame")
-        << QSize(480, 800) << true << QSize(100, 100) << QSize(200, 200) << QRect(0, 0, 480, 800)
-        << false << QSize(480, 800);
+        << QSize(480, 800) << true << QSize(100, 100) << QSize(200, 200) << QRect(0, 0, 480, 800) << false
+        << QSize(480, 800);
 }
 
 void TstWm::show_task_geometry() {
@@ -207,9 +204,9 @@ void TstWm::back_requests() {
     if (go_back >= 0)
         p.insert(QStringLiteral("ops"),
                  QVariantMap{{QStringLiteral("go_back"), platform::FuncRef::make([&calls, go_back] {
-                                                             ++calls;
-                                                             return go_back == 1;
-                                                         }).to_variant()}});
+                                                            ++calls;
+                                                            return go_back == 1;
+                                                        }).to_variant()}});
     shell.core()->add_task(p);
     for (int i = 0; i < quits_after_each.size(); ++i) {
         // The desktop window's close button is a back request.
@@ -379,7 +376,7 @@ void TstWm::dangling_control_is_dropped_after_targets() {
     // control still existed.
     QVERIFY(!target.seen.isEmpty());
     QVERIFY(!target.seen.contains(nullptr));
-    QVERIFY(control.isNull()); // and is destroyed right after
+    QVERIFY(control.isNull());          // and is destroyed right after
     QVERIFY(!shell.wm->get_dangling_control(2));
     QVERIFY(!platform::is_in_group(shell.wm, shell.root()->group_name()));
 }

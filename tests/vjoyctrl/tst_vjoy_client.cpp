@@ -1,9 +1,9 @@
-#include "platform/node.h"
-#include "rlib/rlib.h"
 #include "support/core_fixture.h"
 #include "tuvi/lib/canvas.h"
-#include "tuvi/logger/log_control.h"
 #include "tuvi/logger/logger_module.h"
+#include "platform/node.h"
+#include "tuvi/logger/log_control.h"
+#include "rlib/rlib.h"
 #include "vjoyctrl/connection.h"
 #include "vjoyctrl/open_connection_dialog.h"
 #include "vjoyctrl/update_packet.h"
@@ -13,8 +13,8 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTcpServer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUdpSocket>
 #include <memory>
@@ -25,7 +25,7 @@ using namespace vjoyctrl;
 
 class TstVjoyClient : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void initTestCase();
     void init();
     void cleanup();
@@ -48,11 +48,8 @@ class TstVjoyClient : public QObject {
     void kill_during_a_put_sends_nothing();
     void own_logger_shows_own_entries();
 
-  private:
-    VjoyClient* spawn() {
-        return qobject_cast<VjoyClient*>(
-            mWorld->core()->spawn_module(QStringLiteral("vjoy_client")));
-    }
+private:
+    VjoyClient* spawn() { return qobject_cast<VjoyClient*>(mWorld->core()->spawn_module(QStringLiteral("vjoy_client"))); }
     QList<VjoyClient*> clients() const {
         QList<VjoyClient*> out;
         for (QObject* m : mWorld->core()->get_modules())
@@ -77,9 +74,7 @@ class TstVjoyClient : public QObject {
                 }
         return out;
     }
-    static void say(VjoyClient* client, const QString& line) {
-        emit client->connection()->message_received(line);
-    }
+    static void say(VjoyClient* client, const QString& line) { emit client->connection()->message_received(line); }
     // Receives every datagram waiting on mUdp.
     QList<QByteArray> datagrams() {
         QList<QByteArray> out;
@@ -102,8 +97,7 @@ void TstVjoyClient::initTestCase() {
 }
 
 void TstVjoyClient::init() {
-    mWorld = std::make_unique<tuvi_test::CoreFixture>(
-        tuvi_test::source_path(QStringLiteral("resources")));
+    mWorld = std::make_unique<tuvi_test::CoreFixture>(tuvi_test::source_path(QStringLiteral("resources")));
     mUdp = std::make_unique<QUdpSocket>();
     QVERIFY(mUdp->bind(QHostAddress::LocalHost, 0));
 }
@@ -152,12 +146,11 @@ void TstVjoyClient::opening_urls_data() {
     QTest::addColumn<int>("port");
     QTest::addColumn<bool>("dialog_visible");
     QTest::addColumn<QString>("error");
-    QTest::newRow("address and port")
-        << "vjoy://127.0.0.1:900" << 1 << "127.0.0.1" << 900 << false << "";
+    QTest::newRow("address and port") << "vjoy://127.0.0.1:900" << 1 << "127.0.0.1" << 900 << false << "";
     QTest::newRow("defaults") << "vjoy://" << 1 << "localhost" << 6000 << false << "";
     QTest::newRow("bare scheme: dialog") << "vjoy" << 1 << "" << -1 << true << "";
-    QTest::newRow("port out of range") << "vjoy://127.0.0.1:65536" << 1 << "127.0.0.1" << 65536
-                                       << false << "Failed to initialize connection";
+    QTest::newRow("port out of range") << "vjoy://127.0.0.1:65536" << 1 << "127.0.0.1" << 65536 << false
+                                       << "Failed to initialize connection";
     QTest::newRow("negative port") << "vjoy://127.0.0.1:-1" << 1 << "127.0.0.1" << -1 << false
                                    << "Failed to initialize connection";
     QTest::newRow("not ours") << "vjoy:x" << 0 << "" << 0 << false << "";
@@ -179,8 +172,7 @@ void TstVjoyClient::opening_urls() {
     QCOMPARE(c->server_address(), address);
     QCOMPARE(c->server_tcp_port(), port);
     QCOMPARE(c->dialog()->isVisibleTo(c->gui()), dialog_visible);
-    QCOMPARE(mWorld->log_texts().contains(QStringLiteral("Failed to initialize connection")),
-             !error.isEmpty());
+    QCOMPARE(mWorld->log_texts().contains(QStringLiteral("Failed to initialize connection")), !error.isEmpty());
 }
 
 void TstVjoyClient::start_shows_task_and_dialog() {
@@ -189,8 +181,7 @@ void TstVjoyClient::start_shows_task_and_dialog() {
     const QVariantMap task = mWorld->core()->get_task_properties(c->task_id()).toMap();
     QCOMPARE(task.value(QStringLiteral("name")).toString(), QStringLiteral("vJoy Client"));
     QVERIFY(!task.value(QStringLiteral("icon")).value<QImage>().isNull());
-    auto* canvas =
-        qobject_cast<tuvi::Canvas*>(task.value(QStringLiteral("canvas")).value<QObject*>());
+    auto* canvas = qobject_cast<tuvi::Canvas*>(task.value(QStringLiteral("canvas")).value<QObject*>());
     QVERIFY(canvas);
     QCOMPARE(canvas, c->canvas());
     QCOMPARE(canvas->content(), c->gui());
@@ -199,8 +190,7 @@ void TstVjoyClient::start_shows_task_and_dialog() {
     QVERIFY(c->dialog()->isVisibleTo(c->gui()));
     for (const char* name : {"address_edit", "port_edit", "cancel_button", "connect_button"})
         QVERIFY2(c->dialog()->findChild<QWidget*>(QLatin1String(name)), name);
-    for (const char* name :
-         {"icon", "canvas", "controllers", "connection", "connection/io_timer", "update_packet"})
+    for (const char* name : {"icon", "canvas", "controllers", "connection", "connection/io_timer", "update_packet"})
         QVERIFY2(platform::find_node(c, QLatin1String(name)), name);
     QVERIFY(c->controllers().isEmpty());
     mWorld->engine().advance(0.5);
@@ -271,13 +261,10 @@ void TstVjoyClient::init_creates_controllers() {
     for (int i = 0; i < 16; ++i) {
         QCOMPARE(ctrls[i]->objectName(), QStringLiteral("vjoy_controller%1").arg(i + 1));
         QCOMPARE(ctrls[i]->get_id(), i + 1);
-        QVERIFY(mWorld->router()->has_output_port(
-            QStringLiteral("gamepc/vjoy_server/vjoy%1/status").arg(i + 1)));
+        QVERIFY(mWorld->router()->has_output_port(QStringLiteral("gamepc/vjoy_server/vjoy%1/status").arg(i + 1)));
     }
     // Every message is logged at debug level with its text.
-    QVERIFY(mWorld->log_texts(QStringLiteral("debug"))
-                .join(QLatin1Char('\n'))
-                .contains(QStringLiteral("init GamePC 5000 7")));
+    QVERIFY(mWorld->log_texts(QStringLiteral("debug")).join(QLatin1Char('\n')).contains(QStringLiteral("init GamePC 5000 7")));
 }
 
 void TstVjoyClient::config_and_status_messages() {
@@ -287,10 +274,9 @@ void TstVjoyClient::config_and_status_messages() {
     QVERIFY(!mWorld->router()->has_input_port(QStringLiteral("pc/vjoy_server/vjoy1/axis_x")));
     say(c, QStringLiteral("vjoy_config 1 axis_x enabled"));
     say(c, QStringLiteral("vjoy_config 16 num_buttons 3 extra"));
-    for (const char* bad :
-         {"vjoy_config 17 axis_x enabled", "vjoy_config 0 axis_x enabled",
-          "vjoy_config -1 axis_x enabled", "vjoy_config x axis_x enabled",
-          "vjoy_config 01 axis_y enabled", "vjoy_config", "vjoy_status", "hello 1 2"})
+    for (const char* bad : {"vjoy_config 17 axis_x enabled", "vjoy_config 0 axis_x enabled",
+                            "vjoy_config -1 axis_x enabled", "vjoy_config x axis_x enabled",
+                            "vjoy_config 01 axis_y enabled", "vjoy_config", "vjoy_status", "hello 1 2"})
         say(c, QLatin1String(bad));
     QCOMPARE(vjoy_input_ports(), 4);
     QVERIFY(mWorld->router()->has_input_port(QStringLiteral("pc/vjoy_server/vjoy1/axis_x")));
@@ -300,8 +286,7 @@ void TstVjoyClient::config_and_status_messages() {
     say(c, QStringLiteral("vjoy_status 17 ok"));
     auto status = [&](int id) {
         return qobject_cast<data_router::OutputPort*>(
-                   mWorld->router()->get_output_port(
-                       QStringLiteral("pc/vjoy_server/vjoy%1/status").arg(id)))
+                   mWorld->router()->get_output_port(QStringLiteral("pc/vjoy_server/vjoy%1/status").arg(id)))
             ->mData;
     };
     QCOMPARE(status(3), QVariant(QStringLiteral("ok")));
@@ -315,8 +300,7 @@ void TstVjoyClient::repeated_init_keeps_controllers() {
     say(c, QStringLiteral("init pc 1 7"));
     say(c, QStringLiteral("vjoy_config 2 num_buttons 4"));
     const auto before = c->controllers();
-    say(c,
-        QStringLiteral("init other ") + QString::number(mUdp->localPort()) + QStringLiteral(" 9"));
+    say(c, QStringLiteral("init other ") + QString::number(mUdp->localPort()) + QStringLiteral(" 9"));
     QCOMPARE(c->controllers(), before);
     QCOMPARE(c->client_id(), 9);
     QCOMPARE(c->server_udp_port(), int(mUdp->localPort()));
@@ -332,24 +316,12 @@ void TstVjoyClient::bad_init_values_send_nothing_data() {
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("error");
-    QTest::newRow("UDP port 0") << "0"
-                                << "7"
-                                << "_on_message_received(): Invalid UDP port in init: 0";
-    QTest::newRow("UDP port 65536") << "65536"
-                                    << "7"
-                                    << "_on_message_received(): Invalid UDP port in init: 65536";
-    QTest::newRow("UDP port text") << "udp"
-                                   << "7"
-                                   << "_on_message_received(): Invalid UDP port in init: udp";
-    QTest::newRow("client id 65536") << "*"
-                                     << "65536"
-                                     << "_on_message_received(): Invalid client id in init: 65536";
-    QTest::newRow("client id negative") << "*"
-                                        << "-1"
-                                        << "_on_message_received(): Invalid client id in init: -1";
-    QTest::newRow("client id missing") << "*"
-                                       << ""
-                                       << "_on_message_received(): Invalid client id in init: ";
+    QTest::newRow("UDP port 0") << "0" << "7" << "_on_message_received(): Invalid UDP port in init: 0";
+    QTest::newRow("UDP port 65536") << "65536" << "7" << "_on_message_received(): Invalid UDP port in init: 65536";
+    QTest::newRow("UDP port text") << "udp" << "7" << "_on_message_received(): Invalid UDP port in init: udp";
+    QTest::newRow("client id 65536") << "*" << "65536" << "_on_message_received(): Invalid client id in init: 65536";
+    QTest::newRow("client id negative") << "*" << "-1" << "_on_message_received(): Invalid client id in init: -1";
+    QTest::newRow("client id missing") << "*" << "" << "_on_message_received(): Invalid client id in init: ";
 }
 
 void TstVjoyClient::bad_init_values_send_nothing() {
@@ -412,11 +384,7 @@ void TstVjoyClient::periodic_packets_and_merged_requests() {
     QVERIFY(!c->send_pending());
     const auto burst = datagrams();
     QCOMPARE(burst.size(), 1);
-    QCOMPARE(burst.first().toHex(' '), QByteArray::fromHex("0A0007"
-                                                           "0001"
-                                                           "037FBF"
-                                                           "000001FF")
-                                           .toHex(' '));
+    QCOMPARE(burst.first().toHex(' '), QByteArray::fromHex("0A0007" "0001" "037FBF" "000001FF").toHex(' '));
     // The period restarts: nothing more in the next 0.05 s less one frame.
     engine.step_frame();
     QVERIFY(datagrams().isEmpty());

@@ -17,7 +17,7 @@ class Canvas;
 // optionally only those of one source.
 class LoggerModule : public QObject, public platform::Node {
     Q_OBJECT
-  public:
+public:
     LoggerModule();
     ~LoggerModule() override;
 
@@ -39,7 +39,7 @@ class LoggerModule : public QObject, public platform::Node {
                                                      const QVariant& content,
                                                      const std::optional<QString>& filter);
 
-  private:
+private:
     void on_entry(QObject* source, const QString& level, const QVariant& content);
 
     int mTaskId = -1;

@@ -18,7 +18,7 @@ class Task;
 // A task icon that turns clockwise at its spin speed (radians per second).
 class TaskBarIcon : public QWidget {
     Q_OBJECT
-  public:
+public:
     explicit TaskBarIcon(QWidget* parent = nullptr);
     void set_image(const QImage& image);
     QImage image() const { return mImage; }
@@ -26,10 +26,10 @@ class TaskBarIcon : public QWidget {
     double spin_speed() const { return mSpeed; }
     double rotation() const { return mRotation; }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
 
-  private:
+private:
     void step(double delta);
     QImage mImage;
     double mSpeed = 0.0;
@@ -39,7 +39,7 @@ class TaskBarIcon : public QWidget {
 
 class TaskBarItem : public QWidget {
     Q_OBJECT
-  public:
+public:
     static constexpr int WIDTH = 64;
     static constexpr int HEIGHT = 56;
 
@@ -61,10 +61,10 @@ class TaskBarItem : public QWidget {
     TaskBarIcon* icon() const { return mIcon; }
     QPushButton* button() const { return mButton; }
 
-  signals:
+signals:
     void selected();
 
-  private:
+private:
     int mTaskId = -1;
     int mParentTaskId = -1;
     QPushButton* mButton;
@@ -76,16 +76,16 @@ class TaskBarItem : public QWidget {
 // The ops button: a cross that turns while the active task offers operations.
 class OpsButton : public QWidget {
     Q_OBJECT
-  public:
+public:
     explicit OpsButton(QWidget* parent = nullptr);
     QPushButton* button() const { return mButton; }
     void set_spinning(bool on);
     double rotation() const { return mRotation; }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
 
-  private:
+private:
     QPushButton* mButton;
     double mRotation = 0.0;
     QMetaObject::Connection mFrameConn;
@@ -93,7 +93,7 @@ class OpsButton : public QWidget {
 
 class TaskBar : public QWidget, public platform::Node {
     Q_OBJECT
-  public:
+public:
     static constexpr int HEIGHT = 64;
 
     explicit TaskBar(QWidget* parent = nullptr);
@@ -119,14 +119,14 @@ class TaskBar : public QWidget, public platform::Node {
     QString active_title_text() const { return mActiveTitleText; }
     QString group_name() const;
 
-  signals:
+signals:
     void task_selected(int task_id);
 
-  protected:
+protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
-  private:
+private:
     void fit_items();
     void apply(TaskBarItem* item, Task* task, bool changed);
     void show_active_title();
