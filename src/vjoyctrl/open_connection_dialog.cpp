@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,8 +57,21 @@ OpenConnectionDialog::OpenConnectionDialog(QWidget* parent) : QWidget(parent) {
     // Enter goes to the next field; in the last one it presses Connect.
     connect(mAddressEdit, &QLineEdit::returnPressed, mPortEdit,
             [this] { mPortEdit->setFocus(Qt::TabFocusReason); });
-    connect(mPortEdit, &QLineEdit::returnPressed, mConnectButton, &QPushButton::click);
+    // (A line edit with a validator reports Enter only for acceptable text; the
+    // dialog wants it always, to say what is wrong.)
+    mPortEdit->installEventFilter(this);
     connect(mPortEdit, &QLineEdit::textEdited, mError, &QLabel::hide);
+}
+
+bool OpenConnectionDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mPortEdit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            mConnectButton->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool OpenConnectionDialog::port_acceptable() const {

@@ -39,6 +39,9 @@ signals:
     void cancel_button_pressed();
     void connect_button_pressed(const QString& address, int port);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QLineEdit* mAddressEdit;
     QLineEdit* mPortEdit;

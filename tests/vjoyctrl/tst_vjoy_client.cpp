@@ -248,6 +248,15 @@ void TstVjoyClient::dialog_keys() {
     QTest::keyClick(d.port_edit(), Qt::Key_Enter);
     QCOMPARE(pressed.count(), 2);
     QVERIFY(d.connect_button()->isDefault());
+    // Enter on a port that is not one says so.
+    d.port_edit()->clear();
+    QTest::keyClicks(d.port_edit(), QStringLiteral("0"));
+    QTest::keyClick(d.port_edit(), Qt::Key_Return);
+    QCOMPARE(pressed.count(), 2);
+    QCOMPARE(d.error_text(), QStringLiteral("The port is a number from 1 to 65535."));
+    // Typing again clears the note.
+    QTest::keyClicks(d.port_edit(), QStringLiteral("1"));
+    QVERIFY(d.error_text().isEmpty());
 }
 
 void TstVjoyClient::init_creates_controllers() {
