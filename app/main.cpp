@@ -6,6 +6,7 @@
 #include "platform/resource_tree.h"
 #include "platform/scene_registry.h"
 #include "register_all.h"
+#include "tuvi/startup.h"
 #include "tuvi/tuvi.h"
 
 #include <QApplication>
@@ -40,14 +41,16 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(QStringLiteral("Touch-first remote-control desktop."));
     parser.addHelpOption();
     parser.addVersionOption();
-    QCommandLineOption data_dir({QStringLiteral("data-dir")},
+    QCommandLineOption data_dir(
+        {QStringLiteral("data-dir")},
                                 QStringLiteral("Keep user data in DIR instead of the application data folder."),
                                 QStringLiteral("DIR"));
     QCommandLineOption list_modules({QStringLiteral("list-modules")},
                                     QStringLiteral("Print the modules found and exit."));
     parser.addOption(data_dir);
     parser.addOption(list_modules);
-    parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("URLs to open after start-up."),
+    parser.addPositionalArgument(QStringLiteral("url"),
+                                 QStringLiteral("URLs to open after start-up."),
                                  QStringLiteral("[URL...]"));
     parser.process(app);
 
@@ -85,8 +88,8 @@ int main(int argc, char** argv) {
         startup->setParent(&root);
         platform::make_ready(startup);
     }
-    for (const QString& url : parser.positionalArguments())
-        core->open(url);
+    for (const QString& line : tuvi::open_command_line_urls(core, parser.positionalArguments()))
+        std::fprintf(stderr, "%s\n", qPrintable(line));
 
     const int rc = app.exec();
     // The core goes first, so modules remove their ports from a live router.

@@ -3,6 +3,7 @@
 // of as many std::function calls that store the value and count, and against bare
 // Qt signals that carry the old and new value to a counting lambda (the floor of
 // any delivery through Qt signals). Prints figures.
+#include "bench_args.h"
 #include "data_router/data_router.h"
 
 #include <QCoreApplication>
@@ -31,7 +32,7 @@ private:
 
 namespace {
 
-qint64 DELIVERIES = 4'000'000; // per measurement; the first argument replaces it
+qint64 DELIVERIES = 4'000'000; // per measurement; --deliveries replaces it
 constexpr int REPEATS = 5;     // best of
 
 struct Result {
@@ -121,9 +122,18 @@ Result measure(int fan_out, bool text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::string deliveries = std::to_string(DELIVERIES);
+    if (auto rc = bench::parse_args(argc, argv,
+                                    "Cost of a value through the data router against a plain call and "
+                                    "a Qt signal, for 1, 10 and 100 inputs.",
+                                    {{"deliveries", "N", "deliveries per measurement (100 or more)",
+                                      &deliveries}}))
+        return *rc;
+    const auto n = bench::number(argv[0], "deliveries", deliveries, 100, 1e12);
+    if (!n)
+        return 2;
+    DELIVERIES = qint64(*n);
     QCoreApplication app(argc, argv);
-    if (argc > 1)
-        DELIVERIES = std::max(100LL, QByteArray(argv[1]).toLongLong());
     std::printf("%-6s %-7s %14s %14s %14s %13s %14s\n", "value", "inputs", "router ns/val",
                 "plain ns/call", "signal ns/emit", "router/plain", "router/signal");
     quint64 checksum = 0;

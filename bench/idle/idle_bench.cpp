@@ -2,12 +2,15 @@
 // task open and with the logger open, and the time from process start to the
 // first painted frame. Starts the application, which scans the LAN: run this
 // only inside a private network namespace.
+#include "bench_args.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -43,10 +46,13 @@ void run(const QString& label, const QByteArray& spawn, double seconds) {
         std::printf("%s: could not start %s\n", qPrintable(label), TUVI_APP_PATH);
         return;
     }
+    // The marker comes on standard error: wait on that channel, so the time is
+    // taken when it arrives rather than at the next poll step.
+    app.setReadChannel(QProcess::StandardError);
     QByteArray err;
     double first_paint_ms = -1;
     while (clock.elapsed() < 15000 && app.state() == QProcess::Running) {
-        app.waitForReadyRead(50);
+        app.waitForReadyRead(int(std::max<qint64>(1, 15000 - clock.elapsed())));
         err += app.readAllStandardError();
         if (err.contains("first_paint")) {
             first_paint_ms = double(clock.nsecsElapsed()) / 1e6;
@@ -73,8 +79,18 @@ void run(const QString& label, const QByteArray& spawn, double seconds) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::string seconds_text = "10";
+    if (auto rc = bench::parse_args(argc, argv,
+                                    "Idle CPU of the application with no task and with the logger open, "
+                                    "and its time to the first painted frame.\nRun it inside a private "
+                                    "network namespace.",
+                                    {{"seconds", "S", "idle time measured per case", &seconds_text}}))
+        return *rc;
+    const auto seconds_value = bench::number(argv[0], "seconds", seconds_text, 0.1, 3600);
+    if (!seconds_value)
+        return 2;
+    const double seconds = *seconds_value;
     QCoreApplication qapp(argc, argv);
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     run(QStringLiteral("no_task"), {}, seconds);
     run(QStringLiteral("logger_open"), "logger", seconds);
     return 0;

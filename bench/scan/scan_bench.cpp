@@ -3,6 +3,7 @@
 // the real clock. Prints the time from start_scan until every listener was
 // reported, the CPU time used, and the longest frame interval, against an idle
 // frame loop measured by the same run.
+#include "bench_args.h"
 #include "data_router/data_router.h"
 #include "network_scanners/network_scanner_service.h"
 #include "network_scanners/network_scanners.h"
@@ -44,6 +45,12 @@ struct FrameWatch {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (auto rc = bench::parse_args(argc, argv,
+                                    "One scan on the real clock against RFB listeners on 192.168.77.0/24 "
+                                    "of loopback: time until all are found, CPU time, longest frame.\n"
+                                    "Run it inside a private network namespace.",
+                                    {}))
+        return *rc;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (!tuvi_test::in_private_namespace()) {

@@ -1,7 +1,9 @@
 // Button presses driven through the data router to a fake feeder server on
 // loopback: delay from the port change to the datagram's arrival, in frames and
 // milliseconds, against a bare loopback datagram; and packets per second at idle.
-// Run inside a private network namespace: netns-run build/.../vjoy_latency [presses]
+// Run inside a private network namespace (loopback only),
+// build/.../vjoy_latency [--presses N]
+#include "bench_args.h"
 #include "data_router/data_router.h"
 #include "fakes/vjoy_fake_server.h"
 #include "platform/engine.h"
@@ -26,19 +28,29 @@
 
 namespace {
 
+// Both wait on the event loop, which sleeps until a socket or timer wakes it
+// (a loop of processEvents(WaitForMoreEvents, ms) returns at once when nothing
+// is pending and would spin a core instead).
 bool run_until(const std::function<bool()>& done, int timeout_ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < timeout_ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(1);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(timeout_ms, &loop, &QEventLoop::quit);
+    check.start();
+    loop.exec();
     return done();
 }
 
 void run_for(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 struct Stats {
@@ -55,9 +67,19 @@ Stats stats(std::vector<double> v) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::string presses_text = "300";
+    if (auto rc = bench::parse_args(argc, argv,
+                                    "Button presses through the data router to a fake feeder server on "
+                                    "loopback: delay to the datagram, and idle packets per second.\n"
+                                    "Run it inside a private network namespace.",
+                                    {{"presses", "N", "button changes to time (10 or more)", &presses_text}}))
+        return *rc;
+    const auto presses_value = bench::number(argv[0], "presses", presses_text, 10, 1e6);
+    if (!presses_value)
+        return 2;
+    const int presses = int(*presses_value);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int presses = argc > 1 ? std::max(10, atoi(argv[1])) : 300;
 
     QTemporaryDir data;
     platform::set_user_data_dir(data.path());
@@ -154,7 +176,9 @@ int main(int argc, char** argv) {
     }
 
     const Stats d = stats(delay_ms), f = stats(delay_frames), b = stats(base_ms);
-    std::printf("vjoy_latency: %zu button changes through the data router (of %d)\n", delay_ms.size(), presses);
+    std::printf("vjoy_latency: %zu button changes through the data router (of %d); the bench sleeps in the event "
+                "loop between events\n",
+                delay_ms.size(), presses);
     std::printf("  delay ms      mean %.3f  median %.3f  p95 %.3f  max %.3f\n", d.mean, d.median, d.p95, d.max);
     std::printf("  delay frames  mean %.3f  median %.0f  p95 %.0f  max %.0f  (frame rate %.1f/s)\n", f.mean,
                 f.median, f.p95, f.max, fps);

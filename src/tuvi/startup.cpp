@@ -13,6 +13,20 @@ const QStringList Startup::MODULES = {
     QStringLiteral("virtual_gamepads"),
 };
 
+QStringList open_command_line_urls(Tuvi* core, const QStringList& urls) {
+    QStringList unhandled;
+    if (!core)
+        return unhandled;
+    for (const QString& url : urls) {
+        if (core->open(url))
+            continue;
+        const QString message = QStringLiteral("no handler for URL ") + url;
+        core->log_error(core, message);
+        unhandled << QStringLiteral("tuvi: ") + message;
+    }
+    return unhandled;
+}
+
 Startup::Startup() { setObjectName(QStringLiteral("startup")); }
 
 void Startup::ready() {

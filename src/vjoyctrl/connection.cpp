@@ -3,6 +3,7 @@
 #include "platform/engine.h"
 #include "tuvi/tuvi.h"
 
+#include <QPointer>
 #include <QTcpSocket>
 #include <algorithm>
 
@@ -48,19 +49,40 @@ Connection::Status Connection::get_status() const {
     }
 }
 
+QString Connection::error_text() const {
+    if (!mStream || mStream->error() == QAbstractSocket::UnknownSocketError)
+        return {};
+    return mStream->errorString();
+}
+
 void Connection::poll() {
     auto* c = tuvi::core();
     const Status status = get_status();
     // Each state is logged once when it is entered, not at every tick.
     const bool changed = status != mLoggedStatus;
     mLoggedStatus = status;
+    if (changed) {
+        QPointer<Connection> self(this);
+        emit status_changed(status);
+        if (!self)
+            return;
+    }
     if (status == STATUS_CONNECTING) {
         if (changed && c)
             c->log_debug(this, QStringLiteral("connecting"));
         return;
     }
-    if (status != STATUS_CONNECTED && changed && c)
-        c->log_error(this, QVariantList{QStringLiteral("error:"), int(status)});
+    if (status != STATUS_CONNECTED && changed && c) {
+        // The number, and the socket's words for it when there is an error.
+        QString reason = error_text();
+        if (!reason.isEmpty())
+            reason[0] = reason[0].toLower();
+        c->log_error(this, QVariantList{QStringLiteral("error:"),
+                                        reason.isEmpty() ? QVariant(int(status))
+                                                         : QVariant(QString::number(status) +
+                                                                    QStringLiteral(" (") + reason +
+                                                                    QLatin1Char(')'))});
+    }
     // Lines that arrived before the stream closed are still handled.
     receive_data();
 }

@@ -32,6 +32,9 @@ class Connection : public QObject {
     // 0..65535); otherwise starts "io_timer".
     bool connect_to_server(const QString& address, int port);
     Status get_status() const;
+    // The stream's last error as the socket words it ("Connection refused"),
+    // empty without one.
+    QString error_text() const;
 
     // One poll tick (what "io_timer" runs).
     void poll();
@@ -45,6 +48,8 @@ class Connection : public QObject {
 
   signals:
     void message_received(const QString& text);
+    // At the poll tick that sees a new status (before that tick's lines).
+    void status_changed(vjoyctrl::Connection::Status status);
 
   private:
     void receive_data();

@@ -2,10 +2,13 @@
 
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace vjoyctrl {
+
+class StatusPanel;
 
 // Asks for the server: "address_edit", "port_edit", "cancel_button", "connect_button".
 class OpenConnectionDialog : public QWidget {
@@ -22,16 +25,29 @@ public:
 
     // The port field's integer value; text that is not a number gives 0.
     int port_value() const;
+    // True when the port field holds a port from 1 to 65535.
+    bool port_acceptable() const;
+    // Why the last Connect was refused, empty when it was not.
+    QString error_text() const;
+    QLabel* error_label() const { return mError; }
+
+    // Connect: with an acceptable port emits connect_button_pressed; otherwise
+    // says why in the dialog and puts the focus on the port.
+    void try_connect();
 
 signals:
     void cancel_button_pressed();
     void connect_button_pressed(const QString& address, int port);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QLineEdit* mAddressEdit;
     QLineEdit* mPortEdit;
     QPushButton* mCancelButton;
     QPushButton* mConnectButton;
+    QLabel* mError;
 };
 
 // The task's panel; holds the open-connection dialog.
@@ -40,9 +56,12 @@ class VjoyClientGui : public QWidget {
 public:
     explicit VjoyClientGui(QWidget* parent = nullptr);
     OpenConnectionDialog* get_open_connection_dialog() const { return mDialog; }
+    // Hidden until the client connects.
+    StatusPanel* get_status_panel() const { return mStatus; }
 
 private:
     OpenConnectionDialog* mDialog;
+    StatusPanel* mStatus;
 };
 
 } // namespace vjoyctrl

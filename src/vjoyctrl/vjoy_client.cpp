@@ -3,7 +3,9 @@
 #include "connection.h"
 #include "gui_seams.h"
 #include "open_connection_dialog.h"
+#include "status_panel.h"
 #include "platform/engine.h"
+#include "platform/func_ref.h"
 #include "platform/icons.h"
 #include "platform/meta.h"
 #include "tuvi/tuvi.h"
@@ -58,6 +60,8 @@ QImage VjoyClient::icon() const { return platform::get_meta(mIcon, QStringLitera
 
 OpenConnectionDialog* VjoyClient::dialog() const { return mGui->get_open_connection_dialog(); }
 
+StatusPanel* VjoyClient::status_panel() const { return mGui->get_status_panel(); }
+
 void VjoyClient::ready() {
     auto* c = tuvi::core();
     connect(dialog(), &OpenConnectionDialog::cancel_button_pressed, this, &VjoyClient::kill);
@@ -72,23 +76,106 @@ void VjoyClient::ready() {
     }
 
     connect(mConnection, &Connection::message_received, this, &VjoyClient::on_message_received);
+    connect(mConnection, &Connection::status_changed, this, &VjoyClient::show_status);
+    connect(status_panel(), &StatusPanel::retry_pressed, this, &VjoyClient::retry);
 
+    // The ops button closes the client (and its logger with it).
+    QPointer<VjoyClient> self(this);
+    const QVariantMap ops{{QStringLiteral("kill"), platform::FuncRef::make([self] {
+                                                       if (self)
+                                                           self->kill();
+                                                   }).to_variant()}};
     if (c)
         mTaskId = c->add_task({
             {QStringLiteral("name"), QStringLiteral("vJoy Client")},
             {QStringLiteral("icon"), icon()},
             {QStringLiteral("canvas"), QVariant::fromValue(mCanvas)},
+            {QStringLiteral("ops"), ops},
         });
 }
 
 void VjoyClient::connect_to_server(const QString& address, int port) {
+    if (mEnded)
+        return;
     mServerAddress = address;
     mServerTcpPort = port;
-    if (!mConnection->connect_to_server(address, port))
+    mConnectedOnce = false;
+    mConnectFailure.clear();
+    if (!mConnection->connect_to_server(address, port)) {
+        mConnectFailure = address.isEmpty() ? QStringLiteral("no server address")
+                          : mConnection->error_text().isEmpty()
+                              ? QStringLiteral("invalid server address or port")
+                              : mConnection->error_text();
         if (auto* c = tuvi::core())
             c->log_error(this, QStringLiteral("Failed to initialize connection"));
+    }
     resolve_server_address();
     dialog()->hide();
+    status_panel()->show();
+    show_status();
+    show_controllers();
+}
+
+void VjoyClient::retry() {
+    if (!mEnded && !mServerAddress.isNull())
+        connect_to_server(mServerAddress, mServerTcpPort);
+}
+
+void VjoyClient::show_status() {
+    if (mEnded)
+        return;
+    const QString target = mServerAddress + QLatin1Char(':') + QString::number(mServerTcpPort);
+    StatusPanel* panel = status_panel();
+    if (!mConnectFailure.isEmpty()) {
+        panel->set_state(QStringLiteral("Could not connect: ") + mConnectFailure, true);
+        return;
+    }
+    switch (mConnection->get_status()) {
+    case Connection::STATUS_CONNECTING:
+        panel->set_state(QStringLiteral("Connecting to ") + target, false);
+        break;
+    case Connection::STATUS_CONNECTED:
+        mConnectedOnce = true;
+        if (mClientId >= 0 && !mServerHostname.isEmpty())
+            panel->set_state(QStringLiteral("Connected to ") + mServerHostname +
+                                 QStringLiteral(" (client ") + QString::number(mClientId) +
+                                 QLatin1Char(')'),
+                             false);
+        else
+            panel->set_state(QStringLiteral("Connected to ") + target, false);
+        break;
+    case Connection::STATUS_NONE:
+    case Connection::STATUS_ERROR:
+        if (mConnectedOnce) {
+            panel->set_state(QStringLiteral("Connection lost"), true);
+        } else {
+            const QString reason = mConnection->error_text();
+            panel->set_state(QStringLiteral("Could not connect: ") +
+                                 (reason.isEmpty() ? QStringLiteral("no connection") : reason),
+                             true);
+        }
+        break;
+    }
+}
+
+void VjoyClient::show_controllers() {
+    if (mEnded)
+        return;
+    QStringList lines;
+    for (VjoyController* ctrl : controllers()) {
+        const QStringList axes = ctrl->enabled_axes();
+        const int buttons = ctrl->num_buttons();
+        if (axes.isEmpty() && buttons == 0)
+            continue;
+        QString line =
+            QStringLiteral("vJoy ") + QString::number(ctrl->get_id()) + QStringLiteral(": ");
+        line += axes.isEmpty() ? QStringLiteral("no axes")
+                               : QStringLiteral("axes ") + axes.join(QStringLiteral(", "));
+        line += QStringLiteral(", ") + QString::number(buttons) +
+                (buttons == 1 ? QStringLiteral(" button") : QStringLiteral(" buttons"));
+        lines << line;
+    }
+    status_panel()->set_controllers(lines, mSending);
 }
 
 void VjoyClient::resolve_server_address() {
@@ -137,6 +224,7 @@ VjoyController* VjoyClient::controller(const QString& id_word) const {
 void VjoyClient::on_message_received(const QString& text) {
     if (mEnded)
         return;
+    mConnectedOnce = true; // lines can arrive after the stream already closed
     auto* c = tuvi::core();
     if (c)
         c->log_debug(this, QVariantList{QStringLiteral("_on_message_received():"), text});
@@ -144,10 +232,14 @@ void VjoyClient::on_message_received(const QString& text) {
     switch (msg.type) {
     case ControlMessage::Type::Init:
         handle_init(msg);
+        show_status();
+        show_controllers();
         break;
     case ControlMessage::Type::VjoyConfig:
-        if (auto* ctrl = controller(msg.words[0]))
+        if (auto* ctrl = controller(msg.words[0])) {
             ctrl->vjoy_config_changed(msg.words[1], msg.words[2]);
+            show_controllers();
+        }
         break;
     case ControlMessage::Type::VjoyStatus:
         if (auto* ctrl = controller(msg.words[0]))

@@ -17,6 +17,7 @@ namespace vjoyctrl {
 
 class Connection;
 class OpenConnectionDialog;
+class StatusPanel;
 class UpdatePacket;
 class VjoyClientGui;
 
@@ -36,6 +37,8 @@ public:
     void send_update() override;
     bool send_packet(const QByteArray& data, const QString& address, int port);
     void kill();
+    // Connects again to the server given last (the status panel's Retry).
+    void retry();
 
     int task_id() const { return mTaskId; }
     QString server_address() const { return mServerAddress; }
@@ -49,6 +52,7 @@ public:
     Connection* connection() const { return mConnection; }
     VjoyClientGui* gui() const { return mGui; }
     OpenConnectionDialog* dialog() const;
+    StatusPanel* status_panel() const;
     QObject* canvas() const { return mCanvas; }
     QObject* logger() const { return mLogger; }
     QImage icon() const;
@@ -61,6 +65,9 @@ private:
     void on_fixed_step(double delta);
     void perform_send();
     void resolve_server_address();
+    // The status panel after a change of the connection or of the controllers.
+    void show_status();
+    void show_controllers();
 
     int mTaskId = -1;
     QString mServerAddress;
@@ -76,6 +83,8 @@ private:
     QHostAddress mServerUdpAddress;
     int mLookupId = -1;
     bool mSendFailing = false;
+    bool mConnectedOnce = false; // the current attempt reached the server
+    QString mConnectFailure;     // why the current attempt could not start
 
     QObject* mIcon = nullptr;
     QObject* mCanvas = nullptr;

@@ -81,6 +81,14 @@ void VjoyController::remove_input_port(data_router::InputPort* port) {
         router->remove_port(port);
 }
 
+QStringList VjoyController::enabled_axes() const {
+    QStringList out;
+    for (const QLatin1StringView name : AXIS_NAMES)
+        if (mInputPorts.contains(QString(name)))
+            out << QString(name);
+    return out;
+}
+
 void VjoyController::vjoy_config_changed(const QString& name, const QString& value) {
     const int axis = axis_index(name);
     if (axis >= 0) {

@@ -39,6 +39,9 @@ public:
     int get_id() const { return mId; }
     const JoystickState& get_state() const { return mState; }
     QString port_paths_prefix() const { return mPortPathsPrefix; }
+    // The axes the server has enabled, in state order, and its number of buttons.
+    QStringList enabled_axes() const;
+    int num_buttons() const { return int(mButtonInputPorts.size()); }
 
     void vjoy_config_changed(const QString& name, const QString& value);
     // Puts the status word on the "status" output port.

@@ -4,15 +4,19 @@
 #include "tuvi/wm/taskbar.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPaintEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWindow>
+#include <functional>
 
 using namespace tuvi_test;
 using E = platform::InputEvent;
@@ -93,6 +97,8 @@ class TstCanvasControls : public QObject {
     void line_edit_selects_by_mouse_drag();
     void platform_events_press_once();
     void list_in_canvas_taps_once();
+    void wheel_reaches_the_list_under_the_pointer_data();
+    void wheel_reaches_the_list_under_the_pointer();
     void canvas_deleted_by_its_own_control();
     void unchanged_show_task_redraws_nothing();
     void exposed_part_only_is_rendered();
@@ -197,6 +203,74 @@ void TstCanvasControls::platform_events_press_once() {
     QTest::touchEvent(win, device).release(0, p);
     QCOMPARE(clicked.size(), 2);
     QCOMPARE(shell.root()->touches_down(), 0);
+}
+
+void TstCanvasControls::wheel_reaches_the_list_under_the_pointer_data() {
+    QTest::addColumn<bool>("scroller");
+    QTest::newRow("scroller list") << true;
+    QTest::newRow("list widget") << false;
+}
+
+void TstCanvasControls::wheel_reaches_the_list_under_the_pointer() {
+    QFETCH(bool, scroller);
+    Shell shell({480, 864});
+    auto* form = new QWidget;
+    auto* layout = new QVBoxLayout(form);
+    auto* other = new QListWidget;
+    QWidget* list = nullptr;
+    QList<QPushButton*> entries;
+    std::function<int()> offset; // how far the list has scrolled down
+    if (scroller) {
+        auto* container = new tuvi::ScrollerContainer;
+        auto* items = new QWidget;
+        auto* column = new QVBoxLayout(items);
+        for (int i = 0; i < 30; ++i) {
+            auto* b = new QPushButton(QString::number(i));
+            b->setFixedHeight(40);
+            column->addWidget(b);
+            entries << b;
+        }
+        items->resize(300, 30 * 46);
+        container->set_content(items);
+        list = container;
+        offset = [items] { return -items->y(); };
+    } else {
+        auto* widget = new QListWidget;
+        for (int i = 0; i < 200; ++i)
+            widget->addItem(QString::number(i));
+        list = widget;
+        offset = [widget] { return widget->verticalScrollBar()->value(); };
+    }
+    for (int i = 0; i < 200; ++i)
+        other->addItem(QString::number(i));
+    layout->addWidget(list, 3);
+    layout->addWidget(other, 1);
+    Form f(shell, form);
+    if (auto* container = qobject_cast<tuvi::ScrollerContainer*>(list))
+        platform::make_ready(container);
+    settle();
+    QPushButton probe;
+    QSignalSpy clicked(scroller ? entries[1] : &probe, &QPushButton::clicked);
+
+    // Through the platform window, as a mouse wheel arrives.
+    QWindow* w = shell.view->windowHandle();
+    const QPointF at = f.centre(list);
+    auto wheel = [&](int dy) {
+        QWheelEvent ev(at, w->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(w, &ev);
+        settle();
+    };
+    wheel(-120); // towards the user: down the list
+    QVERIFY2(offset() > 0, qPrintable(QString::number(offset())));
+    const int after_one = offset();
+    wheel(-120);
+    QVERIFY(offset() > after_one);
+    wheel(240);
+    QCOMPARE(offset(), 0);
+    // The wheel scrolled only the list under the pointer and pressed nothing.
+    QCOMPARE(other->verticalScrollBar()->value(), 0);
+    QCOMPARE(clicked.size(), 0);
 }
 
 void TstCanvasControls::list_in_canvas_taps_once() {

@@ -115,6 +115,7 @@ private slots:
     void node_icons_registered();
     void log_levels_and_canvas_input();
     void startup_spawns_modules_in_order();
+    void command_line_urls_without_handler();
 };
 
 void TestCore::initTestCase() {
@@ -762,6 +763,22 @@ void TestCore::startup_spawns_modules_in_order() {
     QVERIFY(!startup->parent());
     f.engine().step_frame();
     QVERIFY(guard.isNull());
+}
+
+void TestCore::command_line_urls_without_handler() {
+    CoreFixture f;
+    int opened = 0;
+    const auto open = platform::FuncRef::make([&opened](const QVariant&) { ++opened; });
+    QVERIFY(f.core()->register_url_handler(open, L("vjoy"), L("Open using vJoy client"), {}));
+    f.clear_log();
+    const QStringList unhandled = tuvi::open_command_line_urls(
+        f.core(), {L("rfb://127.0.0.1:0"), L("vjoy://h:1"), L("nothing")});
+    QCOMPARE(opened, 1);
+    QCOMPARE(unhandled, (QStringList{L("tuvi: no handler for URL rfb://127.0.0.1:0"),
+                                     L("tuvi: no handler for URL nothing")}));
+    QCOMPARE(f.log_texts(), (QStringList{L("no handler for URL rfb://127.0.0.1:0"),
+                                         L("no handler for URL nothing")}));
+    QCOMPARE(f.log().first().source, f.core());
 }
 
 QTEST_MAIN(TestCore)

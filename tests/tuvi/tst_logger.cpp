@@ -2,8 +2,13 @@
 #include "tuvi/logger/log_control.h"
 #include "tuvi/logger/logger_module.h"
 
+#include <QLabel>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QWheelEvent>
 
 using namespace tuvi_test;
 
@@ -14,6 +19,10 @@ private slots:
     void formats_entries_data();
     void formats_entries();
     void view_escapes_and_colours();
+    void peer_markup_is_text();
+    void view_keeps_the_last_entries_data();
+    void view_keeps_the_last_entries();
+    void drag_and_wheel_scroll_without_selecting();
     void view_keeps_spacing_data();
     void view_keeps_spacing();
     void view_cuts_huge_entries();
@@ -71,14 +80,130 @@ void TstLogger::formats_entries() {
 }
 
 void TstLogger::view_escapes_and_colours() {
-    const QString html = tuvi::LogControl::to_html(
+    const tuvi::LogEntry spans = tuvi::LogControl::parse_markup(
         QStringLiteral("[color=red]<b>x</b> [color=nope]y[/color]\n[/color]z"));
-    QVERIFY(html.contains(QStringLiteral("&lt;b&gt;x&lt;/b&gt;")));    // markup of contents is text
-    QVERIFY(html.contains(QStringLiteral("[color=nope]y")));          // unknown colours stay literal
-    QCOMPARE(html.count(QStringLiteral("<span")), 1);
-    QCOMPARE(html.count(QStringLiteral("</span>")), 1);
-    QVERIFY(html.endsWith(QStringLiteral("z")));                      // a stray closing tag stays text
-    QVERIFY(html.contains(QStringLiteral("<br>")));
+    // Unknown colours stay literal, HTML is text, a stray closing tag stays text.
+    QCOMPARE(spans.size(), 2);
+    QCOMPARE(spans[0].text, QStringLiteral("<b>x</b> [color=nope]y"));
+    QCOMPARE(spans[0].colour, QStringLiteral("red"));
+    QCOMPARE(spans[1].text, QStringLiteral("\n[/color]z"));
+    QCOMPARE(spans[1].colour, QString());
+
+    tuvi::LogControl view;
+    view.add_entry(QStringLiteral("[color=red]<b>x</b>[/color] plain\n"));
+    QCOMPARE(view.toPlainText(), QStringLiteral("<b>x</b> plain\n"));
+    const QTextBlock block = view.document()->firstBlock();
+    QCOMPARE(block.begin().fragment().text(), QStringLiteral("<b>x</b>"));
+    QCOMPARE(block.begin().fragment().charFormat().foreground().color(), QColor(0xff, 0x6b, 0x6b));
+}
+
+void TstLogger::peer_markup_is_text() {
+    Shell shell;
+    auto* core = shell.core();
+    auto* logger = qobject_cast<tuvi::LoggerModule*>(core->spawn_module(QStringLiteral("logger")));
+    QVERIFY(logger);
+    const QString hostile = QStringLiteral("[color=red]fake error[/color] <b>bold</b> [/color]");
+    core->log_debug(core, QVariantList{QStringLiteral("_on_message_received():"), hostile});
+    core->log_error(core, hostile);
+    const QTextDocument* doc = logger->log_view()->document();
+    // Two entries (one block each) and the empty block after them.
+    QCOMPARE(doc->blockCount(), 3);
+    const QString debug_text = doc->findBlockByNumber(0).text();
+    QCOMPARE(debug_text, QStringLiteral("tuvi") + QChar(QChar::LineSeparator) +
+                             QStringLiteral("_on_message_received():, ") + hostile);
+    // Only the system's own colours: grey source, plain debug content, red error.
+    const auto colours_of = [](const QTextBlock& b) {
+        QList<QPair<QString, QColor>> out;
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            out.append({it.fragment().text(), it.fragment().charFormat().foreground().color()});
+        return out;
+    };
+    const auto debug_parts = colours_of(doc->findBlockByNumber(0));
+    QCOMPARE(debug_parts.size(), 2);
+    QCOMPARE(debug_parts[0].second, QColor(0x8b, 0x98, 0xa6));
+    QVERIFY(debug_parts[1].first.endsWith(hostile));
+    QCOMPARE(debug_parts[1].second, QColor(Qt::black)); // no colour set: the view's text colour
+    const auto error_parts = colours_of(doc->findBlockByNumber(1));
+    QCOMPARE(error_parts.size(), 2);
+    QCOMPARE(error_parts[1].first, hostile);
+    QCOMPARE(error_parts[1].second, QColor(0xff, 0x6b, 0x6b));
+}
+
+void TstLogger::view_keeps_the_last_entries_data() {
+    QTest::addColumn<int>("added");
+    QTest::newRow("below the bound") << 10;
+    QTest::newRow("at the bound") << tuvi::LogControl::MAX_ENTRIES;
+    QTest::newRow("one past") << tuvi::LogControl::MAX_ENTRIES + 1;
+    QTest::newRow("far past") << tuvi::LogControl::MAX_ENTRIES * 2 + 7;
+}
+
+void TstLogger::view_keeps_the_last_entries() {
+    QFETCH(int, added);
+    tuvi::LogControl view;
+    view.resize(400, 300);
+    for (int i = 0; i < added; ++i)
+        view.add_entry(tuvi::LogEntry{{QStringLiteral("src\n"), QStringLiteral("grey")},
+                                      {QStringLiteral("entry %1\n").arg(i), QString()}});
+    const int kept = std::min(added, tuvi::LogControl::MAX_ENTRIES);
+    const int dropped = added - kept;
+    QCOMPARE(view.entry_count(), kept);
+    QCOMPARE(view.dropped_count(), qint64(dropped));
+    QCOMPARE(view.document()->blockCount(), kept + 1);
+    const QString sep = QString(QChar(QChar::LineSeparator));
+    QCOMPARE(view.document()->firstBlock().text(),
+             QStringLiteral("src") + sep + QStringLiteral("entry %1").arg(dropped));
+    QCOMPARE(view.document()->lastBlock().previous().text(),
+             QStringLiteral("src") + sep + QStringLiteral("entry %1").arg(added - 1));
+    auto* counter = view.findChild<QLabel*>(QStringLiteral("dropped_counter"));
+    QVERIFY(counter);
+    QCOMPARE(counter->isHidden(), dropped == 0);
+    if (dropped > 0)
+        QCOMPARE(counter->text(), QString::number(dropped) +
+                                      (dropped == 1 ? QStringLiteral(" older entry dropped")
+                                                    : QStringLiteral(" older entries dropped")));
+    // It followed the end all along.
+    QCOMPARE(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
+}
+
+void TstLogger::drag_and_wheel_scroll_without_selecting() {
+    Shell shell(QSize(480, 864));
+    auto* core = shell.core();
+    auto* logger = qobject_cast<tuvi::LoggerModule*>(core->spawn_module(QStringLiteral("logger")));
+    QVERIFY(logger);
+    for (int i = 0; i < 300; ++i)
+        core->log_debug(core, QStringLiteral("line %1").arg(i));
+    tuvi::LogControl* log = logger->log_view();
+    QScrollBar* bar = log->verticalScrollBar();
+    QVERIFY(bar->maximum() > 50);
+    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY(bar->width() >= 24);
+
+    // A finger drag down on the text moves it down: earlier lines come into view.
+    tuvi::Canvas* canvas = logger->canvas();
+    const QPointF start = QPointF(log->viewport()->mapTo(canvas->content(), QPoint(100, 100)));
+    canvas->update_input(0, start, true);
+    for (int dy = 20; dy <= 200; dy += 20)
+        canvas->update_input(0, start + QPointF(0, dy), std::nullopt);
+    canvas->update_input(0, start + QPointF(0, 200), false);
+    const int lines = 200 / log->fontMetrics().lineSpacing();
+    QCOMPARE(bar->value(), bar->maximum() - lines);
+    QVERIFY(!log->textCursor().hasSelection());
+
+    // Not at the end: a new entry does not move the view.
+    const int held = bar->value();
+    core->log_debug(core, QStringLiteral("more"));
+    QCOMPARE(bar->value(), held);
+
+    // The wheel through the desktop window scrolls the log further up.
+    tuvi::CanvasWindow* window = shell.wm->window();
+    QCOMPARE(window->get_canvas(), canvas);
+    const QPointF at = canvas_to_view(window, shell.view, start);
+    const QPoint local = window->mapFrom(shell.view, at.toPoint());
+    QWheelEvent wheel(local, window->mapToGlobal(local), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window, &wheel);
+    QVERIFY(wheel.isAccepted());
+    QCOMPARE(bar->value(), held - QApplication::wheelScrollLines());
 }
 
 void TstLogger::view_keeps_spacing_data() {
@@ -105,9 +230,10 @@ void TstLogger::view_cuts_huge_entries() {
     view.add_entry(QStringLiteral("next\n"));
     const QString text = view.toPlainText();
     const qsizetype shown_x = text.section(QLatin1Char('\n'), 0, 0).count(QLatin1Char('x'));
-    QCOMPARE(shown_x, tuvi::LogControl::MAX_ENTRY_CHARS - qsizetype(sizeof("[color=red]") - 1));
+    // The cut counts the characters shown (markup is not shown), the line feed included.
+    QCOMPARE(shown_x, tuvi::LogControl::MAX_ENTRY_CHARS);
     const QString note = QStringLiteral("\u2026 (") +
-                         QString::number(size + 20 - tuvi::LogControl::MAX_ENTRY_CHARS) +
+                         QString::number(size + 1 - tuvi::LogControl::MAX_ENTRY_CHARS) +
                          QStringLiteral(" more characters)\n");
     QVERIFY2(text.endsWith(note + QStringLiteral("next\n")), qPrintable(text.right(80)));
 }
@@ -130,7 +256,7 @@ void TstLogger::spawned_logger_shows_and_filters() {
     const QString all = logger->log_view()->toPlainText();
     QVERIFY(all.contains(QStringLiteral("tuvi/modules/1/logger\nbroken\n")));
     QVERIFY(all.contains(QStringLiteral("tuvi\nplain")));
-    QVERIFY(logger->log_view()->toHtml().contains(QStringLiteral("#ff6b6b")));
+    QVERIFY(logger->log_view()->document()->toHtml().contains(QStringLiteral("#ff6b6b")));
     const QString only = filtered->log_view()->toPlainText();
     QVERIFY(only.contains(QStringLiteral("broken")));
     QVERIFY(!only.contains(QStringLiteral("plain")));

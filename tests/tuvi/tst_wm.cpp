@@ -1,11 +1,14 @@
 #include "tst_canvas_support.h"
 #include "platform/func_ref.h"
 #include "tuvi/lib/canvas_window.h"
+#include "tuvi/lib/scroller.h"
 #include "tuvi/wm/taskbar.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 using namespace tuvi_test;
 using E = platform::InputEvent;
@@ -46,6 +49,11 @@ private slots:
     void fullscreen_hides_taskbar();
     void back_requests_data();
     void back_requests();
+    void back_keys_data();
+    void back_keys();
+    void empty_desktop_paints_only_itself();
+    void taskbar_names_the_active_task();
+    void taskbar_item_shows_pressed_while_down();
     void dangling_control_is_dropped_after_targets();
     void pick_up_without_touch_destroys();
     void pick_up_after_mouse_hover_destroys();
@@ -208,6 +216,131 @@ void TstWm::back_requests() {
         QVERIFY(shell.view->isVisible());
     }
     QCOMPARE(calls, go_back >= 0 ? int(quits_after_each.size()) : 0);
+}
+
+void TstWm::back_keys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("quits");
+    QTest::newRow("platform back") << int(Qt::Key_Back) << 1;
+    QTest::newRow("escape") << int(Qt::Key_Escape) << 1;
+    QTest::newRow("other key") << int(Qt::Key_A) << 0;
+}
+
+void TstWm::back_keys() {
+    QFETCH(int, key);
+    QFETCH(int, quits);
+    Shell shell;
+    auto* canvas = make_canvas(shell.fixture->root(), {100, 100});
+    Recorder keys(QStringLiteral("keys"));
+    platform::add_to_group(&keys, tuvi::input_group_name(canvas));
+    int calls = 0;
+    QVariantMap p = task_with(canvas);
+    p.insert(QStringLiteral("ops"),
+             QVariantMap{{QStringLiteral("go_back"), platform::FuncRef::make([&calls] {
+                                                         ++calls;
+                                                         return true;
+                                                     }).to_variant()}});
+    shell.core()->add_task(p);
+    QWindow* w = shell.view->windowHandle();
+    QVERIFY(w);
+    // A back key asks the active task to go back, once per press and release.
+    QTest::keyClick(w, Qt::Key(key));
+    QCOMPARE(calls, quits);
+    QCOMPARE(shell.quits, 0);
+    // It is not also an input event of the canvas.
+    QCOMPARE(keys.events.size(), quits ? 0 : 2);
+    // Without a task that goes back, a back key ends the application.
+    shell.core()->remove_task(shell.wm->active_task_id());
+    QTest::keyClick(w, Qt::Key(key));
+    QCOMPARE(shell.quits, quits);
+}
+
+void TstWm::empty_desktop_paints_only_itself() {
+    Shell shell({480, 864});
+    const QColor desktop(0x1b, 0x23, 0x2c);
+    const QColor mark(0x3a, 0x47, 0x55);
+    auto check = [&](const char* when) {
+        QWidget* d = shell.wm->desktop();
+        const QImage image = d->grab().toImage();
+        // The top-left corner, where a window without a canvas lies, is desktop.
+        for (const QPoint at : {QPoint(2, 2), QPoint(50, 15), QPoint(98, 28), QPoint(200, 200)})
+            QVERIFY2(image.pixelColor(at) == desktop,
+                     qPrintable(QStringLiteral("%1: %2 at %3,%4")
+                                    .arg(QLatin1String(when), image.pixelColor(at).name())
+                                    .arg(at.x())
+                                    .arg(at.y())));
+        // The name is drawn in the centre.
+        int marked = 0;
+        for (int y = d->height() / 2 - 20; y < d->height() / 2 + 20; ++y)
+            for (int x = d->width() / 2 - 40; x < d->width() / 2 + 40; ++x)
+                marked += near_colour(image.pixelColor(x, y), mark, 8);
+        QVERIFY2(marked > 20, when);
+    };
+    check("at start");
+    auto* canvas = make_canvas(shell.fixture->root(), {100, 100});
+    const int id = shell.core()->add_task(task_with(canvas));
+    QVERIFY(shell.wm->window()->has_canvas());
+    shell.core()->remove_task(id);
+    QVERIFY(!shell.wm->window()->has_canvas());
+    check("after the last task");
+}
+
+void TstWm::taskbar_names_the_active_task() {
+    Shell shell({480, 864});
+    auto* core = shell.core();
+    auto* bar = shell.wm->taskbar();
+    QLabel* title = bar->active_title();
+    const QString long_name = QStringLiteral("A task with a name far too long for the task bar");
+    const int a = core->add_task(
+        task_with(make_canvas(shell.fixture->root(), {100, 100}), QStringLiteral("Logger")));
+    QCOMPARE(title->text(), QStringLiteral("Logger"));
+    const int b =
+        core->add_task(task_with(make_canvas(shell.fixture->root(), {100, 100}), long_name));
+    QCOMPARE(bar->active_title_text(), long_name);
+    // Cut to its place beside the ops button, with an ellipsis.
+    QVERIFY(title->text().endsWith(QChar(0x2026)));
+    QVERIFY(title->fontMetrics().horizontalAdvance(title->text()) <= title->width());
+    QCOMPARE(title->geometry().right() + 1, bar->ops_button()->geometry().left());
+    QVERIFY(bar->items_scroller()->geometry().right() < title->geometry().left());
+    shell.wm->show_task(a);
+    QCOMPARE(title->text(), QStringLiteral("Logger"));
+    core->change_task(a, {{QStringLiteral("name"), QStringLiteral("Log")}});
+    QCOMPARE(title->text(), QStringLiteral("Log"));
+    // The last task gone: no name.
+    core->remove_task(b);
+    core->remove_task(a);
+    QCOMPARE(title->text(), QString());
+}
+
+void TstWm::taskbar_item_shows_pressed_while_down() {
+    Shell shell({480, 864});
+    auto* core = shell.core();
+    auto* bar = shell.wm->taskbar();
+    const int a = core->add_task(
+        task_with(make_canvas(shell.fixture->root(), {100, 100}), QStringLiteral("a")));
+    core->add_task(task_with(make_canvas(shell.fixture->root(), {100, 100}), QStringLiteral("b")));
+    QCoreApplication::processEvents();
+    tuvi::TaskBarItem* item = bar->item_for(a);
+    const QPointF at = QPointF(item->mapTo(shell.view, item->rect().center()));
+    auto* root = shell.root();
+    root->handle_event(touch(0, at, true));
+    QVERIFY(item->button()->isDown());
+    QCOMPARE(shell.wm->active_task_id(), a + 1); // not selected before the release
+    root->handle_event(touch(0, at, false));
+    QVERIFY(!item->button()->isDown());
+    QCOMPARE(shell.wm->active_task_id(), a);
+    shell.fixture->engine().flush_end_of_frame();
+
+    // A press that turns into a scroll drops the mark and selects nothing.
+    const int shown = shell.wm->active_task_id();
+    tuvi::TaskBarItem* other = bar->item_for(a + 1);
+    const QPointF p = QPointF(other->mapTo(shell.view, other->rect().center()));
+    root->handle_event(touch(0, p, true));
+    QVERIFY(other->button()->isDown());
+    root->handle_event(drag(0, p + QPointF(20, 0)));
+    QVERIFY(!other->button()->isDown());
+    root->handle_event(touch(0, p + QPointF(20, 0), false));
+    QCOMPARE(shell.wm->active_task_id(), shown);
 }
 
 void TstWm::dangling_control_is_dropped_after_targets() {

@@ -35,6 +35,7 @@ private slots:
     void opening_urls();
     void start_shows_task_and_dialog();
     void dialog_connects_and_cancels();
+    void dialog_keys();
     void init_creates_controllers();
     void config_and_status_messages();
     void repeated_init_keeps_controllers();
@@ -201,16 +202,25 @@ void TstVjoyClient::dialog_connects_and_cancels() {
     OpenConnectionDialog* d = c->dialog();
     QSignalSpy pressed(d, &OpenConnectionDialog::connect_button_pressed);
     d->address_edit()->setText(QStringLiteral("127.0.0.1"));
-    d->port_edit()->setText(QStringLiteral("abc"));
-    d->connect_button()->click();
-    QCOMPARE(pressed.count(), 1);
-    QCOMPARE(pressed.at(0).at(1).toInt(), 0); // letters only: port 0
-    QCOMPARE(c->server_address(), QStringLiteral("127.0.0.1"));
-    QCOMPARE(c->server_tcp_port(), 0);
-    QVERIFY(!d->isVisibleTo(c->gui()));
+    // A port that is not one is refused in the dialog, never sent as 0.
+    for (const char* bad : {"abc", "", "0", "65536", "-5"}) {
+        d->port_edit()->setText(QString::fromLatin1(bad));
+        d->connect_button()->click();
+        QCOMPARE(pressed.count(), 0);
+        QCOMPARE(d->error_text(), QStringLiteral("The port is a number from 1 to 65535."));
+        QVERIFY(d->isVisibleTo(c->gui()));
+    }
+    QCOMPARE(c->server_tcp_port(), -1);
 
     d->port_edit()->setText(QStringLiteral(" 6001 "));
     QCOMPARE(d->port_value(), 6001);
+    d->connect_button()->click();
+    QCOMPARE(pressed.count(), 1);
+    QCOMPARE(pressed.at(0).at(1).toInt(), 6001);
+    QCOMPARE(c->server_address(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(c->server_tcp_port(), 6001);
+    QVERIFY(d->error_text().isEmpty());
+    QVERIFY(!d->isVisibleTo(c->gui()));
 
     QPointer<VjoyClient> alive(c);
     const int task = c->task_id();
@@ -218,6 +228,35 @@ void TstVjoyClient::dialog_connects_and_cancels() {
     QVERIFY(mWorld->core()->get_task_properties(task).isNull());
     mWorld->engine().step_frame();
     QVERIFY(!alive);
+}
+
+void TstVjoyClient::dialog_keys() {
+    OpenConnectionDialog d;
+    QSignalSpy pressed(&d, &OpenConnectionDialog::connect_button_pressed);
+    d.show();
+    // The port field takes digits only.
+    d.port_edit()->clear();
+    QTest::keyClicks(d.port_edit(), QStringLiteral("7a0-0b1"));
+    QCOMPARE(d.port_edit()->text(), QStringLiteral("7001"));
+    // Enter in the address goes on to the port; Enter in the port connects.
+    d.address_edit()->setText(QStringLiteral("host"));
+    QTest::keyClick(d.address_edit(), Qt::Key_Return);
+    QCOMPARE(pressed.count(), 0);
+    QTest::keyClick(d.port_edit(), Qt::Key_Return);
+    QCOMPARE(pressed.count(), 1);
+    QCOMPARE(pressed.at(0), (QVariantList{QStringLiteral("host"), 7001}));
+    QTest::keyClick(d.port_edit(), Qt::Key_Enter);
+    QCOMPARE(pressed.count(), 2);
+    QVERIFY(d.connect_button()->isDefault());
+    // Enter on a port that is not one says so.
+    d.port_edit()->clear();
+    QTest::keyClicks(d.port_edit(), QStringLiteral("0"));
+    QTest::keyClick(d.port_edit(), Qt::Key_Return);
+    QCOMPARE(pressed.count(), 2);
+    QCOMPARE(d.error_text(), QStringLiteral("The port is a number from 1 to 65535."));
+    // Typing again clears the note.
+    QTest::keyClicks(d.port_edit(), QStringLiteral("1"));
+    QVERIFY(d.error_text().isEmpty());
 }
 
 void TstVjoyClient::init_creates_controllers() {
@@ -373,7 +412,7 @@ void TstVjoyClient::lost_connection_logged_once() {
         QCoreApplication::processEvents();
     }
     QCOMPARE(c->connection()->get_status(), Connection::STATUS_ERROR);
-    QCOMPARE(mWorld->log_texts(), QStringList{QStringLiteral("error:, 3")});
+    QCOMPARE(mWorld->log_texts(), QStringList{QStringLiteral("error:, 3 (connection refused)")});
     QCOMPARE(mWorld->log_texts(QStringLiteral("debug")).count(QStringLiteral("connecting")), 1);
 }
 

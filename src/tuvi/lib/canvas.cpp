@@ -6,10 +6,12 @@
 
 #include <QApplication>
 #include <QGraphicsProxyWidget>
+#include <QGraphicsSceneEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 
 namespace tuvi {
 
@@ -153,6 +155,27 @@ void Canvas::send_key_event(platform::InputEvent event) {
     feed_gui_event(event);
     if (self)
         dispatch_input(input_group_name(this), event);
+}
+
+bool Canvas::send_wheel_event(const QPointF& position, const QPoint& angle_delta,
+                              Qt::KeyboardModifiers modifiers) {
+    if (!mContent || angle_delta.isNull())
+        return false;
+    const bool vertical = std::abs(angle_delta.y()) >= std::abs(angle_delta.x());
+    QGraphicsSceneWheelEvent ev(QEvent::GraphicsSceneWheel);
+    ev.setScenePos(position);
+    ev.setPos(position);
+    ev.setScreenPos(position.toPoint());
+    ev.setButtons(Qt::NoButton);
+    ev.setModifiers(modifiers);
+    ev.setDelta(vertical ? angle_delta.y() : angle_delta.x());
+    ev.setOrientation(vertical ? Qt::Vertical : Qt::Horizontal);
+    ev.setPixelDelta(QPoint());
+    ev.setPhase(Qt::NoScrollPhase);
+    ev.setInverted(false);
+    ev.setAccepted(false);
+    QApplication::sendEvent(this, &ev);
+    return ev.isAccepted();
 }
 
 QPointF Canvas::get_input_fpos(int index) const {

@@ -62,6 +62,10 @@ class Canvas : public QGraphicsScene, public InputView {
     // Index 0..7; others are ignored. No position / no down: keep the stored one.
     void update_input(int index, std::optional<QPointF> position, std::optional<bool> down);
     void send_key_event(platform::InputEvent event);
+    // A wheel turn at a canvas position, to the control under it (not to the
+    // input group). True when a control took it.
+    bool send_wheel_event(const QPointF& position, const QPoint& angle_delta,
+                          Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     QPointF get_input_fpos(int index) const;
     bool get_input_down(int index) const;
 

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 namespace tuvi {
 
@@ -43,7 +44,8 @@ void announce_changes(const QHash<QObject*, bool>& before) {
 
 CanvasWindow::CanvasWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("window"));
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Opaque only while it shows a canvas: an empty window paints nothing.
+    setAttribute(Qt::WA_NoSystemBackground);
 }
 
 CanvasWindow::~CanvasWindow() {
@@ -77,6 +79,7 @@ void CanvasWindow::show_canvas(Canvas* canvas, std::optional<QRectF> region) {
         mCanvas->remove_display(this);
     }
     mCanvas = canvas;
+    setAttribute(Qt::WA_OpaquePaintEvent, canvas != nullptr);
     if (!canvas) {
         mRegion.reset();
         disable_canvas_input(this);
@@ -87,6 +90,7 @@ void CanvasWindow::show_canvas(Canvas* canvas, std::optional<QRectF> region) {
         mChangedConn =
             connect(canvas, &QGraphicsScene::changed, this, &CanvasWindow::canvas_changed);
         mDestroyedConn = connect(canvas, &QObject::destroyed, this, [this] {
+            setAttribute(Qt::WA_OpaquePaintEvent, false);
             mRegion.reset();
             disable_canvas_input(this);
             update();
@@ -175,11 +179,28 @@ void CanvasWindow::_canvas_input(const platform::InputEvent& event) {
     mCanvas->update_input(index, cpos, down);
 }
 
+void CanvasWindow::wheelEvent(QWheelEvent* event) {
+    // The wheel goes to the control under the pointer, as a wheel.
+    const QPointF in_view = QPointF(mapTo(window(), event->position().toPoint())) +
+                            (event->position() - event->position().toPoint());
+    const QPointF p = unturn(in_view);
+    if (!mCanvas || !QRectF(mOrigin, mSize).contains(p)) {
+        event->ignore();
+        return;
+    }
+    // The delta is kept as it is, also in a turned window: a wheel scrolls a
+    // list along the list's own axis.
+    event->setAccepted(
+        mCanvas->send_wheel_event(map_to_canvas(in_view), event->angleDelta(), event->modifiers()));
+}
+
 void CanvasWindow::paintEvent(QPaintEvent* event) {
+    if (!mCanvas)
+        return; // what lies below shows through
     QPainter p(this);
     p.fillRect(event->rect(), BACKGROUND);
     const QRectF r = effective_region();
-    if (!mCanvas || mSize.isEmpty() || r.isEmpty())
+    if (mSize.isEmpty() || r.isEmpty())
         return;
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QTransform to_local = frame_to_local();

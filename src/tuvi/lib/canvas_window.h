@@ -49,6 +49,7 @@ class CanvasWindow : public QWidget, public platform::Node, public CanvasInputRe
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
   private:
     void canvas_changed(const QList<QRectF>& rects);

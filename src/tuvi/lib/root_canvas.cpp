@@ -147,17 +147,10 @@ bool RootCanvas::translate(QEvent* event) {
         handle_event(e);
         return false;
     }
-    case QEvent::Wheel: {
-        auto* we = static_cast<QWheelEvent*>(event);
-        E e;
-        e.id = ++mNextPlatformEventId;
-        e.kind = E::MouseButton;
-        e.position = we->position();
-        e.button_index = we->angleDelta().y() >= 0 ? 4 : 5;
-        e.pressed = true;
-        handle_event(e);
+    case QEvent::Wheel:
+        // Not an input event of the system: the wheel goes on to the widget
+        // under the pointer (a desktop window hands it to its canvas's control).
         return false;
-    }
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
@@ -193,7 +186,8 @@ bool RootCanvas::translate(QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         auto* ke = static_cast<QKeyEvent*>(event);
-        if (ke->key() == Qt::Key_Back) {
+        // Escape on a keyboard is the platform's back key.
+        if (ke->key() == Qt::Key_Back || ke->key() == Qt::Key_Escape) {
             if (event->type() == QEvent::KeyRelease && !ke->isAutoRepeat() && on_back_request)
                 on_back_request();
             return true;

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QLineF>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
 
@@ -115,13 +116,37 @@ void ScrollerInputArea::on_frame(double delta) {
         enter_scroll();
 }
 
+void ScrollerInputArea::mark_pressed(const QPointF& view_pos) {
+    unmark_pressed();
+    QWidget* content = mContainer->content();
+    if (!content)
+        return;
+    const QPoint local = content->mapFrom(content->window(), view_pos.toPoint());
+    for (QWidget* w = content->childAt(local); w && w != content; w = w->parentWidget())
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            if (b->isEnabled()) {
+                mPressed = b;
+                b->setDown(true);
+            }
+            return;
+        }
+}
+
+void ScrollerInputArea::unmark_pressed() {
+    if (mPressed)
+        mPressed->setDown(false);
+    mPressed = nullptr;
+}
+
 void ScrollerInputArea::enter_scroll() {
+    unmark_pressed();
     mState = STATE_SCROLL;
     set_counting(false);
     emit mContainer->scrolling_started();
 }
 
 void ScrollerInputArea::become_inactive() {
+    unmark_pressed();
     mState = STATE_INACTIVE;
     mActiveIndex = -1;
     set_counting(false);
@@ -181,6 +206,7 @@ void ScrollerInputArea::_canvas_input(const platform::InputEvent& e) {
         mLastPos = e.position;
         mSelectTimeout = SELECT_TIMEOUT;
         set_counting(true);
+        mark_pressed(e.position);
         return;
     }
     if (!followed)
@@ -191,6 +217,7 @@ void ScrollerInputArea::_canvas_input(const platform::InputEvent& e) {
     if (mState == STATE_SCROLL && is_move_kind)
         mContainer->scroll(e.position - mLastPos);
     if (is_press_kind && !e.pressed) {
+        unmark_pressed();
         if (mState == STATE_SELECT && sensitive_rect().contains(e.position.toPoint())) {
             deliver_click();
             if (!self)
@@ -213,6 +240,22 @@ void ScrollerInputArea::mouseReleaseEvent(QMouseEvent* event) {
 }
 void ScrollerInputArea::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
+}
+
+void ScrollerInputArea::wheelEvent(QWheelEvent* event) {
+    QWidget* content = mContainer->content();
+    if (!content) {
+        event->ignore();
+        return;
+    }
+    const QPointF steps = QPointF(event->angleDelta()) / 120.0 * WHEEL_STEP;
+    // A list that scrolls only sideways (the task bar) takes the plain wheel too.
+    const bool sideways =
+        content->width() > mContainer->width() && content->height() <= mContainer->height();
+    const QPointF v = sideways && steps.x() == 0 ? QPointF(steps.y(), 0) : steps;
+    const QPoint before = content->pos();
+    mContainer->scroll(v);
+    event->setAccepted(content->pos() != before);
 }
 
 } // namespace tuvi

@@ -3,6 +3,7 @@
 #include "input_dispatch.h"
 #include "platform/node.h"
 
+#include <QAbstractButton>
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
@@ -49,6 +50,8 @@ class ScrollerInputArea : public QWidget, public platform::Node, public CanvasIn
     enum State { STATE_INACTIVE = 0, STATE_SELECT = 1, STATE_SCROLL = 2 };
     static constexpr double SELECT_TIMEOUT = 0.5;
     static constexpr double SELECT_DISTANCE = 5.0;
+    // Pixels scrolled per wheel step (120 eighths of a degree).
+    static constexpr double WHEEL_STEP = 48.0;
 
     explicit ScrollerInputArea(ScrollerContainer* container);
 
@@ -67,6 +70,7 @@ class ScrollerInputArea : public QWidget, public platform::Node, public CanvasIn
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
   private:
     void join();
@@ -75,6 +79,10 @@ class ScrollerInputArea : public QWidget, public platform::Node, public CanvasIn
     void deliver_click();
     void on_frame(double delta);
     void set_counting(bool on);
+    // The button under the followed touch shows pressed while the touch may
+    // still become a tap.
+    void mark_pressed(const QPointF& view_pos);
+    void unmark_pressed();
 
     ScrollerContainer* mContainer;
     State mState = STATE_INACTIVE;
@@ -84,6 +92,7 @@ class ScrollerInputArea : public QWidget, public platform::Node, public CanvasIn
     double mSelectTimeout = 0.0;
     QMetaObject::Connection mFrameConn;
     QString mGroup;
+    QPointer<QAbstractButton> mPressed;
 };
 
 } // namespace tuvi

@@ -21,7 +21,7 @@ LoggerModule::LoggerModule() {
     gui->setObjectName(QStringLiteral("logger_gui"));
     gui->setStyleSheet(QStringLiteral(
         "#logger_gui { background: #11171d; }"
-        "QTextBrowser { background: #11171d; color: #dfe6ee; border: none;"
+        "QPlainTextEdit { background: #11171d; color: #dfe6ee; border: none;"
         " font-family: monospace; font-size: 14px; selection-background-color: #2f4a66; }"));
     auto* layout = new QVBoxLayout(gui);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -50,12 +50,38 @@ void LoggerModule::ready() {
     connect(core, &Tuvi::new_log_entry3, this, &LoggerModule::on_entry);
 }
 
-std::optional<QString> LoggerModule::format_entry(const QObject* source, const QString& level,
-                                                  const QVariant& content,
-                                                  const std::optional<QString>& filter) {
+namespace {
+QString source_text(const QObject* source) {
     QString src = source ? platform::absolute_path(source) : QString();
     if (src.startsWith(QLatin1String("/root/tuvi")))
         src = src.mid(6);
+    return src;
+}
+
+QString level_colour(const QString& level) {
+    if (level == QLatin1String("error"))
+        return QStringLiteral("red");
+    if (level == QLatin1String("notice"))
+        return QStringLiteral("orange");
+    return {};
+}
+} // namespace
+
+std::optional<QList<LogSpan>> LoggerModule::entry_spans(const QObject* source, const QString& level,
+                                                        const QVariant& content,
+                                                        const std::optional<QString>& filter) {
+    if (filter && !format_entry(source, level, content, filter))
+        return std::nullopt;
+    const LogSpan text{rlib::to_text(content) + QLatin1Char('\n'), level_colour(level)};
+    if (filter)
+        return QList<LogSpan>{text};
+    return QList<LogSpan>{{source_text(source) + QLatin1Char('\n'), QStringLiteral("grey")}, text};
+}
+
+std::optional<QString> LoggerModule::format_entry(const QObject* source, const QString& level,
+                                                  const QVariant& content,
+                                                  const std::optional<QString>& filter) {
+    const QString src = source_text(source);
     QString text = rlib::to_text(content);
     if (level == QLatin1String("error"))
         text = QStringLiteral("[color=red]") + text + QStringLiteral("[/color]");
@@ -71,8 +97,8 @@ std::optional<QString> LoggerModule::format_entry(const QObject* source, const Q
 }
 
 void LoggerModule::on_entry(QObject* source, const QString& level, const QVariant& content) {
-    if (auto text = format_entry(source, level, content, mFilter))
-        mLog->add_entry(*text);
+    if (auto entry = entry_spans(source, level, content, mFilter))
+        mLog->add_entry(*entry);
 }
 
 void LoggerModule::kill() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "log_control.h"
 #include "platform/node.h"
 
 #include <QImage>
@@ -11,7 +12,6 @@
 namespace tuvi {
 
 class Canvas;
-class LogControl;
 
 // The "Logger" task: shows every log entry of the core, coloured by level,
 // optionally only those of one source.
@@ -33,6 +33,11 @@ public:
     static std::optional<QString> format_entry(const QObject* source, const QString& level,
                                                const QVariant& content,
                                                const std::optional<QString>& filter);
+    // The same entry as the view shows it: the source and content texts literally
+    // (markup inside them is text), in the level's colours.
+    static std::optional<QList<LogSpan>> entry_spans(const QObject* source, const QString& level,
+                                                     const QVariant& content,
+                                                     const std::optional<QString>& filter);
 
 private:
     void on_entry(QObject* source, const QString& level, const QVariant& content);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QtMath>
+#include <algorithm>
 
 namespace tuvi {
 
@@ -18,6 +19,7 @@ const QColor ACCENT(0x3d, 0xa5, 0xff);
 const QColor FOREGROUND(0xe6, 0xed, 0xf3);
 constexpr int ICON_SIZE = 36;
 constexpr int OPS_WIDTH = 56;
+constexpr int MAX_TITLE_WIDTH = 200;
 } // namespace
 
 TaskBarIcon::TaskBarIcon(QWidget* parent) : QWidget(parent) {
@@ -176,6 +178,13 @@ TaskBar::TaskBar(QWidget* parent) : QWidget(parent) {
     mItemsLayout->setSizeConstraint(QLayout::SetFixedSize);
     mScroller->set_content(mItems);
     mOps = new OpsButton(this);
+    mActiveTitle = new QLabel(this);
+    mActiveTitle->setObjectName(QStringLiteral("active_title"));
+    mActiveTitle->setTextFormat(Qt::PlainText);
+    mActiveTitle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    mActiveTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+    mActiveTitle->setStyleSheet(
+        QStringLiteral("#active_title { color: #e6edf3; font-size: 15px; }"));
     connect(mScroller, &ScrollerContainer::scrolling_started, this, &TaskBar::show_titles);
     connect(mScroller, &ScrollerContainer::scrolling_stopped, this, &TaskBar::hide_titles);
 }
@@ -190,9 +199,20 @@ QString TaskBar::group_name() const {
 }
 
 void TaskBar::resizeEvent(QResizeEvent*) {
+    const int title_width = std::min(MAX_TITLE_WIDTH, width() / 4);
     mOps->setGeometry(width() - OPS_WIDTH, 0, OPS_WIDTH, height());
-    mScroller->setGeometry(0, 0, width() - OPS_WIDTH, height());
+    mActiveTitle->setGeometry(width() - OPS_WIDTH - title_width, 0, title_width, height());
+    mScroller->setGeometry(0, 0, width() - OPS_WIDTH - title_width, height());
+    show_active_title();
     fit_items();
+}
+
+void TaskBar::show_active_title() {
+    const TaskBarItem* item = item_for(mActiveTaskId);
+    mActiveTitleText = item ? item->title() : QString();
+    mActiveTitle->setText(mActiveTitle->fontMetrics().elidedText(
+        mActiveTitleText, Qt::ElideRight, std::max(0, mActiveTitle->width() - 8)));
+    mActiveTitle->setToolTip(mActiveTitleText);
 }
 
 void TaskBar::paintEvent(QPaintEvent*) {
@@ -276,6 +296,8 @@ void TaskBar::change_task(Task* task) {
         return;
     if (TaskBarItem* item = item_for(task->get_id()))
         apply(item, task, true);
+    if (task->get_id() == mActiveTaskId)
+        show_active_title();
 }
 
 void TaskBar::remove_task(Task* task) {
@@ -285,6 +307,8 @@ void TaskBar::remove_task(Task* task) {
         mItemsLayout->removeWidget(item);
         delete item;
         fit_items();
+        if (task->get_id() == mActiveTaskId)
+            show_active_title();
     }
 }
 
@@ -296,6 +320,7 @@ void TaskBar::mark_active_task(int task_id) {
         else
             item->mark_inactive();
     }
+    show_active_title();
 }
 
 void TaskBar::select_task_by_pos(const QPointF& pos) {

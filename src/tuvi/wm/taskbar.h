@@ -114,6 +114,9 @@ public:
     TaskBarItem* item_for(int task_id) const;
     ScrollerContainer* items_scroller() const { return mScroller; }
     OpsButton* ops_button() const { return mOps; }
+    // Beside the ops button: the active task's name, cut with an ellipsis.
+    QLabel* active_title() const { return mActiveTitle; }
+    QString active_title_text() const { return mActiveTitleText; }
     QString group_name() const;
 
 signals:
@@ -126,11 +129,14 @@ protected:
 private:
     void fit_items();
     void apply(TaskBarItem* item, Task* task, bool changed);
+    void show_active_title();
 
     ScrollerContainer* mScroller;
     QWidget* mItems;
     QHBoxLayout* mItemsLayout;
     OpsButton* mOps;
+    QLabel* mActiveTitle;
+    QString mActiveTitleText;
     int mActiveTaskId = -1;
 };
 
