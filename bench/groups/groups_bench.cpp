@@ -2,13 +2,13 @@
 // are) each join a shared group and a group of their own, then the parent is
 // destroyed. Prints ns per member for growing N: flat figures mean the cost per
 // member does not grow with the number of members.
+#include "bench_args.h"
 #include "platform/groups.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QObject>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -36,16 +36,12 @@ Figures run(int n) {
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("usage: groups_bench\n"
-                        "Times joining two groups and being destroyed, per member, for\n"
-                        "1024 to 16384 members.\n");
-            return 0;
-        }
-        std::fprintf(stderr, "groups_bench: unknown option %s (see --help)\n", argv[i]);
-        return 2;
-    }
+    if (auto rc =
+            bench::parse_args(argc, argv,
+                              "Times joining two groups and being destroyed, per member, for\n"
+                              "1024 to 16384 members.",
+                              {}))
+        return *rc;
     QCoreApplication app(argc, argv);
     std::printf("%8s %12s %12s\n", "members", "join ns", "destroy ns");
     const Figures base = run(1024);
