@@ -196,7 +196,7 @@ void TstRfbNative::byte_buffer_front_consumption() {
     // The array is not moved by consumption: the front is an offset into it.
     const char* front = b.data();
     b.consume(1);
-    QCOMPARE(b.data(), front + 1);
+    QCOMPARE(static_cast<const void*>(b.data()), static_cast<const void*>(front + 1));
     char* tail = b.reserve_back(10);
     memcpy(tail, "XYZ", 3);
     b.commit(3);
