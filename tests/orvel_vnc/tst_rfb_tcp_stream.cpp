@@ -166,10 +166,10 @@ void TstRfbTcpStream::destroyed_from_inside_a_read() {
     peer->write(QByteArray("RFB 003.007\n") + u8(1) + u8(1) + server_init(8, 8, "d") + bell() +
                 bell());
     QVERIFY(pump([&] { return alive.isNull(); }, false));
-    // Later events of the ended socket reach nobody.
+    // The ended connection's socket is closed: the server sees it go, and what it
+    // still sends reaches nobody.
     peer->write(bell());
-    peer->close();
-    QTest::qWait(50);
+    QVERIFY(pump([&] { return peer->state() == QAbstractSocket::UnconnectedState; }, false));
 }
 
 QTEST_MAIN(TstRfbTcpStream)
