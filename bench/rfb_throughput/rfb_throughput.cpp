@@ -1,6 +1,6 @@
 // Throughput of the RFB client for full-screen Raw updates, next to the limit of
-// the same run: a plain client that reads the same stream with large blocking
-// reads straight into a framebuffer-sized buffer (one copy). Rates come with the
+// the same run: a plain client that reads the same stream with blocking reads,
+// the pixel rows straight into a framebuffer (one copy, by the kernel). Rates come with the
 // CPU time per update of the thread that reads (getrusage). See --help.
 #include "orvel_vnc/connection.h"
 #include "platform/engine.h"
@@ -12,10 +12,12 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using orvel_vnc::Connection;
 
@@ -74,8 +76,30 @@ Figure run_client(const QString& host, int port, double seconds, qint64 pixel_by
     return {n / s, n * double(bytes) / s / 1e6, cpu * 1e3 / n};
 }
 
-// The plain client: same handshake, then request and read whole updates.
-Figure run_plain(int port, double seconds, qint64 update_bytes, qint64 pixel_bytes) {
+// Reads exactly n bytes scattered over the iovecs (blocking), advancing them.
+bool readv_full(int fd, iovec* iov, int count) {
+    while (count > 0) {
+        const ssize_t r = ::readv(fd, iov, std::min(count, 1024));
+        if (r <= 0)
+            return false;
+        size_t left = size_t(r);
+        while (count > 0 && left >= iov->iov_len) {
+            left -= iov->iov_len;
+            ++iov;
+            --count;
+        }
+        if (count > 0) {
+            iov->iov_base = static_cast<char*>(iov->iov_base) + left;
+            iov->iov_len -= left;
+        }
+    }
+    return true;
+}
+
+// The one-copy limit: same handshake, then each update read with blocking
+// reads, the headers into a small buffer and each rectangle's pixel rows
+// scattered straight into a 1920x1080 framebuffer by the kernel.
+Figure run_plain(int port, double seconds, qint64 pixel_bytes) {
     using namespace bench_net;
     const int fd = connect_to("127.0.0.1", port);
     if (fd < 0)
@@ -87,13 +111,39 @@ Figure run_plain(int port, double seconds, qint64 update_bytes, qint64 pixel_byt
               write_full(fd, &shared, 1) && read_full(fd, buf, 24 + 5);
     const char request[10] = {3, 1, 0, 0, 0, 0, char(1920 >> 8), char(1920 & 0xff),
                               char(1080 >> 8), char(1080 & 0xff)};
-    QByteArray fb(update_bytes, Qt::Uninitialized);
+    const qint64 stride = qint64(RfbBenchServer::WIDTH) * 4;
+    std::vector<char> fb(size_t(stride * RfbBenchServer::HEIGHT));
+    std::vector<iovec> iov(RfbBenchServer::HEIGHT);
+    auto u16 = [](const char* p) { return int(quint8(p[0]) << 8 | quint8(p[1])); };
+    auto read_update = [&] {
+        if (!read_full(fd, buf, 4))
+            return false;
+        for (int n = u16(buf + 2); n > 0; --n) {
+            if (!read_full(fd, buf, 12))
+                return false;
+            const int x = u16(buf), y = u16(buf + 2), w = u16(buf + 4), h = u16(buf + 6);
+            if (x + w > RfbBenchServer::WIDTH || y + h > RfbBenchServer::HEIGHT)
+                return false;
+            char* first = fb.data() + y * stride + qint64(x) * 4;
+            int count = 0;
+            if (w == RfbBenchServer::WIDTH) {
+                iov[0] = {first, size_t(stride) * size_t(h)};
+                count = 1;
+            } else {
+                for (int r = 0; r < h; ++r)
+                    iov[size_t(count++)] = {first + r * stride, size_t(w) * 4};
+            }
+            if (!readv_full(fd, iov.data(), count))
+                return false;
+        }
+        return true;
+    };
     qint64 updates = 0;
     QElapsedTimer t;
     t.start();
     double cpu0 = 0;
     while (ok && t.nsecsElapsed() < qint64(seconds * 1e9)) {
-        ok = write_full(fd, request, 10) && read_full(fd, fb.data(), update_bytes);
+        ok = write_full(fd, request, 10) && read_update();
         if (ok && updates++ == 0) {
             t.start();
             cpu0 = thread_cpu();
@@ -214,7 +264,7 @@ int main(int argc, char** argv) {
     // Warm-up: the first connection pays for page faults and allocator growth.
     server.set_update(RfbBenchServer::make_update(RfbBenchServer::FULL));
     run_client(QStringLiteral("127.0.0.1"), server.port(), 0.5, pixel_bytes);
-    run_plain(server.port(), 0.5, RfbBenchServer::make_update(RfbBenchServer::FULL).size(), pixel_bytes);
+    run_plain(server.port(), 0.5, pixel_bytes);
     for (const auto& s : shapes) {
         int rects = 0;
         const QByteArray update = RfbBenchServer::make_update(s.shape, &rects);
@@ -225,7 +275,7 @@ int main(int argc, char** argv) {
         for (int round = 0; round < rounds; ++round) {
             const Figure c = run_client(QStringLiteral("127.0.0.1"), server.port(), seconds / rounds, pixel_bytes);
             ::usleep(50000);
-            const Figure l = run_plain(server.port(), seconds / rounds, update.size(), pixel_bytes);
+            const Figure l = run_plain(server.port(), seconds / rounds, pixel_bytes);
             ::usleep(50000);
             client.updates_per_s += c.updates_per_s / rounds;
             client.mb_per_s += c.mb_per_s / rounds;

@@ -26,7 +26,7 @@ Decode CursorDecoder::resume(RectContext& ctx) {
         mFill.from_buffer(ctx.buf);
         // The mask follows at once: it is read into the buffer, not ahead of it.
         while (!mFill.complete() && ctx.src && ctx.buf.empty())
-            if (mFill.from_source(*ctx.src, ctx.buf, 0) == 0)
+            if (!mFill.from_source(*ctx.src, ctx.buf, 0))
                 break;
         if (!mFill.complete())
             return Decode::Wait;

@@ -17,10 +17,9 @@ Decode RawDecoder::begin(const RectHeader& r, int desktop_width, int desktop_hei
 
 Decode RawDecoder::resume(RectContext& ctx) {
     mFill.from_buffer(ctx.buf);
-    while (!mFill.complete() && ctx.src && ctx.buf.empty()) {
-        if (mFill.from_source(*ctx.src, ctx.buf, ctx.ahead) == 0)
+    while (!mFill.complete() && ctx.src && ctx.buf.empty())
+        if (!mFill.from_source(*ctx.src, ctx.buf, ctx.ahead))
             break;
-    }
     if (!mFill.complete())
         return Decode::Wait;
     mFill.end();

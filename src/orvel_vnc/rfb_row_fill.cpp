@@ -31,9 +31,9 @@ void RowFill::from_buffer(platform::ByteBuffer& buf) {
     buf.consume(taken);
 }
 
-int64_t RowFill::from_source(RfbSource& src, platform::ByteBuffer& buf, int64_t ahead) {
+bool RowFill::from_source(RfbSource& src, platform::ByteBuffer& buf, int64_t ahead) {
     if (complete())
-        return 0;
+        return false;
     ByteSpan spans[MAX_SPANS + 1];
     int n = 0;
     int64_t end = mDone;
@@ -50,7 +50,9 @@ int64_t RowFill::from_source(RfbSource& src, platform::ByteBuffer& buf, int64_t 
     }
     const int64_t wanted = end - mDone;
     char* tail = nullptr;
+    int64_t asked = wanted;
     if (end == mTotal && ahead > 0) {
+        asked += ahead;
         tail = buf.reserve_back(ahead);
         spans[n++] = {tail, ahead};
     }
@@ -59,7 +61,7 @@ int64_t RowFill::from_source(RfbSource& src, platform::ByteBuffer& buf, int64_t 
     mDone += mine;
     if (tail)
         buf.commit(got - mine);
-    return mine;
+    return got == asked;
 }
 
 } // namespace orvel_vnc

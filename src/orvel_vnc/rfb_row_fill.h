@@ -25,9 +25,9 @@ public:
     // Takes what belongs to the rectangle from the front of buf.
     void from_buffer(platform::ByteBuffer& buf);
     // Reads from src into the rows; with the last row, up to `ahead` following
-    // bytes go to the back of buf (which must be empty). The count of the
-    // rectangle's bytes read is returned.
-    int64_t from_source(RfbSource& src, platform::ByteBuffer& buf, int64_t ahead);
+    // bytes go to the back of buf (which must be empty). False once the source
+    // had less than asked for (it is drained for now).
+    bool from_source(RfbSource& src, platform::ByteBuffer& buf, int64_t ahead);
 
 private:
     uint8_t* at(int64_t byte) const;

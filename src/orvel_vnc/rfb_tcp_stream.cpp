@@ -172,6 +172,10 @@ int RfbTcpStream::status() {
     case Phase::Connected:
         break;
     }
+    if (mReadSinceStatus) {
+        mReadSinceStatus = false;
+        return STATUS_CONNECTED;
+    }
     // Bytes that arrived before the peer closed are delivered first, so a
     // server's last message (a failure reason) is read before the close counts.
     if (bytes_available() > 0)
@@ -200,6 +204,7 @@ qint64 RfbTcpStream::bytes_available() {
 }
 
 int64_t RfbTcpStream::after_read(ssize_t got, int64_t wanted) {
+    mReadSinceStatus = true;
     if (got > 0) {
         if (got < wanted)
             arm_reads();

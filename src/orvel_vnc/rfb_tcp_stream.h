@@ -40,6 +40,9 @@ private:
     int mFd = -1;
     int mPort = 0;
     bool mReadEnabled = true;
+    // Reads since the last status(): while the stream is read, a read sees the
+    // end or a failure itself, and status() needs no probe of its own.
+    bool mReadSinceStatus = false;
     QPointer<QSocketNotifier> mReadNotifier;
     QPointer<QSocketNotifier> mWriteNotifier;
     QPointer<QObject> mLookup; // context of a running host lookup
