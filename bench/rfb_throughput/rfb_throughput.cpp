@@ -58,9 +58,8 @@ Figure run_client(const QString& host, int port, double seconds, qint64 pixel_by
     QTimer stop;
     stop.setSingleShot(true);
     QObject::connect(&stop, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&c, &Connection::connection_established, [&] {
-        stop.start(int(seconds * 1000) + 200);
-    });
+    QObject::connect(&c, &Connection::connection_established,
+                     [&] { stop.start(int(seconds * 1000) + 200); });
     QTimer::singleShot(int(seconds * 1000) + 10000, &loop, &QEventLoop::quit);
     loop.exec();
     const double cpu = thread_cpu() - cpu0;
@@ -109,8 +108,8 @@ Figure run_plain(int port, double seconds, qint64 pixel_bytes) {
     bool ok = read_full(fd, buf, 12) && write_full(fd, "RFB 003.008\n", 12) &&
               read_full(fd, buf, 2) && write_full(fd, &none, 1) && read_full(fd, buf, 4) &&
               write_full(fd, &shared, 1) && read_full(fd, buf, 24 + 5);
-    const char request[10] = {3, 1, 0, 0, 0, 0, char(1920 >> 8), char(1920 & 0xff),
-                              char(1080 >> 8), char(1080 & 0xff)};
+    const char request[10] = {
+        3, 1, 0, 0, 0, 0, char(1920 >> 8), char(1920 & 0xff), char(1080 >> 8), char(1080 & 0xff)};
     const qint64 stride = qint64(RfbBenchServer::WIDTH) * 4;
     std::vector<char> fb(size_t(stride * RfbBenchServer::HEIGHT));
     std::vector<iovec> iov(RfbBenchServer::HEIGHT);
@@ -229,10 +228,10 @@ int main(int argc, char** argv) {
     }
 
     if (!serve_shape.isEmpty()) {
-        const RfbBenchServer::Shape shape = serve_shape == QLatin1String("full") ? RfbBenchServer::FULL
-                                            : serve_shape == QLatin1String("strips")
-                                                ? RfbBenchServer::STRIPS
-                                                : RfbBenchServer::TILES;
+        const RfbBenchServer::Shape shape =
+            serve_shape == QLatin1String("full")     ? RfbBenchServer::FULL
+            : serve_shape == QLatin1String("strips") ? RfbBenchServer::STRIPS
+                                                     : RfbBenchServer::TILES;
         return serve(shape, serve_seconds);
     }
 
@@ -253,8 +252,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const qint64 pixel_bytes = qint64(RfbBenchServer::WIDTH) * RfbBenchServer::HEIGHT * 4;
-    std::printf("%-22s %12s %11s %10s %12s %11s %10s %7s\n", "shape", "client upd/s",
-                "client MB/s", "client ms", "limit upd/s", "limit MB/s", "limit ms", "ratio");
+    std::printf("%-22s %12s %11s %10s %12s %11s %10s %7s\n", "shape", "client upd/s", "client MB/s",
+                "client ms", "limit upd/s", "limit MB/s", "limit ms", "ratio");
     const struct {
         RfbBenchServer::Shape shape;
         const char* name;
@@ -273,7 +272,8 @@ int main(int argc, char** argv) {
         Figure client, limit;
         // CPU ms per update: the reading thread's user + system time.
         for (int round = 0; round < rounds; ++round) {
-            const Figure c = run_client(QStringLiteral("127.0.0.1"), server.port(), seconds / rounds, pixel_bytes);
+            const Figure c = run_client(QStringLiteral("127.0.0.1"), server.port(),
+                                        seconds / rounds, pixel_bytes);
             ::usleep(50000);
             const Figure l = run_plain(server.port(), seconds / rounds, pixel_bytes);
             ::usleep(50000);

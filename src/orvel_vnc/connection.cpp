@@ -138,7 +138,9 @@ PixelRows Connection::cursor_shape(int hotspot_x, int hotspot_y, int width, int 
     return {mCursorFb->pixels_at(0, 0), mCursorFb->bytes_per_line()};
 }
 
-void Connection::cursor_shape_done() { mCursorFb->set_masked(!mCursorSize.isEmpty()); }
+void Connection::cursor_shape_done() {
+    mCursorFb->set_masked(!mCursorSize.isEmpty());
+}
 
 // ---- The shell
 
@@ -323,7 +325,9 @@ void Connection::receive_data(const QByteArray& bytes) {
     mRecv.append(bytes.constData(), bytes.size());
 }
 
-int Connection::process_received(int max_steps) { return run_steps(max_steps, nullptr); }
+int Connection::process_received(int max_steps) {
+    return run_steps(max_steps, nullptr);
+}
 
 int Connection::run_steps(int max_steps, RfbSource* src) {
     int done = 0;

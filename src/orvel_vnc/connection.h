@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/byte_buffer.h"
 #include "platform/input_event.h"
 #include "platform/node.h"
-#include "platform/byte_buffer.h"
 #include "rfb_framebuffer.h"
 #include "rfb_handler.h"
-#include "rfb_reader.h"
 #include "rfb_pixel_format.h"
+#include "rfb_reader.h"
 #include "rfb_stream.h"
 #include "rfb_util.h"
 
@@ -34,7 +34,7 @@ namespace orvel_vnc {
 // decodes and reports, and the shell announces the reports after each step.
 class Connection : public QObject, public platform::Node, private RfbHandler {
     Q_OBJECT
-public:
+  public:
     static constexpr int CS_ERROR = -1;
     static constexpr int CS_READY_TO_CONNECT = 0;
     static constexpr int CS_CONNECTING = 1;
@@ -142,7 +142,7 @@ public:
     platform::Timer* handshake_timer() const { return mHandshakeTimer; }
     platform::Timer* send_stall_timer() const { return mStallTimer; }
 
-signals:
+  signals:
     void connection_state_changed(int state);
     void connection_established();
     void connection_error(int status);
@@ -151,7 +151,7 @@ signals:
     void bell_msg_received();
     void server_cut_text_msg_received(const QString& text);
 
-private:
+  private:
     using State = RfbReader::State;
     using Event = RfbHandler::Event;
 

@@ -59,8 +59,7 @@ double text_number(const QString& text, bool whole) {
     if (end < t.size() && (t[end] == QLatin1Char('-') || t[end] == QLatin1Char('+')))
         ++end;
     bool dot = false;
-    while (end < t.size() &&
-           (t[end].isDigit() || (!whole && !dot && t[end] == QLatin1Char('.')))) {
+    while (end < t.size() && (t[end].isDigit() || (!whole && !dot && t[end] == QLatin1Char('.')))) {
         dot |= t[end] == QLatin1Char('.');
         ++end;
     }

@@ -6,8 +6,8 @@ namespace orvel_vnc {
 
 Decode CursorDecoder::begin(const RectHeader& r, int max_side, RectContext& ctx) {
     if (r.width > max_side || r.height > max_side) {
-        ctx.error = "Cursor shape too large: " + std::to_string(r.width) + "x" +
-                    std::to_string(r.height);
+        ctx.error =
+            "Cursor shape too large: " + std::to_string(r.width) + "x" + std::to_string(r.height);
         return Decode::Failed;
     }
     mWidth = r.width;
@@ -16,6 +16,10 @@ Decode CursorDecoder::begin(const RectHeader& r, int max_side, RectContext& ctx)
     if (mWidth == 0 || mHeight == 0) {
         ctx.handler.cursor_shape_done();
         return Decode::Done;
+    }
+    if (!mRows.first) {
+        ctx.error = "Failed to allocate the cursor shape";
+        return Decode::Failed;
     }
     mFill.begin(mRows, int64_t(mWidth) * RFB_BYTES_PER_PIXEL, mHeight);
     return resume(ctx);

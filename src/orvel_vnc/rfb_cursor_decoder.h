@@ -10,13 +10,13 @@ namespace orvel_vnc {
 // to whole bytes). Pixels go into the cursor shape as they arrive; the mask,
 // once whole, sets each pixel's alpha.
 class CursorDecoder {
-public:
+  public:
     static int64_t mask_bytes(int width, int height) { return int64_t((width + 7) / 8) * height; }
 
     Decode begin(const RectHeader& r, int max_side, RectContext& ctx);
     Decode resume(RectContext& ctx);
 
-private:
+  private:
     void apply_mask(const uint8_t* mask);
 
     RowFill mFill;

@@ -116,8 +116,8 @@ QImage RFBFramebuffer::get_image() const {
         return mImage.copy();
     // The unused fourth byte of a desktop pixel is no alpha: read the pixels as
     // RGB32 and let the conversion make them opaque (always a deep copy).
-    const QImage rgb(mImage.constBits(), mImage.width(), mImage.height(),
-                     mImage.bytesPerLine(), QImage::Format_RGB32);
+    const QImage rgb(mImage.constBits(), mImage.width(), mImage.height(), mImage.bytesPerLine(),
+                     QImage::Format_RGB32);
     return rgb.convertToFormat(QImage::Format_ARGB32);
 }
 

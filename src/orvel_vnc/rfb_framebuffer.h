@@ -17,7 +17,7 @@ namespace orvel_vnc {
 // its data and answers false instead of writing outside.
 class RFBFramebuffer : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr int BYTES_PER_PIXEL = 4;
 
     explicit RFBFramebuffer(QObject* parent = nullptr);
@@ -53,7 +53,7 @@ public:
         return qint64((width + 7) / 8) * height;
     }
 
-private:
+  private:
     bool contains(const QRect& rect) const;
 
     RFBPixelFormat mFormat = RFBPixelFormat::client_format();

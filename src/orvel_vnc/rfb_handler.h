@@ -17,8 +17,17 @@ struct PixelRows {
 // Reports happen inside a step; the receiver queues what it must announce and
 // announces it after the step.
 class RfbHandler {
-public:
-    enum class Event { State, Established, DesktopChanged, CursorChanged, Bell, CutText, Failed, Debug };
+  public:
+    enum class Event {
+        State,
+        Established,
+        DesktopChanged,
+        CursorChanged,
+        Bell,
+        CutText,
+        Failed,
+        Debug
+    };
 
     virtual ~RfbHandler() = default;
     // Event::State carries the state number; Event::CutText, Event::Failed and

@@ -10,8 +10,10 @@ Decode RawDecoder::begin(const RectHeader& r, int desktop_width, int desktop_hei
     }
     if (int64_t(r.width) * r.height == 0)
         return Decode::Done;
-    mFill.begin(ctx.handler.desktop_rows(r.x, r.y), int64_t(r.width) * RFB_BYTES_PER_PIXEL,
-                r.height);
+    const PixelRows rows = ctx.handler.desktop_rows(r.x, r.y);
+    if (!rows.first)
+        return Decode::Failed;
+    mFill.begin(rows, int64_t(r.width) * RFB_BYTES_PER_PIXEL, r.height);
     return resume(ctx);
 }
 

@@ -187,7 +187,8 @@ RfbReader::Step RfbReader::security() {
         }
         if (type == SECURITY_VNC_AUTH) {
             mRecv.consume(4);
-            set_state(mHandler.has_password() ? State::VncAuthChallenge : State::WaitingForPassword);
+            set_state(mHandler.has_password() ? State::VncAuthChallenge
+                                              : State::WaitingForPassword);
             return Step::Done;
         }
         return fail("No supported security type available");

@@ -31,7 +31,7 @@ struct RfbLimits {
 // source: header bytes through the buffer in small reads, pixel data straight
 // into the framebuffer.
 class RfbReader {
-public:
+  public:
     enum class State {
         Error = -1,
         ReadyToConnect = 0,
@@ -73,7 +73,7 @@ public:
     // One step; src may be null (then only buffered bytes count).
     Step step(RfbSource* src);
 
-private:
+  private:
     Step try_step(RfbSource* src);
     // Reads from src into the buffer for a step that needs `need` bytes there;
     // false when nothing more came.

@@ -13,7 +13,7 @@ namespace orvel_vnc {
 // are already buffered are copied from the buffer; the rest is read from the
 // source straight into the rows, one scattered read for many rows.
 class RowFill {
-public:
+  public:
     static constexpr int MAX_SPANS = 512;
 
     void begin(PixelRows rows, int64_t row_bytes, int64_t row_count);
@@ -29,7 +29,7 @@ public:
     // had less than asked for (it is drained for now).
     bool from_source(RfbSource& src, platform::ByteBuffer& buf, int64_t ahead);
 
-private:
+  private:
     uint8_t* at(int64_t byte) const;
 
     PixelRows mRows;

@@ -13,7 +13,7 @@ struct ByteSpan {
 // Where the protocol core takes bytes from: the stream under a connection.
 // Never blocks.
 class RfbSource {
-public:
+  public:
     virtual ~RfbSource() = default;
     // Bytes that can be read now without waiting (a lower bound).
     virtual int64_t available() = 0;

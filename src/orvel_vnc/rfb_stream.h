@@ -10,7 +10,7 @@ namespace orvel_vnc {
 // The byte stream under a connection: the TCP socket in the application, an
 // in-memory peer in tests and fuzzers. Never blocks.
 class RfbStream : public RfbSource {
-public:
+  public:
     // Status numbers as the connection reports them.
     static constexpr int STATUS_NOT_CONNECTED = 0;
     static constexpr int STATUS_CONNECTING = 1;

@@ -21,7 +21,9 @@ namespace orvel_vnc {
 
 namespace {
 // A peer that resets the connection has closed it, as far as the status goes.
-bool is_close(int error) { return error == ECONNRESET || error == EPIPE; }
+bool is_close(int error) {
+    return error == ECONNRESET || error == EPIPE;
+}
 
 void drop(QPointer<QSocketNotifier>& n) {
     if (!n)
@@ -35,7 +37,9 @@ void drop(QPointer<QSocketNotifier>& n) {
 
 RfbTcpStream::RfbTcpStream() = default;
 
-RfbTcpStream::~RfbTcpStream() { close(); }
+RfbTcpStream::~RfbTcpStream() {
+    close();
+}
 
 bool RfbTcpStream::open(const QString& host, int port) {
     close();

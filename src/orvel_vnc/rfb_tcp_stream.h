@@ -12,7 +12,7 @@ namespace orvel_vnc {
 // that bytes can be read straight into their destination (scattered reads) with
 // no socket buffer in between. Host names are resolved without blocking.
 class RfbTcpStream : public RfbStream {
-public:
+  public:
     RfbTcpStream();
     ~RfbTcpStream() override;
 
@@ -25,7 +25,7 @@ public:
     void close() override;
     void set_read_enabled(bool enabled) override;
 
-private:
+  private:
     enum class Phase { Closed, Resolving, Connecting, Connected, Ended, Failed };
 
     void start_connect(const QHostAddress& address);

@@ -2,8 +2,8 @@
 
 namespace orvel_vnc {
 
-const uint8_t RfbWriter::CLIENT_PIXEL_FORMAT[16] = {32, 32, 0, 1, 0, 255, 0, 255,
-                                                    0,  255, 16, 8, 0, 0, 0, 0};
+const uint8_t RfbWriter::CLIENT_PIXEL_FORMAT[16] = {32, 32,  0,  1, 0, 255, 0, 255,
+                                                    0,  255, 16, 8, 0, 0,   0, 0};
 
 void RfbWriter::u16(uint16_t v) {
     const char b[2] = {char(v >> 8), char(v)};
@@ -21,13 +21,17 @@ void RfbWriter::protocol_version(int minor) {
     mOut.append(text, 12);
 }
 
-void RfbWriter::security_type(uint8_t type) { u8(type); }
+void RfbWriter::security_type(uint8_t type) {
+    u8(type);
+}
 
 void RfbWriter::vnc_auth_response(const uint8_t* response16) {
     mOut.append(reinterpret_cast<const char*>(response16), 16);
 }
 
-void RfbWriter::client_init(bool shared) { u8(shared ? 1 : 0); }
+void RfbWriter::client_init(bool shared) {
+    u8(shared ? 1 : 0);
+}
 
 void RfbWriter::set_encodings() {
     u8(MSG_SET_ENCODINGS);

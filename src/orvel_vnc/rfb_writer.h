@@ -8,7 +8,7 @@ namespace orvel_vnc {
 
 // Encodes the client-to-server messages (big-endian) at the back of a buffer.
 class RfbWriter {
-public:
+  public:
     static constexpr uint8_t MSG_SET_PIXEL_FORMAT = 0, MSG_SET_ENCODINGS = 2;
     static constexpr uint8_t MSG_FB_UPDATE_REQUEST = 3, MSG_KEY_EVENT = 4;
     static constexpr uint8_t MSG_POINTER_EVENT = 5, MSG_CLIENT_CUT_TEXT = 6;
@@ -31,7 +31,7 @@ public:
     // Text as character codes; one byte each on the wire, '?' beyond ISO 8859-1.
     void client_cut_text(const uint32_t* codes, int64_t count);
 
-private:
+  private:
     void u8(uint8_t v) { mOut.append(reinterpret_cast<const char*>(&v), 1); }
     void u16(uint16_t v);
     void u32(uint32_t v);

@@ -11,7 +11,7 @@ namespace platform {
 // at most the live bytes plus the room last asked for: a caller that bounds
 // those bounds the memory.
 class ByteBuffer {
-public:
+  public:
     ByteBuffer() = default;
     ByteBuffer(const ByteBuffer&) = delete;
     ByteBuffer& operator=(const ByteBuffer&) = delete;
@@ -42,7 +42,7 @@ public:
     void release();
     std::string take(int64_t n); // copies and consumes the first n bytes
 
-private:
+  private:
     void compact();
 
     std::unique_ptr<char[]> mData;

@@ -11,7 +11,7 @@ namespace platform {
 // points to go back to when a message turns out incomplete. Reading past the end
 // yields zeros and sets short_read() instead of touching memory outside.
 class ByteCursor {
-public:
+  public:
     using Mark = int64_t;
 
     ByteCursor(const char* data, int64_t size) : mData(data), mSize(size) {}
@@ -56,7 +56,7 @@ public:
     }
     void skip(int64_t n) { bytes(n); }
 
-private:
+  private:
     uint8_t fail(int64_t) {
         mShort = true;
         mPos = mSize;

@@ -8,7 +8,9 @@ using C = orvel_vnc::Connection;
 namespace {
 constexpr int W = 16, H = 8;
 
-quint32 pattern(int x, int y, int salt) { return quint32((x * 16 + y + salt * 37) & 0xffffff); }
+quint32 pattern(int x, int y, int salt) {
+    return quint32((x * 16 + y + salt * 37) & 0xffffff);
+}
 
 QByteArray whole_desktop(int salt) {
     return fb_update(1) + rect_header(0, 0, W, H, 0) +
@@ -21,7 +23,7 @@ QByteArray whole_desktop(int salt) {
 // receive cap.
 class TstRfbCore : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void pixel_rows_split_anywhere_data();
     void pixel_rows_split_anywhere();
     void budget_counts_messages();
@@ -48,7 +50,9 @@ void TstRfbCore::pixel_rows_split_anywhere_data() {
     // 11 pixels wide: two mask bytes a row, the second one padded.
     QByteArray cur = rect_header(2, 1, 11, 3, -239) +
                      raw_pixels(11, 3, [](int x, int y) { return quint32(0x00a000 | x << 4 | y); });
-    cur += QByteArray::fromHex("a5e0" "ffc0" "0040");
+    cur += QByteArray::fromHex("a5e0"
+                               "ffc0"
+                               "0040");
     QTest::newRow("cursor with mask") << cur << 2;
 }
 
@@ -132,9 +136,10 @@ void TstRfbCore::pixel_rows_split_anywhere() {
                         if (ref.c->get_desktop_fb()->get_image().pixel(x, y) ==
                             qRgb(pattern(x, y, 0) >> 16, pattern(x, y, 0) >> 8 & 0xff,
                                  pattern(x, y, 0) & 0xff))
-                            want.setPixel(x, y, qRgb(pattern(x, y, cut + 1) >> 16,
-                                                     pattern(x, y, cut + 1) >> 8 & 0xff,
-                                                     pattern(x, y, cut + 1) & 0xff));
+                            want.setPixel(x, y,
+                                          qRgb(pattern(x, y, cut + 1) >> 16,
+                                               pattern(x, y, cut + 1) >> 8 & 0xff,
+                                               pattern(x, y, cut + 1) & 0xff));
                 if (kind == 1) // CopyRect copies this round's source
                     for (int y = 0; y < 4; ++y)
                         for (int x = 0; x < 4; ++x)
@@ -258,30 +263,28 @@ void TstRfbCore::handshake_limit_data() {
     QTest::addColumn<bool>("limited");
     const QByteArray v38("RFB 003.008\n");
     QTest::newRow("connecting") << QByteArray("-") << false << C::CS_CONNECTING << true;
-    QTest::newRow("protocol version") << QByteArray() << false << C::CS_RECEIVE_PROTOCOL_VERSION
-                                      << true;
+    QTest::newRow("protocol version")
+        << QByteArray() << false << C::CS_RECEIVE_PROTOCOL_VERSION << true;
     QTest::newRow("protocol version, partial")
         << QByteArray("RFB 00") << false << C::CS_RECEIVE_PROTOCOL_VERSION << true;
     QTest::newRow("security") << v38 << false << C::CS_RECEIVE_SECURITY_MSG << true;
-    QTest::newRow("auth challenge") << (v38 + u8(1) + u8(2)) << true
-                                    << C::CS_RECEIVE_VNC_AUTH_CHALLENGE << true;
-    QTest::newRow("security result") << (v38 + u8(1) + u8(1)) << false
-                                     << C::CS_RECEIVE_SECURITY_RESULT_MSG << true;
+    QTest::newRow("auth challenge")
+        << (v38 + u8(1) + u8(2)) << true << C::CS_RECEIVE_VNC_AUTH_CHALLENGE << true;
+    QTest::newRow("security result")
+        << (v38 + u8(1) + u8(1)) << false << C::CS_RECEIVE_SECURITY_RESULT_MSG << true;
     QTest::newRow("server init") << (QByteArray("RFB 003.007\n") + u8(1) + u8(1)) << false
                                  << C::CS_RECEIVE_SERVER_INIT_MSG << true;
     QTest::newRow("server init, name missing")
         << (QByteArray("RFB 003.007\n") + u8(1) + u8(1) + server_init(4, 4, "name").left(26))
         << false << C::CS_RECEIVE_SERVER_INIT_MSG << true;
     // The user is slow, not the server; after ServerInit silence is normal.
-    QTest::newRow("waiting for the password") << (v38 + u8(1) + u8(2)) << false
-                                              << C::CS_WAITING_FOR_PASSWORD << false;
-    QTest::newRow("server messages")
-        << (v38 + u8(1) + u8(1) + u32(0) + server_init(4, 4, "d")) << false
-        << C::CS_RECEIVE_SERVER_MESSAGES << false;
-    QTest::newRow("inside an update")
-        << (v38 + u8(1) + u8(1) + u32(0) + server_init(4, 4, "d") + fb_update(2) +
-            solid_raw(0, 0, 1, 1, 0))
-        << false << C::CS_RECEIVE_FRAMEBUFFER_RECT << false;
+    QTest::newRow("waiting for the password")
+        << (v38 + u8(1) + u8(2)) << false << C::CS_WAITING_FOR_PASSWORD << false;
+    QTest::newRow("server messages") << (v38 + u8(1) + u8(1) + u32(0) + server_init(4, 4, "d"))
+                                     << false << C::CS_RECEIVE_SERVER_MESSAGES << false;
+    QTest::newRow("inside an update") << (v38 + u8(1) + u8(1) + u32(0) + server_init(4, 4, "d") +
+                                          fb_update(2) + solid_raw(0, 0, 1, 1, 0))
+                                      << false << C::CS_RECEIVE_FRAMEBUFFER_RECT << false;
 }
 
 void TstRfbCore::handshake_limit() {

@@ -10,7 +10,7 @@ using platform::ByteCursor;
 
 class TstByteBuffer : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void cursor_reads_and_restores();
     void cursor_never_reads_past_the_end();
     void footprint_bounded_by_live_plus_room_data();
@@ -21,7 +21,8 @@ private slots:
 // A message read in parts: the restore point takes the cursor back to its start
 // when the rest is not there yet, and nothing was consumed.
 void TstByteBuffer::cursor_reads_and_restores() {
-    const char bytes[] = "\x01\x02\x03\x04\x05\x06\x07\x08\xff\xff\xff\xfe" "abc";
+    const char bytes[] = "\x01\x02\x03\x04\x05\x06\x07\x08\xff\xff\xff\xfe"
+                         "abc";
     ByteCursor c(bytes, 15);
     QCOMPARE(c.u8(), quint8(1));
     const ByteCursor::Mark m = c.mark();
