@@ -38,6 +38,7 @@ void drop(QPointer<QSocketNotifier>& n) {
 RfbTcpStream::RfbTcpStream() = default;
 
 RfbTcpStream::~RfbTcpStream() {
+    *mAlive = false;
     close();
 }
 
@@ -95,8 +96,14 @@ void RfbTcpStream::start_connect(const QHostAddress& address) {
     ::setsockopt(mFd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one); // input is small and urgent
     mReadNotifier = new QSocketNotifier(qintptr(mFd), QSocketNotifier::Read);
     QObject::connect(mReadNotifier.data(), &QSocketNotifier::activated, [this] {
-        mReadNotifier->setEnabled(false); // armed again once a read drains the socket
+        const std::shared_ptr<bool> alive = mAlive;
+        mDrained = false;
         notify();
+        // Bytes left unread (the reader holds back) are not announced again
+        // until a read drains the socket: no busy loop, and no notifier changes
+        // while the reader keeps up.
+        if (*alive && !mDrained && mReadNotifier)
+            mReadNotifier->setEnabled(false);
     });
     mReadNotifier->setEnabled(false);
     if (::connect(mFd, reinterpret_cast<sockaddr*>(&ss), len) == 0) {
@@ -149,6 +156,7 @@ void RfbTcpStream::notify() {
 }
 
 void RfbTcpStream::arm_reads() {
+    mDrained = true;
     if (mReadNotifier && mPhase == Phase::Connected)
         mReadNotifier->setEnabled(mReadEnabled);
 }

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QSocketNotifier>
 
+#include <memory>
+
 namespace orvel_vnc {
 
 // RfbStream over a non-blocking POSIX TCP socket driven by socket notifiers, so
@@ -43,6 +45,11 @@ class RfbTcpStream : public RfbStream {
     // Reads since the last status(): while the stream is read, a read sees the
     // end or a failure itself, and status() needs no probe of its own.
     bool mReadSinceStatus = false;
+    // A read found the socket drained since the last notification.
+    bool mDrained = false;
+    // Cleared by the destructor: a notification that ends the stream returns
+    // without touching it.
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
     QPointer<QSocketNotifier> mReadNotifier;
     QPointer<QSocketNotifier> mWriteNotifier;
     QPointer<QObject> mLookup; // context of a running host lookup
