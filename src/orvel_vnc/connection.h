@@ -120,8 +120,8 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     void process_key_event(const platform::InputEvent& event);
 
     // The protocol core, for tests and fuzzers: bytes appended to the receive
-    // buffer, and up to max_steps processing steps over it (the number of steps
-    // that consumed bytes is returned).
+    // buffer, and up to max_steps processing steps over it (the number of
+    // messages handled is returned).
     void receive_data(const QByteArray& bytes);
     int process_received(int max_steps = MAX_STEPS_PER_TICK);
     qint64 receive_buffer_size() const { return mRecv.size(); }

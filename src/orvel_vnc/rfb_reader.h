@@ -47,8 +47,9 @@ class RfbReader {
     };
     enum class Step { Wait, Done, Failed };
     static constexpr int PROTOCOL_3_3 = 0, PROTOCOL_3_7 = 1, PROTOCOL_3_8 = 2;
-    // Bytes read past the front while waiting for a server message header:
-    // enough for several small messages, never into pixel data that follows.
+    // Bytes read into the buffer while waiting for a server message: several
+    // small messages at once; of an update, its header, the first rectangle's
+    // header and at most 48 of its pixel bytes (copied on from the buffer).
     static constexpr int64_t MESSAGE_READ_AHEAD = 64;
 
     RfbReader(RfbHandler& handler, platform::ByteBuffer& recv, platform::ByteBuffer& send);
