@@ -1,6 +1,7 @@
 // Feeds arbitrary server bytes to an RFB connection in each handshake state.
 // Input: byte 0 picks the state to start from, byte 1 the variant (protocol
 // version, desktop size), byte 2 the size of the reads; the rest is the stream.
+// Seeds: fuzz/corpus/rfb_connection/. RFB_FUZZ_TRACE=1 prints the end state.
 #include "fakes/rfb_fake_server.h"
 #include "fakes/rfb_fake_stream.h"
 #include "orvel_vnc/connection.h"
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 using namespace rfb_fake;
@@ -71,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         prefix = version;
         break;
     case 2: // waiting for the password: then the password arrives
-    case 3: // VNC Authentication challenge
-        prefix = QByteArray("RFB 003.008\n") + u8(1) + u8(2);
+    case 3: // VNC Authentication challenge, then the security result
+        prefix = version + (variant % 3 == 0 ? u32(2) : u8(1) + u8(2));
         if (target == 3)
             c.set_password(QStringLiteral("pw"));
         break;
@@ -95,8 +97,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         c.set_password(QStringLiteral("late"));
         run(c, *state, QByteArray(), chunk);
     }
-    // Whatever happened, the buffers stay bounded.
-    if (c.receive_buffer_size() > limits.max_receive_buffer)
+    // Whatever happened, the buffers stay bounded: the receive buffer's memory
+    // by its cap, the send buffer by the back-pressure mark plus what input adds.
+    if (c.receive_buffer_size() > limits.max_receive_buffer ||
+        c.receive_buffer_footprint() > limits.max_receive_buffer ||
+        c.send_buffer_size() > Connection::SEND_HIGH_WATER + 4096)
         std::abort();
+    // Only 3.8 carries a reason with a failed security result.
+    if (c.get_error() == QLatin1String("Authentication failed") &&
+        c.get_protocol_version() == Connection::PROTOCOL_VERSION_3_8)
+        std::abort();
+    if (std::getenv("RFB_FUZZ_TRACE"))
+        std::fprintf(stderr, "state %d, protocol %d, error \"%s\"\n", c.get_connection_state(),
+                     c.get_protocol_version(), qPrintable(c.get_error()));
     return 0;
 }

@@ -19,6 +19,8 @@ private slots:
     void cannot_start();
     void reconnect_from_inside_a_read();
     void destroyed_from_inside_a_read();
+    void rectangles_over_the_socket_data();
+    void rectangles_over_the_socket();
 
   private:
     // Processes events and runs engine frames until pred holds or 5 s pass.
@@ -166,10 +168,52 @@ void TstRfbTcpStream::destroyed_from_inside_a_read() {
     peer->write(QByteArray("RFB 003.007\n") + u8(1) + u8(1) + server_init(8, 8, "d") + bell() +
                 bell());
     QVERIFY(pump([&] { return alive.isNull(); }, false));
-    // Later events of the ended socket reach nobody.
+    // The ended connection's socket is closed: the server sees it go, and what it
+    // still sends reaches nobody.
     peer->write(bell());
-    peer->close();
-    QTest::qWait(50);
+    QVERIFY(pump([&] { return peer->state() == QAbstractSocket::UnconnectedState; }, false));
+}
+
+void TstRfbTcpStream::rectangles_over_the_socket_data() {
+    QTest::addColumn<int>("piece"); // bytes the server writes at a time
+    QTest::newRow("in one write") << 0;
+    QTest::newRow("7 bytes at a time") << 7;
+    QTest::newRow("1000 bytes at a time") << 1000;
+}
+
+// Pixel rows scattered from the socket into the desktop (narrow, full-width and
+// one-pixel rectangles, a cursor), however the server's writes split them.
+void TstRfbTcpStream::rectangles_over_the_socket() {
+    QFETCH(int, piece);
+    QVERIFY(c->connect_to_server(QStringLiteral("127.0.0.1"), server->serverPort()));
+    QVERIFY(server->waitForNewConnection(5000));
+    peer = server->nextPendingConnection();
+    QSignalSpy desk(c, &C::desktop_fb_changed);
+    QSignalSpy cur(c, &C::cursor_fb_changed);
+    peer->write(QByteArray("RFB 003.007\n") + u8(1) + u8(1) + server_init(40, 30, "px"));
+    QVERIFY(pump([&] { return c->get_connection_state() == C::CS_RECEIVE_SERVER_MESSAGES; }));
+    auto colour = [](int x, int y) { return quint32(0x300000 | x << 8 | y); };
+    const QByteArray update =
+        fb_update(4) + rect_header(3, 2, 7, 9, 0) + raw_pixels(7, 9, colour) +
+        rect_header(0, 20, 40, 3, 0) + raw_pixels(40, 3, colour) + solid_raw(39, 29, 1, 1, 0xabcdef) +
+        cursor(1, 2, 9, 3, 0x00ff00, 0xff);
+    for (qsizetype at = 0; at < update.size(); at += piece > 0 ? piece : update.size()) {
+        peer->write(update.mid(at, piece > 0 ? piece : -1));
+        peer->flush();
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(pump([&] { return desk.count() == 1; }, false));
+    QCOMPARE(cur.count(), 1);
+    const QImage img = c->get_desktop_fb()->get_image();
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 7; ++x)
+            QCOMPARE(img.pixel(3 + x, 2 + y), qRgb(0x30, x, y));
+    for (int x = 0; x < 40; ++x)
+        QCOMPARE(img.pixel(x, 22), qRgb(0x30, x, 2));
+    QCOMPARE(img.pixel(39, 29), qRgb(0xab, 0xcd, 0xef));
+    QCOMPARE(c->get_cursor_size(), QSize(9, 3));
+    QCOMPARE(c->get_cursor_fb()->get_image().pixel(8, 2), qRgba(0, 0xff, 0, 0xff));
+    QCOMPARE(c->receive_buffer_size(), 0);
 }
 
 QTEST_MAIN(TstRfbTcpStream)
