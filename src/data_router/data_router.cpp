@@ -1,6 +1,6 @@
 #include "data_router.h"
 
-#include "platform/engine.h"
+#include "platform/end.h"
 #include "platform/groups.h"
 #include "platform/icons.h"
 #include "platform/meta.h"
@@ -8,6 +8,8 @@
 #include <algorithm>
 
 namespace data_router {
+
+Q_LOGGING_CATEGORY(lc_router, "tuvi.data_router")
 
 namespace {
 
@@ -35,13 +37,6 @@ bool holds(const QObject* root, const QObject* node) {
 
 bool is_path_object(const QObject* obj) {
     return !qobject_cast<const InputPort*>(obj) && !qobject_cast<const OutputPort*>(obj);
-}
-
-void destroy_at_end_of_frame(QObject* obj) {
-    if (auto* engine = platform::Engine::instance())
-        engine->free_later(obj);
-    else
-        obj->deleteLater();
 }
 
 QString path_in_tree(const QObject* node) {
@@ -276,8 +271,7 @@ void DataRouter::remove_port(QObject* port) {
     while (cur && cur != root && cur->children().isEmpty() &&
            (is_path_object(cur) || cur->property(REMOVED_MARK).toBool())) {
         QObject* parent = cur->parent();
-        cur->setParent(nullptr);
-        destroy_at_end_of_frame(cur);
+        platform::end(cur);
         cur = parent;
     }
     if (in)

@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "gui_seams.h"
 #include "open_connection_dialog.h"
+#include "platform/end.h"
 #include "platform/engine.h"
 #include "platform/icons.h"
 #include "platform/meta.h"
@@ -46,12 +47,9 @@ VjoyClient::VjoyClient() {
 }
 
 VjoyClient::~VjoyClient() {
-    // The controllers remove their ports; the task goes before its canvas.
+    // The controllers remove their ports; the task (mTask) goes before its canvas.
     delete mControllers;
     mControllers = nullptr;
-    if (mTaskId >= 0)
-        if (auto* c = tuvi::core())
-            c->remove_task(mTaskId);
 }
 
 QImage VjoyClient::icon() const { return platform::get_meta(mIcon, QStringLiteral("image")).value<QImage>(); }
@@ -73,20 +71,17 @@ void VjoyClient::ready() {
 
     connect(mConnection, &Connection::message_received, this, &VjoyClient::on_message_received);
 
-    if (c)
-        mTaskId = c->add_task({
-            {QStringLiteral("name"), QStringLiteral("vJoy Client")},
-            {QStringLiteral("icon"), icon()},
-            {QStringLiteral("canvas"), QVariant::fromValue(mCanvas)},
-        });
+    mTask.set_name(QStringLiteral("vJoy Client"));
+    mTask.set_icon(icon());
+    mTask.set_canvas(mCanvas);
+    mTask.add();
 }
 
 void VjoyClient::connect_to_server(const QString& address, int port) {
     mServerAddress = address;
     mServerTcpPort = port;
     if (!mConnection->connect_to_server(address, port))
-        if (auto* c = tuvi::core())
-            c->log_error(this, QStringLiteral("Failed to initialize connection"));
+        tuvi::log_error(this, QStringLiteral("Failed to initialize connection"));
     resolve_server_address();
     dialog()->hide();
 }
@@ -110,8 +105,8 @@ void VjoyClient::resolve_server_address() {
             it = addresses.begin();
         if (it != addresses.end())
             mServerUdpAddress = *it;
-        else if (auto* c = tuvi::core())
-            c->log_error(this, QVariantList{QStringLiteral("Unable to resolve server address:"), mServerAddress});
+        else
+            tuvi::log_error(this, QVariantList{QStringLiteral("Unable to resolve server address:"), mServerAddress});
     });
 }
 
@@ -137,9 +132,7 @@ VjoyController* VjoyClient::controller(const QString& id_word) const {
 void VjoyClient::on_message_received(const QString& text) {
     if (mEnded)
         return;
-    auto* c = tuvi::core();
-    if (c)
-        c->log_debug(this, QVariantList{QStringLiteral("_on_message_received():"), text});
+    tuvi::log_debug(this, QVariantList{QStringLiteral("_on_message_received():"), text});
     const ControlMessage msg = parse_control_message(text);
     switch (msg.type) {
     case ControlMessage::Type::Init:
@@ -159,19 +152,17 @@ void VjoyClient::on_message_received(const QString& text) {
 }
 
 void VjoyClient::handle_init(const ControlMessage& msg) {
-    auto* c = tuvi::core();
     mServerUdpPort = ranged_word(msg.words[1], 1, 65535);
     mClientId = ranged_word(msg.words[2], 0, 65535);
-    if (c && mServerUdpPort < 0)
-        c->log_error(this, QStringLiteral("_on_message_received(): Invalid UDP port in init: ") + msg.words[1]);
-    if (c && mClientId < 0)
-        c->log_error(this, QStringLiteral("_on_message_received(): Invalid client id in init: ") + msg.words[2]);
+    if (mServerUdpPort < 0)
+        tuvi::log_error(this, QStringLiteral("_on_message_received(): Invalid UDP port in init: ") + msg.words[1]);
+    if (mClientId < 0)
+        tuvi::log_error(this, QStringLiteral("_on_message_received(): Invalid client id in init: ") + msg.words[2]);
 
     if (mSending) {
         // A repeated init keeps the controllers (and their ports, named by the
         // first host name); only the client id and the UDP port change.
-        if (c)
-            c->log_notice(this, QStringLiteral("_on_message_received(): Repeated init, controllers kept"));
+        tuvi::log_notice(this, QStringLiteral("_on_message_received(): Repeated init, controllers kept"));
         return;
     }
     mServerHostname = msg.words[0];
@@ -232,29 +223,22 @@ bool VjoyClient::send_packet(const QByteArray& data, const QString& address, int
     if (ok != !mSendFailing) {
         mSendFailing = !ok;
         if (!ok)
-            if (auto* c = tuvi::core())
-                c->log_error(this, QVariantList{QStringLiteral("send_packet():"), mUdp->errorString()});
+            tuvi::log_error(this, QVariantList{QStringLiteral("send_packet():"), mUdp->errorString()});
     }
     return ok;
 }
 
 void VjoyClient::kill() {
-    if (mEnded)
-        return;
     // Freed at the end of the frame, not now: kill may run inside a tick or a put.
-    // Until then nothing is handled or sent.
+    platform::end(this);
+}
+
+void VjoyClient::ending() {
+    // Until it is freed nothing is handled or sent.
     mEnded = true;
-    auto* c = tuvi::core();
-    if (c && mTaskId >= 0)
-        c->remove_task(mTaskId);
-    mTaskId = -1;
+    mTask.reset();
     // The client's own logger shows only its entries and has no way to be closed.
     end_logger(mLogger);
-    setParent(nullptr);
-    if (auto* engine = platform::Engine::instance())
-        engine->free_later(this);
-    else
-        deleteLater();
 }
 
 } // namespace vjoyctrl

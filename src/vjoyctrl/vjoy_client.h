@@ -2,6 +2,7 @@
 
 #include "control_message.h"
 #include "platform/node.h"
+#include "tuvi/task_handle.h"
 #include "vjoy_controller.h"
 
 #include <QHostAddress>
@@ -31,13 +32,16 @@ public:
     ~VjoyClient() override;
 
     void ready() override;
+    // Stops handling and sending; the task and the client's own logger go.
+    void ending() override;
 
     void connect_to_server(const QString& address, int port);
     void send_update() override;
     bool send_packet(const QByteArray& data, const QString& address, int port);
+    // Ends the client (freed at the end of the frame).
     void kill();
 
-    int task_id() const { return mTaskId; }
+    int task_id() const { return mTask.id(); }
     QString server_address() const { return mServerAddress; }
     int server_tcp_port() const { return mServerTcpPort; }
     int server_udp_port() const { return mServerUdpPort; }
@@ -62,7 +66,7 @@ private:
     void perform_send();
     void resolve_server_address();
 
-    int mTaskId = -1;
+    tuvi::TaskHandle mTask;
     QString mServerAddress;
     int mServerTcpPort = -1;
     int mServerUdpPort = -1;

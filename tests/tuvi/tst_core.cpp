@@ -54,6 +54,16 @@ public:
     void ready() override { ready_log() << objectName(); }
 };
 
+// A window manager scene that records where the core installs its root canvas.
+class FakeGui : public FakeService, public tuvi::CoreGui {
+public:
+    FakeGui(const QString& name, QList<QPair<Tuvi*, QWidget*>>* installs)
+        : FakeService(name), mInstalls(installs) {}
+    void install_root_canvas(QWidget* view) override { mInstalls->append({tuvi::core(), view}); }
+    QObject* view_of(QObject*) const override { return nullptr; }
+    QList<QPair<Tuvi*, QWidget*>>* mInstalls;
+};
+
 // A URL handler scene: registers scheme "fake" when it becomes ready.
 class FakeHandler : public QObject, public platform::Node {
 public:
@@ -332,12 +342,10 @@ void TestCore::startup_services() {
     QWidget view;
     QList<QPair<Tuvi*, QWidget*>> installs;
     if (registered) {
-        platform::SceneRegistry::add(tuvi::scenes::WM, [] { return new FakeService(L("any")); });
+        platform::SceneRegistry::add(tuvi::scenes::WM,
+                                     [&installs] { return new FakeGui(L("any"), &installs); });
         platform::SceneRegistry::add(tuvi::scenes::HOST_INFO_SERVICE,
                                      [] { return new FakeService(L("host_info_service")); });
-        Tuvi::set_root_canvas_installer([&](Tuvi* core, QWidget* v) {
-            installs.append({core, v});
-        });
         tuvi::register_scenes();
         platform::SceneRegistry::add(tuvi::scenes::NETWORK_SCANNER_SERVICE,
                                      [] { return new FakeService(L("network_scanner_service")); });
@@ -349,7 +357,6 @@ void TestCore::startup_services() {
     QVERIFY(ready_log().isEmpty()); // nothing is ready before start
     f.core()->start(&view);
     f.core()->start(&view); // once only
-    Tuvi::set_root_canvas_installer({});
     QCOMPARE(f.core()->root_view(), &view);
     QCOMPARE(f.core()->gui()->objectName(), L("wm"));
     QCOMPARE(f.core()->gui()->parent(), f.core());

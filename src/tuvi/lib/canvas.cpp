@@ -33,8 +33,14 @@ Canvas::Canvas(QObject* parent) : QGraphicsScene(parent) {
     setStickyFocus(true);
 }
 
-Canvas::~Canvas() {
-    for (const auto& w : std::as_const(mDisplays))
+Canvas::~Canvas() { leave_displays(); }
+
+void Canvas::ending() { leave_displays(); }
+
+void Canvas::leave_displays() {
+    // Each window leaving takes itself off mDisplays.
+    const QList<QPointer<CanvasWindow>> displays = mDisplays;
+    for (const auto& w : displays)
         if (w && w->get_canvas() == this)
             w->show_canvas(nullptr);
 }
