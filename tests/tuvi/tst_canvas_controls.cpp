@@ -1,3 +1,4 @@
+#include "platform/end.h"
 #include "platform/func_ref.h"
 #include "tst_canvas_support.h"
 #include "tuvi/lib/scroller.h"
@@ -246,12 +247,14 @@ void TstCanvasControls::canvas_deleted_by_its_own_control() {
     layout->addWidget(close);
     Form f(shell, form);
     QPointer<tuvi::Canvas> canvas = f.canvas;
-    connect(close, &QPushButton::clicked, canvas, [canvas] { delete canvas.data(); });
+    connect(close, &QPushButton::clicked, canvas, [canvas] { platform::end(canvas); });
     const QPointF p = f.centre(close);
     shell.root()->handle_event(touch(0, p, true));
     shell.root()->handle_event(touch(0, p, false));
-    QVERIFY(canvas.isNull());
+    // It leaves its window at once and is freed once the event is over.
     QVERIFY(!shell.wm->window()->has_canvas());
+    shell.fixture->engine().flush_end_of_frame();
+    QVERIFY(canvas.isNull());
     // Its task keeps a stale pointer: showing it again shows nothing.
     shell.view->resize(shell.view->width() + 20, shell.view->height());
     settle();
