@@ -63,9 +63,7 @@ Tuvi::~Tuvi() {
     delete mServices;
     delete mTasks;
     mTaskMap.clear();
-    if (auto* router = data_router::router())
-        for (auto* port : std::as_const(mInputPorts))
-            router->remove_port(port);
+    mOpenUrlPort.reset();
     if (gCore == this)
         gCore = nullptr;
 }
@@ -126,18 +124,16 @@ void Tuvi::start(QWidget* view) {
     if (auto* gui = dynamic_cast<CoreGui*>(mWm); gui && view)
         gui->install_root_canvas(view);
 
-    if (auto* router = data_router::router()) {
-        if (auto* port = router->add_input_port(QStringLiteral("tuvi/") + QStringLiteral("/open(url)"))) {
-            platform::set_meta(port, QStringLiteral("data_type"), QStringLiteral("string"));
-            platform::set_meta(port, QStringLiteral("icon32"),
-                               platform::load_icon(QStringLiteral("tuvi/icons/open.svg")));
-            connect(port, &data_router::InputPort::data_changed, this,
-                    [this](const QVariant&, const QVariant& value) {
-                        if (!value.isNull())
-                            open(rlib::to_text(value));
-                    });
-            mInputPorts.insert(QStringLiteral("open(url)"), port);
-        }
+    mOpenUrlPort = data_router::PortHandle::input(QStringLiteral("tuvi/") + QStringLiteral("/open(url)"));
+    if (auto* port = mOpenUrlPort.input_port()) {
+        platform::set_meta(port, QStringLiteral("data_type"), QStringLiteral("string"));
+        platform::set_meta(port, QStringLiteral("icon32"),
+                           platform::load_icon(QStringLiteral("tuvi/icons/open.svg")));
+        connect(port, &data_router::InputPort::data_changed, this,
+                [this](const QVariant&, const QVariant& value) {
+                    if (!value.isNull())
+                        open(rlib::to_text(value));
+                });
     }
 
     add_startup_service(scenes::URL_HANDLER_SERVICE, QStringLiteral("Unable to add URL handler service"));

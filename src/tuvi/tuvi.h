@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data_router/port_handle.h"
 #include "log.h"
 #include "platform/func_ref.h"
 #include "task.h"
@@ -13,10 +14,6 @@
 #include <QVariant>
 #include <QWidget>
 #include <functional>
-
-namespace data_router {
-class InputPort;
-}
 
 namespace tuvi {
 
@@ -123,7 +120,7 @@ private:
     QMap<int, Task*> mTaskMap;
     QSet<int> mRemovingTasks; // announced as removed, still in the map
     QString mTmpDir;
-    QMap<QString, data_router::InputPort*> mInputPorts;
+    data_router::PortHandle mOpenUrlPort;
     bool mStarted = false;
 };
 
