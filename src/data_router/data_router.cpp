@@ -245,8 +245,10 @@ void DataRouter::remove_port(QObject* port) {
         return;
     QObject* root = in ? mInputRoot : mOutputRoot;
     // A port removed already (or of another router) is left alone.
-    if (!holds(root, port) || port->property(REMOVED_MARK).toBool())
+    if (!holds(root, port) || port->property(REMOVED_MARK).toBool()) {
+        qCDebug(lc_router) << "remove_port: not a live port of this router:" << port;
         return;
+    }
     const QString path = in ? in->get_port_path() : out->get_port_path();
 
     // A removed port keeps no connections, so no value reaches it once it is gone.

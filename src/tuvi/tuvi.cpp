@@ -270,6 +270,7 @@ bool Tuvi::remove_task(int task_id) {
     forget_task_ids(task);
     for (int id : std::as_const(ids))
         mRemovingTasks.remove(id);
+    qCDebug(lc_core) << "task removed:" << ids;
     platform::end(task);
     emit task_list_changed();
     return true;

@@ -10,6 +10,7 @@
 #include "tuvi/tuvi.h"
 #include "update_packet.h"
 #include "value_conversion.h"
+#include "vjoyctrl.h"
 
 #include <QHostInfo>
 #include <QUdpSocket>
@@ -234,6 +235,7 @@ void VjoyClient::kill() {
 }
 
 void VjoyClient::ending() {
+    qCDebug(lc_vjoyctrl) << "client ended:" << mServerAddress << mServerTcpPort;
     // Until it is freed nothing is handled or sent.
     mEnded = true;
     mTask.reset();

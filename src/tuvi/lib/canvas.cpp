@@ -3,6 +3,7 @@
 #include "canvas_style.h"
 #include "canvas_window.h"
 #include "platform/groups.h"
+#include "tuvi/log.h"
 
 #include <QApplication>
 #include <QGraphicsProxyWidget>
@@ -35,7 +36,10 @@ Canvas::Canvas(QObject* parent) : QGraphicsScene(parent) {
 
 Canvas::~Canvas() { leave_displays(); }
 
-void Canvas::ending() { leave_displays(); }
+void Canvas::ending() {
+    qCDebug(lc_lib) << "canvas ended:" << objectName();
+    leave_displays();
+}
 
 void Canvas::leave_displays() {
     // Each window leaving takes itself off mDisplays.

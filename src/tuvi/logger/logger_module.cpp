@@ -82,6 +82,7 @@ void LoggerModule::kill() {
 }
 
 void LoggerModule::ending() {
+    qCDebug(lc_logger) << "logger ended, filter:" << mFilter.value_or(QString());
     if (Tuvi* c = core())
         disconnect(c, &Tuvi::new_log_entry3, this, &LoggerModule::on_entry);
     mTask.reset();

@@ -150,8 +150,10 @@ void WindowManager::show_task(int task_id) {
         return;
     const Task* task = c->get_task(task_id);
     Canvas* canvas = task ? qobject_cast<Canvas*>(task->canvas()) : nullptr;
-    if (!canvas)
+    if (!canvas) {
+        qCDebug(lc_wm) << "show_task: no live canvas for task" << task_id;
         return;
+    }
     mActiveTaskId = task_id;
     const bool fullscreen = task->fullscreen();
     if (fullscreen != mTaskBarHidden) {
