@@ -95,6 +95,7 @@ class TstCanvasControls : public QObject {
     void platform_events_press_once();
     void list_in_canvas_taps_once();
     void canvas_deleted_by_its_own_control();
+    void content_replaced_by_its_own_control();
     void unchanged_show_task_redraws_nothing();
     void exposed_part_only_is_rendered();
     void turned_window_draws_clockwise();
@@ -260,6 +261,32 @@ void TstCanvasControls::canvas_deleted_by_its_own_control() {
     settle();
     shell.wm->show_task(f.task);
     QVERIFY(!shell.wm->window()->has_canvas());
+}
+
+void TstCanvasControls::content_replaced_by_its_own_control() {
+    Shell shell;
+    auto* form = new QWidget;
+    auto* layout = new QVBoxLayout(form);
+    auto* next = new QPushButton(QStringLiteral("Next"));
+    layout->addWidget(next);
+    Form f(shell, form);
+    QPointer<QWidget> old_form = form;
+    auto* second = new QWidget;
+    auto* edit = new QLineEdit;
+    (new QVBoxLayout(second))->addWidget(edit);
+    connect(next, &QPushButton::clicked, f.canvas, [&] { f.canvas->set_content(second); });
+    const QPointF p = f.centre(next);
+    shell.root()->handle_event(touch(0, p, true));
+    shell.root()->handle_event(touch(0, p, false));
+    QCOMPARE(f.canvas->content(), second);
+    shell.fixture->engine().flush_end_of_frame();
+    QVERIFY(old_form.isNull());
+    // The new content takes input as the old one did.
+    second->layout()->activate();
+    const QPointF at = f.centre(edit);
+    shell.root()->handle_event(touch(0, at, true));
+    shell.root()->handle_event(touch(0, at, false));
+    QVERIFY(edit->hasFocus());
 }
 
 void TstCanvasControls::unchanged_show_task_redraws_nothing() {

@@ -2,6 +2,7 @@
 
 #include "canvas_style.h"
 #include "canvas_window.h"
+#include "platform/end.h"
 #include "platform/groups.h"
 #include "tuvi/log.h"
 
@@ -54,8 +55,10 @@ void Canvas::set_content(QWidget* content) {
     if (content && content == mContent)
         return;
     if (mProxy) {
+        // The old content may be the one whose event is running now: it goes at
+        // the end of the frame, with its proxy.
         removeItem(mProxy);
-        delete mProxy;
+        platform::end(mProxy);
         mProxy = nullptr;
     }
     mContent = content;
