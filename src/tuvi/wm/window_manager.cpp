@@ -236,7 +236,7 @@ void WindowManager::back_request() {
 void WindowManager::pick_up_control(QWidget* control, int index) {
     if (!control)
         return;
-    RootCanvas* root = RootCanvas::instance();
+    RootCanvas* root = mRoot;
     const std::optional<QPointF> pos = root ? root->get_screen_touch_pos(index) : std::nullopt;
     if (!pos || !root->is_screen_touch_down(index)) {
         delete control;
@@ -301,6 +301,7 @@ void WindowManager::_canvas_input(const platform::InputEvent& e) {
 
 void WindowManager::install_root_canvas(QWidget* view) {
     auto* root = new RootCanvas(view, view);
+    mRoot = root;
     root->set_logical_parent(this);
     root->on_back_request = [this] { back_request(); };
     if (auto* rv = qobject_cast<RootView*>(view)) {

@@ -14,6 +14,7 @@
 namespace tuvi {
 
 class CanvasWindow;
+class RootCanvas;
 class TaskBar;
 
 // The window manager "wm": the desktop with one window showing the active task's
@@ -80,6 +81,8 @@ private:
     int mActiveTaskId = -1;
     bool mTaskBarHidden = false;
     QMap<int, QPointer<QWidget>> mDanglingControls;
+    // The root canvas this wm installed (it belongs to the application's view).
+    QPointer<RootCanvas> mRoot;
     bool mInputJoined = false;
 };
 
