@@ -9,7 +9,7 @@
 namespace platform {
 
 namespace {
-const char* const ENDED = "_ended";
+const char* const ENDED = "_platform_ended";
 } // namespace
 
 void end(QObject* obj) {
