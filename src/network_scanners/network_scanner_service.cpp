@@ -96,6 +96,7 @@ void NetworkScannerService::destroy_scanners() {
         // A scanner whose record is being passed on is still running its own code:
         // it stops now and goes at the end of the frame.
         if (mForwarding > 0) {
+            qCDebug(lc_scanners) << "scanner ended while its record is passed on:" << s->objectName();
             platform::end(s);
         } else {
             delete s;
