@@ -9,7 +9,7 @@
 
 namespace data_router {
 
-Q_LOGGING_CATEGORY(lc_router, "tuvi.data_router")
+Q_LOGGING_CATEGORY(lc_router, "tuvi.data_router", QtWarningMsg)
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 namespace tuvi {
 
-Q_LOGGING_CATEGORY(lc_core, "tuvi.core")
-Q_LOGGING_CATEGORY(lc_lib, "tuvi.lib")
-Q_LOGGING_CATEGORY(lc_wm, "tuvi.wm")
-Q_LOGGING_CATEGORY(lc_logger, "tuvi.logger")
-Q_LOGGING_CATEGORY(lc_services, "tuvi.services")
+Q_LOGGING_CATEGORY(lc_core, "tuvi.core", QtWarningMsg)
+Q_LOGGING_CATEGORY(lc_lib, "tuvi.lib", QtWarningMsg)
+Q_LOGGING_CATEGORY(lc_wm, "tuvi.wm", QtWarningMsg)
+Q_LOGGING_CATEGORY(lc_logger, "tuvi.logger", QtWarningMsg)
+Q_LOGGING_CATEGORY(lc_services, "tuvi.services", QtWarningMsg)
 
 void log_debug(QObject* source, const QVariant& content) {
     if (Tuvi* c = core())

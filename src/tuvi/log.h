@@ -13,7 +13,8 @@ void log_debug(QObject* source, const QVariant& content);
 void log_notice(QObject* source, const QVariant& content);
 void log_error(QObject* source, const QVariant& content);
 
-// Developer traces, one category per part of the core (apart from the system's log).
+// Developer traces, one category per part of the core (apart from the system's log);
+// debug traces are off unless QT_LOGGING_RULES turns them on ("tuvi.wm.debug=true").
 Q_DECLARE_LOGGING_CATEGORY(lc_core)
 Q_DECLARE_LOGGING_CATEGORY(lc_lib)
 Q_DECLARE_LOGGING_CATEGORY(lc_wm)

@@ -5,7 +5,7 @@
 
 namespace vjoyctrl {
 
-Q_LOGGING_CATEGORY(lc_vjoyctrl, "tuvi.vjoyctrl")
+Q_LOGGING_CATEGORY(lc_vjoyctrl, "tuvi.vjoyctrl", QtWarningMsg)
 
 void register_scenes() {
     platform::register_scene<VjoyClient>(CLIENT_SCENE);

@@ -151,7 +151,8 @@ void WindowManager::show_task(int task_id) {
     const Task* task = c->get_task(task_id);
     Canvas* canvas = task ? qobject_cast<Canvas*>(task->canvas()) : nullptr;
     if (!canvas) {
-        qCDebug(lc_wm) << "show_task: no live canvas for task" << task_id;
+        if (task)
+            qCDebug(lc_wm) << "show_task: no live canvas for task" << task_id;
         return;
     }
     mActiveTaskId = task_id;
