@@ -57,6 +57,19 @@ void type_text(tuvi::RootCanvas* root, const QString& text) {
     }
 }
 
+// A form holding one control in a column.
+QWidget* column_of(QWidget* control) {
+    auto* form = new QWidget;
+    (new QVBoxLayout(form))->addWidget(control);
+    return form;
+}
+
+// A touch pressed and released at p.
+void tap_at(Shell& shell, QPointF p) {
+    shell.root()->handle_event(touch(0, p, true));
+    shell.root()->handle_event(touch(0, p, false));
+}
+
 // A form shown 1:1 as the only task of the shell.
 struct Form {
     Form(Shell& shell, QWidget* content, bool resizable = true) {
@@ -242,16 +255,11 @@ void TstCanvasControls::list_in_canvas_taps_once() {
 
 void TstCanvasControls::canvas_deleted_by_its_own_control() {
     Shell shell;
-    auto* form = new QWidget;
-    auto* layout = new QVBoxLayout(form);
     auto* close = new QPushButton(QStringLiteral("Close"));
-    layout->addWidget(close);
-    Form f(shell, form);
+    Form f(shell, column_of(close));
     QPointer<tuvi::Canvas> canvas = f.canvas;
     connect(close, &QPushButton::clicked, canvas, [canvas] { platform::end(canvas); });
-    const QPointF p = f.centre(close);
-    shell.root()->handle_event(touch(0, p, true));
-    shell.root()->handle_event(touch(0, p, false));
+    tap_at(shell, f.centre(close));
     // It leaves its window at once and is freed once the event is over.
     QVERIFY(!shell.wm->window()->has_canvas());
     shell.fixture->engine().flush_end_of_frame();
@@ -265,27 +273,19 @@ void TstCanvasControls::canvas_deleted_by_its_own_control() {
 
 void TstCanvasControls::content_replaced_by_its_own_control() {
     Shell shell;
-    auto* form = new QWidget;
-    auto* layout = new QVBoxLayout(form);
     auto* next = new QPushButton(QStringLiteral("Next"));
-    layout->addWidget(next);
-    Form f(shell, form);
-    QPointer<QWidget> old_form = form;
-    auto* second = new QWidget;
+    QPointer<QWidget> old_form = column_of(next);
+    Form f(shell, old_form);
     auto* edit = new QLineEdit;
-    (new QVBoxLayout(second))->addWidget(edit);
+    QWidget* second = column_of(edit);
     connect(next, &QPushButton::clicked, f.canvas, [&] { f.canvas->set_content(second); });
-    const QPointF p = f.centre(next);
-    shell.root()->handle_event(touch(0, p, true));
-    shell.root()->handle_event(touch(0, p, false));
+    tap_at(shell, f.centre(next));
     QCOMPARE(f.canvas->content(), second);
     shell.fixture->engine().flush_end_of_frame();
     QVERIFY(old_form.isNull());
     // The new content takes input as the old one did.
     second->layout()->activate();
-    const QPointF at = f.centre(edit);
-    shell.root()->handle_event(touch(0, at, true));
-    shell.root()->handle_event(touch(0, at, false));
+    tap_at(shell, f.centre(edit));
     QVERIFY(edit->hasFocus());
 }
 
