@@ -3,7 +3,6 @@
 #include "debug_hooks.h"
 
 #include "network_scanners/network_scanners.h"
-#include "tuvi/lib/lib.h"
 #include "tuvi/lib/root_view.h"
 #include "tuvi/logger/logger_module.h"
 #include "tuvi/services/host_info_service.h"
@@ -17,7 +16,6 @@ namespace tuvi_app {
 
 void register_all_scenes() {
     tuvi::register_scenes();
-    tuvi::lib::register_scenes();
     tuvi::register_wm_scenes();
     tuvi::register_logger_scenes();
     tuvi::services::register_scenes();

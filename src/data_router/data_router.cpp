@@ -1,6 +1,6 @@
 #include "data_router.h"
 
-#include "platform/engine.h"
+#include "platform/end.h"
 #include "platform/groups.h"
 #include "platform/icons.h"
 #include "platform/meta.h"
@@ -8,6 +8,8 @@
 #include <algorithm>
 
 namespace data_router {
+
+Q_LOGGING_CATEGORY(lc_router, "tuvi.data_router", QtWarningMsg)
 
 namespace {
 
@@ -35,13 +37,6 @@ bool holds(const QObject* root, const QObject* node) {
 
 bool is_path_object(const QObject* obj) {
     return !qobject_cast<const InputPort*>(obj) && !qobject_cast<const OutputPort*>(obj);
-}
-
-void destroy_at_end_of_frame(QObject* obj) {
-    if (auto* engine = platform::Engine::instance())
-        engine->free_later(obj);
-    else
-        obj->deleteLater();
 }
 
 QString path_in_tree(const QObject* node) {
@@ -250,8 +245,10 @@ void DataRouter::remove_port(QObject* port) {
         return;
     QObject* root = in ? mInputRoot : mOutputRoot;
     // A port removed already (or of another router) is left alone.
-    if (!holds(root, port) || port->property(REMOVED_MARK).toBool())
+    if (!holds(root, port) || port->property(REMOVED_MARK).toBool()) {
+        qCDebug(lc_router) << "remove_port: not a live port of this router:" << port;
         return;
+    }
     const QString path = in ? in->get_port_path() : out->get_port_path();
 
     // A removed port keeps no connections, so no value reaches it once it is gone.
@@ -276,8 +273,7 @@ void DataRouter::remove_port(QObject* port) {
     while (cur && cur != root && cur->children().isEmpty() &&
            (is_path_object(cur) || cur->property(REMOVED_MARK).toBool())) {
         QObject* parent = cur->parent();
-        cur->setParent(nullptr);
-        destroy_at_end_of_frame(cur);
+        platform::end(cur);
         cur = parent;
     }
     if (in)

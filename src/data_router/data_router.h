@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QLoggingCategory>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -140,5 +141,8 @@ private:
 
 // Shorthand for the router of this process.
 inline DataRouter* router() { return DataRouter::instance(); }
+
+// Developer traces of the router.
+Q_DECLARE_LOGGING_CATEGORY(lc_router)
 
 } // namespace data_router

@@ -1,5 +1,6 @@
 #include "network_scanner_service.h"
 
+#include "platform/end.h"
 #include "platform/engine.h"
 #include "platform/info_file.h"
 #include "platform/resource_tree.h"
@@ -92,16 +93,11 @@ void NetworkScannerService::destroy_scanners() {
     const QObjectList scanners = mScanners->children();
     for (QObject* s : scanners) {
         disconnect(s, nullptr, this, nullptr);
-        s->setParent(nullptr);
         // A scanner whose record is being passed on is still running its own code:
         // it stops now and goes at the end of the frame.
         if (mForwarding > 0) {
-            if (auto* scanner = qobject_cast<Scanner*>(s))
-                scanner->halt();
-            if (auto* engine = platform::Engine::instance())
-                engine->free_later(s);
-            else
-                s->deleteLater();
+            qCDebug(lc_scanners) << "scanner ended while its record is passed on:" << s->objectName();
+            platform::end(s);
         } else {
             delete s;
         }

@@ -1,12 +1,7 @@
 #include "scanner.h"
 
-#include "tuvi/tuvi.h"
-
 namespace network_scanners {
 
-void log_error(QObject* obj, const QString& text) {
-    if (tuvi::Tuvi* core = tuvi::core())
-        core->log_error(obj, text);
-}
+Q_LOGGING_CATEGORY(lc_scanners, "tuvi.network_scanners", QtWarningMsg)
 
 } // namespace network_scanners

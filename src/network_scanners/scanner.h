@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/node.h"
+#include "tuvi/log.h"
 
+#include <QLoggingCategory>
 #include <QObject>
 #include <QVariantMap>
 
@@ -17,12 +19,16 @@ public:
     // Stops every socket and timer at once; the scanner is destroyed soon after
     // and reports nothing more.
     virtual void halt() {}
+    // An ended scanner halts at once.
+    void ending() override { halt(); }
 
 signals:
     void service_discovered(const QVariantMap& record);
 };
 
-// Logs an error through the core, with obj as the source.
-void log_error(QObject* obj, const QString& text);
+using tuvi::log_error;
+
+// Developer traces of the scanners.
+Q_DECLARE_LOGGING_CATEGORY(lc_scanners)
 
 } // namespace network_scanners

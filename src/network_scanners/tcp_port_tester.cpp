@@ -1,5 +1,6 @@
 #include "tcp_port_tester.h"
 
+#include "platform/end.h"
 #include "platform/engine.h"
 
 #include <QNetworkProxy>
@@ -49,11 +50,7 @@ void TcpPortTester::fail(const QString& why) {
     mCheckStatusTimer->stop();
     mSocket->abort();
     emit port_closed(mPort);
-    setParent(nullptr);
-    if (auto* engine = platform::Engine::instance())
-        engine->free_later(this);
-    else
-        deleteLater();
+    platform::end(this);
 }
 
 void TcpPortTester::check_status() {

@@ -5,11 +5,13 @@
 namespace platform {
 
 // Objects that do work when they are placed in the tree implement Node. Whoever
-// places an object calls make_ready() right after placing it.
+// places an object calls make_ready() right after placing it; platform::end()
+// calls ending() before the object leaves the tree.
 class Node {
 public:
     virtual ~Node() = default;
     virtual void ready() {}
+    virtual void ending() {}
 };
 
 // Readies a subtree: children first (in child order), then the object itself.

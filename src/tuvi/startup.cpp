@@ -1,6 +1,6 @@
 #include "startup.h"
 
-#include "platform/engine.h"
+#include "platform/end.h"
 #include "tuvi.h"
 
 namespace tuvi {
@@ -34,11 +34,7 @@ void Startup::ready() {
     if (Tuvi* c = core())
         for (const QString& name : MODULES)
             c->spawn_module(name);
-    setParent(nullptr);
-    if (auto* engine = platform::Engine::instance())
-        engine->free_later(this);
-    else
-        deleteLater();
+    platform::end(this);
 }
 
 } // namespace tuvi

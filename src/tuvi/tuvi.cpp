@@ -3,6 +3,7 @@
 #include "info_files.h"
 
 #include "data_router/data_router.h"
+#include "platform/end.h"
 #include "platform/engine.h"
 #include "platform/groups.h"
 #include "platform/icons.h"
@@ -22,14 +23,6 @@ namespace tuvi {
 
 namespace {
 Tuvi* gCore = nullptr;
-Tuvi::RootCanvasInstaller& root_canvas_installer() {
-    static Tuvi::RootCanvasInstaller f;
-    return f;
-}
-Tuvi::ViewResolver& view_resolver() {
-    static Tuvi::ViewResolver f;
-    return f;
-}
 QObject* plain_child(QObject* parent, const QString& name) {
     auto* obj = new QObject(parent);
     obj->setObjectName(name);
@@ -70,20 +63,12 @@ Tuvi::~Tuvi() {
     delete mServices;
     delete mTasks;
     mTaskMap.clear();
-    if (auto* router = data_router::router())
-        for (auto* port : std::as_const(mInputPorts))
-            router->remove_port(port);
+    mOpenUrlPort.reset();
     if (gCore == this)
         gCore = nullptr;
 }
 
 Tuvi* Tuvi::instance() { return gCore; }
-
-void Tuvi::set_root_canvas_installer(RootCanvasInstaller installer) {
-    root_canvas_installer() = std::move(installer);
-}
-
-void Tuvi::set_view_resolver(ViewResolver resolver) { view_resolver() = std::move(resolver); }
 
 void Tuvi::discover_modules() {
     for_each_info_file(this, [this](const QString& file, const platform::InfoFile& info) {
@@ -136,21 +121,19 @@ void Tuvi::start(QWidget* view) {
         platform::make_ready(child);
 
     mRootView = view;
-    if (view && root_canvas_installer())
-        root_canvas_installer()(this, view);
+    if (auto* gui = dynamic_cast<CoreGui*>(mWm); gui && view)
+        gui->install_root_canvas(view);
 
-    if (auto* router = data_router::router()) {
-        if (auto* port = router->add_input_port(QStringLiteral("tuvi/") + QStringLiteral("/open(url)"))) {
-            platform::set_meta(port, QStringLiteral("data_type"), QStringLiteral("string"));
-            platform::set_meta(port, QStringLiteral("icon32"),
-                               platform::load_icon(QStringLiteral("tuvi/icons/open.svg")));
-            connect(port, &data_router::InputPort::data_changed, this,
-                    [this](const QVariant&, const QVariant& value) {
-                        if (!value.isNull())
-                            open(rlib::to_text(value));
-                    });
-            mInputPorts.insert(QStringLiteral("open(url)"), port);
-        }
+    mOpenUrlPort = data_router::PortHandle::input(QStringLiteral("tuvi/") + QStringLiteral("/open(url)"));
+    if (auto* port = mOpenUrlPort.input_port()) {
+        platform::set_meta(port, QStringLiteral("data_type"), QStringLiteral("string"));
+        platform::set_meta(port, QStringLiteral("icon32"),
+                           platform::load_icon(QStringLiteral("tuvi/icons/open.svg")));
+        connect(port, &data_router::InputPort::data_changed, this,
+                [this](const QVariant&, const QVariant& value) {
+                    if (!value.isNull())
+                        open(rlib::to_text(value));
+                });
     }
 
     add_startup_service(scenes::URL_HANDLER_SERVICE, QStringLiteral("Unable to add URL handler service"));
@@ -245,8 +228,7 @@ bool Tuvi::change_task(int task_id, const QVariantMap& properties) {
     Task* task = mTaskMap.value(task_id);
     if (!task)
         return false;
-    for (auto it = properties.constBegin(); it != properties.constEnd(); ++it)
-        task->properties.insert(it.key(), it.value());
+    task->change(properties);
     emit task_changed(task);
     emit task_list_changed();
     return true;
@@ -288,11 +270,8 @@ bool Tuvi::remove_task(int task_id) {
     forget_task_ids(task);
     for (int id : std::as_const(ids))
         mRemovingTasks.remove(id);
-    task->setParent(nullptr);
-    if (auto* engine = platform::Engine::instance())
-        engine->free_later(task);
-    else
-        task->deleteLater();
+    qCDebug(lc_core) << "task removed:" << ids;
+    platform::end(task);
     emit task_list_changed();
     return true;
 }
@@ -301,7 +280,7 @@ QVariant Tuvi::get_task_properties(int task_id) const {
     Task* task = mTaskMap.value(task_id);
     if (!task)
         return {};
-    return QVariantMap(task->properties);
+    return task->current_properties();
 }
 
 bool Tuvi::register_url_handler(const platform::FuncRef& open_func, const QString& scheme,
@@ -372,7 +351,8 @@ int Tuvi::listen(const std::function<int(int)>& try_listen, int kind) {
 }
 
 QString Tuvi::canvas_input_group(QObject* obj) const {
-    QObject* view = view_resolver() ? view_resolver()(obj) : nullptr;
+    const auto* gui = dynamic_cast<const CoreGui*>(mWm);
+    QObject* view = gui ? gui->view_of(obj) : nullptr;
     if (!view)
         view = mRootView ? static_cast<QObject*>(mRootView.data()) : const_cast<Tuvi*>(this);
     return QStringLiteral("_canvas_input") + QString::number(platform::instance_id(view));

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "data_router/port_handle.h"
+#include "log.h"
 #include "platform/func_ref.h"
 #include "task.h"
+#include "task_handle.h"
 
 #include <QImage>
 #include <QMap>
@@ -12,11 +15,17 @@
 #include <QWidget>
 #include <functional>
 
-namespace data_router {
-class InputPort;
-}
-
 namespace tuvi {
+
+// What the core asks of its window manager ("wm") when the wm offers it.
+class CoreGui {
+public:
+    virtual ~CoreGui() = default;
+    // Installs the root canvas on the application's view and shows the wm in it.
+    virtual void install_root_canvas(QWidget* view) = 0;
+    // The view (canvas or root view) that holds obj, or null.
+    virtual QObject* view_of(QObject* obj) const = 0;
+};
 
 // The core object: modules, services, tasks, URL handlers, log entries,
 // listening ports and the temporary directory.
@@ -34,17 +43,9 @@ public:
 
     static Tuvi* instance();
 
-    // Readies the children, installs the root canvas on `view` (when a root canvas
-    // installer is set) and adds the start-up services.
+    // Readies the children, installs the root canvas on `view` (when the wm is a
+    // CoreGui) and adds the start-up services.
     void start(QWidget* view = nullptr);
-
-    // Hooks that later layers set before start(): the window manager scene and the
-    // root canvas installer.
-    using RootCanvasInstaller = std::function<void(Tuvi* core, QWidget* view)>;
-    static void set_root_canvas_installer(RootCanvasInstaller installer);
-    // Finds the view (canvas or root view) that holds an object, for input groups.
-    using ViewResolver = std::function<QObject*(QObject* obj)>;
-    static void set_view_resolver(ViewResolver resolver);
 
     QObject* gui() const { return mWm; }
     QWidget* root_view() const { return mRootView; }
@@ -63,8 +64,10 @@ public:
     int add_task(const QVariantMap& properties, int parent_task_id = -1);
     bool change_task(int task_id, const QVariantMap& properties);
     bool remove_task(int task_id);
-    // A shallow copy of the properties, or a null QVariant for an unknown id.
+    // A shallow copy of the properties, or a null QVariant for an unknown id. The
+    // canvas in it is null once the canvas is gone.
     QVariant get_task_properties(int task_id) const;
+    Task* get_task(int task_id) const { return mTaskMap.value(task_id); }
     const QMap<int, Task*>& get_task_list() const { return mTaskMap; }
 
     bool register_url_handler(const platform::FuncRef& open_func, const QString& scheme,
@@ -117,7 +120,7 @@ private:
     QMap<int, Task*> mTaskMap;
     QSet<int> mRemovingTasks; // announced as removed, still in the map
     QString mTmpDir;
-    QMap<QString, data_router::InputPort*> mInputPorts;
+    data_router::PortHandle mOpenUrlPort;
     bool mStarted = false;
 };
 

@@ -5,6 +5,8 @@
 
 namespace vjoyctrl {
 
+Q_LOGGING_CATEGORY(lc_vjoyctrl, "tuvi.vjoyctrl", QtWarningMsg)
+
 void register_scenes() {
     platform::register_scene<VjoyClient>(CLIENT_SCENE);
     platform::register_scene<UrlHandler>(URL_HANDLER_SCENE);

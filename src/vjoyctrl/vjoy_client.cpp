@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "gui_seams.h"
 #include "open_connection_dialog.h"
+#include "platform/end.h"
 #include "status_panel.h"
 #include "platform/engine.h"
 #include "platform/func_ref.h"
@@ -11,6 +12,7 @@
 #include "tuvi/tuvi.h"
 #include "update_packet.h"
 #include "value_conversion.h"
+#include "vjoyctrl.h"
 
 #include <QHostInfo>
 #include <QUdpSocket>
@@ -48,12 +50,9 @@ VjoyClient::VjoyClient() {
 }
 
 VjoyClient::~VjoyClient() {
-    // The controllers remove their ports; the task goes before its canvas.
+    // The controllers remove their ports; the task (mTask) goes before its canvas.
     delete mControllers;
     mControllers = nullptr;
-    if (mTaskId >= 0)
-        if (auto* c = tuvi::core())
-            c->remove_task(mTaskId);
 }
 
 QImage VjoyClient::icon() const { return platform::get_meta(mIcon, QStringLiteral("image")).value<QImage>(); }
@@ -81,17 +80,14 @@ void VjoyClient::ready() {
 
     // The ops button closes the client (and its logger with it).
     QPointer<VjoyClient> self(this);
-    const QVariantMap ops{{QStringLiteral("kill"), platform::FuncRef::make([self] {
-                                                       if (self)
-                                                           self->kill();
-                                                   }).to_variant()}};
-    if (c)
-        mTaskId = c->add_task({
-            {QStringLiteral("name"), QStringLiteral("vJoy Client")},
-            {QStringLiteral("icon"), icon()},
-            {QStringLiteral("canvas"), QVariant::fromValue(mCanvas)},
-            {QStringLiteral("ops"), ops},
-        });
+    mTask.set_name(QStringLiteral("vJoy Client"));
+    mTask.set_icon(icon());
+    mTask.set_canvas(mCanvas);
+    mTask.set_ops({{}, platform::FuncRef::make([self] {
+                       if (self)
+                           self->kill();
+                   })});
+    mTask.add();
 }
 
 void VjoyClient::connect_to_server(const QString& address, int port) {
@@ -106,8 +102,7 @@ void VjoyClient::connect_to_server(const QString& address, int port) {
                           : mConnection->error_text().isEmpty()
                               ? QStringLiteral("invalid server address or port")
                               : mConnection->error_text();
-        if (auto* c = tuvi::core())
-            c->log_error(this, QStringLiteral("Failed to initialize connection"));
+        tuvi::log_error(this, QStringLiteral("Failed to initialize connection"));
     }
     resolve_server_address();
     dialog()->hide();
@@ -197,8 +192,8 @@ void VjoyClient::resolve_server_address() {
             it = addresses.begin();
         if (it != addresses.end())
             mServerUdpAddress = *it;
-        else if (auto* c = tuvi::core())
-            c->log_error(this, QVariantList{QStringLiteral("Unable to resolve server address:"), mServerAddress});
+        else
+            tuvi::log_error(this, QVariantList{QStringLiteral("Unable to resolve server address:"), mServerAddress});
     });
 }
 
@@ -225,9 +220,7 @@ void VjoyClient::on_message_received(const QString& text) {
     if (mEnded)
         return;
     mConnectedOnce = true; // lines can arrive after the stream already closed
-    auto* c = tuvi::core();
-    if (c)
-        c->log_debug(this, QVariantList{QStringLiteral("_on_message_received():"), text});
+    tuvi::log_debug(this, QVariantList{QStringLiteral("_on_message_received():"), text});
     const ControlMessage msg = parse_control_message(text);
     switch (msg.type) {
     case ControlMessage::Type::Init:
@@ -251,19 +244,17 @@ void VjoyClient::on_message_received(const QString& text) {
 }
 
 void VjoyClient::handle_init(const ControlMessage& msg) {
-    auto* c = tuvi::core();
     mServerUdpPort = ranged_word(msg.words[1], 1, 65535);
     mClientId = ranged_word(msg.words[2], 0, 65535);
-    if (c && mServerUdpPort < 0)
-        c->log_error(this, QStringLiteral("_on_message_received(): Invalid UDP port in init: ") + msg.words[1]);
-    if (c && mClientId < 0)
-        c->log_error(this, QStringLiteral("_on_message_received(): Invalid client id in init: ") + msg.words[2]);
+    if (mServerUdpPort < 0)
+        tuvi::log_error(this, QStringLiteral("_on_message_received(): Invalid UDP port in init: ") + msg.words[1]);
+    if (mClientId < 0)
+        tuvi::log_error(this, QStringLiteral("_on_message_received(): Invalid client id in init: ") + msg.words[2]);
 
     if (mSending) {
         // A repeated init keeps the controllers (and their ports, named by the
         // first host name); only the client id and the UDP port change.
-        if (c)
-            c->log_notice(this, QStringLiteral("_on_message_received(): Repeated init, controllers kept"));
+        tuvi::log_notice(this, QStringLiteral("_on_message_received(): Repeated init, controllers kept"));
         return;
     }
     mServerHostname = msg.words[0];
@@ -324,29 +315,23 @@ bool VjoyClient::send_packet(const QByteArray& data, const QString& address, int
     if (ok != !mSendFailing) {
         mSendFailing = !ok;
         if (!ok)
-            if (auto* c = tuvi::core())
-                c->log_error(this, QVariantList{QStringLiteral("send_packet():"), mUdp->errorString()});
+            tuvi::log_error(this, QVariantList{QStringLiteral("send_packet():"), mUdp->errorString()});
     }
     return ok;
 }
 
 void VjoyClient::kill() {
-    if (mEnded)
-        return;
     // Freed at the end of the frame, not now: kill may run inside a tick or a put.
-    // Until then nothing is handled or sent.
+    platform::end(this);
+}
+
+void VjoyClient::ending() {
+    qCDebug(lc_vjoyctrl) << "client ended:" << mServerAddress << mServerTcpPort;
+    // Until it is freed nothing is handled or sent.
     mEnded = true;
-    auto* c = tuvi::core();
-    if (c && mTaskId >= 0)
-        c->remove_task(mTaskId);
-    mTaskId = -1;
+    mTask.reset();
     // The client's own logger shows only its entries and has no way to be closed.
     end_logger(mLogger);
-    setParent(nullptr);
-    if (auto* engine = platform::Engine::instance())
-        engine->free_later(this);
-    else
-        deleteLater();
 }
 
 } // namespace vjoyctrl

@@ -2,6 +2,7 @@
 
 #include "control_message.h"
 #include "platform/node.h"
+#include "tuvi/task_handle.h"
 #include "vjoy_controller.h"
 
 #include <QHostAddress>
@@ -32,15 +33,18 @@ public:
     ~VjoyClient() override;
 
     void ready() override;
+    // Stops handling and sending; the task and the client's own logger go.
+    void ending() override;
 
     void connect_to_server(const QString& address, int port);
     void send_update() override;
     bool send_packet(const QByteArray& data, const QString& address, int port);
+    // Ends the client (freed at the end of the frame).
     void kill();
     // Connects again to the server given last (the status panel's Retry).
     void retry();
 
-    int task_id() const { return mTaskId; }
+    int task_id() const { return mTask.id(); }
     QString server_address() const { return mServerAddress; }
     int server_tcp_port() const { return mServerTcpPort; }
     int server_udp_port() const { return mServerUdpPort; }
@@ -69,7 +73,7 @@ private:
     void show_status();
     void show_controllers();
 
-    int mTaskId = -1;
+    tuvi::TaskHandle mTask;
     QString mServerAddress;
     int mServerTcpPort = -1;
     int mServerUdpPort = -1;

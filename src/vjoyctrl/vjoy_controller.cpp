@@ -15,17 +15,7 @@ const QString META_BUTTON_IDX = QStringLiteral("button_idx");
 
 VjoyController::VjoyController(QObject* parent) : QObject(parent) {}
 
-VjoyController::~VjoyController() {
-    auto* router = data_router::router();
-    if (!router)
-        return;
-    for (auto* port : std::as_const(mOutputPorts))
-        router->remove_port(port);
-    for (auto* port : std::as_const(mInputPorts))
-        router->remove_port(port);
-    for (auto* port : std::as_const(mButtonInputPorts))
-        router->remove_port(port);
-}
+VjoyController::~VjoyController() = default;
 
 QString VjoyController::port_paths_prefix(const QString& server_hostname, int id) {
     // The name comes from the peer: it stays one path segment ("/" becomes "_",
@@ -41,25 +31,21 @@ void VjoyController::initialize(SendRequester* client, const QString& server_hos
     mVjoyClient = client;
     mId = id;
     mPortPathsPrefix = port_paths_prefix(server_hostname, id);
-    if (auto* router = data_router::router())
-        if (auto* port = router->add_output_port(mPortPathsPrefix + QStringLiteral("/status")))
-            mOutputPorts.insert(QStringLiteral("status"), port);
+    mStatusPort = data_router::PortHandle::output(mPortPathsPrefix + QStringLiteral("/status"));
 }
 
 void VjoyController::set_status(const QString& status) {
-    if (auto* port = mOutputPorts.value(QStringLiteral("status")))
+    if (auto* port = mStatusPort.output_port())
         port->put_data(status);
 }
 
-data_router::InputPort* VjoyController::add_input_port(const QString& name, int type, int button_idx) {
-    auto* router = data_router::router();
-    if (!router)
-        return nullptr;
+data_router::PortHandle VjoyController::add_input_port(const QString& name, int type, int button_idx) {
     // A taken path (a second client of the same server) leaves this controller
     // without the port.
-    auto* port = router->add_input_port(mPortPathsPrefix + QLatin1Char('/') + name);
+    auto handle = data_router::PortHandle::input(mPortPathsPrefix + QLatin1Char('/') + name);
+    auto* port = handle.input_port();
     if (!port)
-        return nullptr;
+        return {};
     platform::set_meta(port, META_INPUT_PORT_TYPE, type);
     if (type == INPUT_PORT_TYPE_BUTTON)
         platform::set_meta(port, META_BUTTON_IDX, button_idx);
@@ -72,13 +58,13 @@ data_router::InputPort* VjoyController::add_input_port(const QString& name, int 
     // connected: take it now.
     if (!port->get_data().isNull())
         on_input(QVariant(), port->get_data(), port);
-    return port;
+    return handle;
 }
 
-void VjoyController::remove_input_port(data_router::InputPort* port) {
-    disconnect(port, nullptr, this, nullptr);
-    if (auto* router = data_router::router())
-        router->remove_port(port);
+void VjoyController::remove_input_port(data_router::PortHandle& port) {
+    if (port)
+        disconnect(port.get(), nullptr, this, nullptr);
+    port.reset();
 }
 
 QStringList VjoyController::enabled_axes() const {
@@ -94,12 +80,14 @@ void VjoyController::vjoy_config_changed(const QString& name, const QString& val
     if (axis >= 0) {
         const QString key = AXIS_NAMES[axis];
         if (value == QLatin1String("enabled")) {
-            if (!mInputPorts.contains(key))
-                if (auto* port = add_input_port(key, INPUT_PORT_TYPE_AXIS, -1))
-                    mInputPorts.insert(key, port);
+            if (!mInputPorts.count(key))
+                if (auto port = add_input_port(key, INPUT_PORT_TYPE_AXIS, -1))
+                    mInputPorts.emplace(key, std::move(port));
         } else {
-            if (auto* port = mInputPorts.take(key))
-                remove_input_port(port);
+            if (auto it = mInputPorts.find(key); it != mInputPorts.end()) {
+                remove_input_port(it->second);
+                mInputPorts.erase(it);
+            }
             mState.axes[axis] = 0.0;
         }
         return;
@@ -112,13 +100,15 @@ void VjoyController::set_num_buttons(qint64 n) {
     n = std::clamp<qint64>(n, 0, NUM_BUTTONS);
     for (int i = 0; i < NUM_BUTTONS; ++i) {
         if (i < n) {
-            if (!mButtonInputPorts.contains(i))
-                if (auto* port = add_input_port(QStringLiteral("button") + QString::number(i + 1),
-                                                INPUT_PORT_TYPE_BUTTON, i))
-                    mButtonInputPorts.insert(i, port);
+            if (!mButtonInputPorts.count(i))
+                if (auto port = add_input_port(QStringLiteral("button") + QString::number(i + 1),
+                                               INPUT_PORT_TYPE_BUTTON, i))
+                    mButtonInputPorts.emplace(i, std::move(port));
         } else {
-            if (auto* port = mButtonInputPorts.take(i))
-                remove_input_port(port);
+            if (auto it = mButtonInputPorts.find(i); it != mButtonInputPorts.end()) {
+                remove_input_port(it->second);
+                mButtonInputPorts.erase(it);
+            }
             mState.buttons[i] = false;
         }
     }

@@ -2,7 +2,10 @@
 
 #include "joystick_state.h"
 
+#include "data_router/port_handle.h"
+
 #include <QMap>
+#include <map>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -52,17 +55,18 @@ public:
 
 private:
     void on_input(const QVariant& old_value, const QVariant& new_value, data_router::InputPort* port);
-    data_router::InputPort* add_input_port(const QString& name, int type, int button_idx);
-    void remove_input_port(data_router::InputPort* port);
+    data_router::PortHandle add_input_port(const QString& name, int type, int button_idx);
+    void remove_input_port(data_router::PortHandle& port);
     void set_num_buttons(qint64 n);
 
     SendRequester* mVjoyClient = nullptr;
     int mId = 0;
     QString mPortPathsPrefix;
     JoystickState mState;
-    QMap<QString, data_router::OutputPort*> mOutputPorts;
-    QMap<QString, data_router::InputPort*> mInputPorts; // by axis key
-    QMap<int, data_router::InputPort*> mButtonInputPorts; // by button index
+    // The ports go with the controller, before its state.
+    data_router::PortHandle mStatusPort;
+    std::map<QString, data_router::PortHandle> mInputPorts;   // by axis key
+    std::map<int, data_router::PortHandle> mButtonInputPorts; // by button index
 };
 
 } // namespace vjoyctrl

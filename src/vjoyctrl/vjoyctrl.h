@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QString>
 
 namespace vjoyctrl {
@@ -9,5 +10,8 @@ inline const QString URL_HANDLER_SCENE = QStringLiteral("vjoyctrl/url_handler");
 
 // Registers the vJoy client module and its URL handler.
 void register_scenes();
+
+// Developer traces of the vJoy client.
+Q_DECLARE_LOGGING_CATEGORY(lc_vjoyctrl)
 
 } // namespace vjoyctrl

@@ -1,4 +1,5 @@
 #include "data_router/data_router.h"
+#include "data_router/port_handle.h"
 #include "platform/engine.h"
 #include "platform/groups.h"
 #include "platform/icons.h"
@@ -71,6 +72,7 @@ private slots:
     void node_icons_data();
     void node_icons();
     void creation_notices();
+    void port_handle_removes_its_port();
 
 private:
     std::unique_ptr<platform::Engine> mEngine;
@@ -656,6 +658,56 @@ void TestDataRouter::creation_notices() {
     mRouter->add_input_port(QStringLiteral("h:5900"));
     QCOMPARE(calls.last(), QStringLiteral("colon:h_5900"));
     QCOMPARE(calls.size(), 4);
+}
+
+void TestDataRouter::port_handle_removes_its_port() {
+    QSignalSpy in_removed(mRouter, &DataRouter::input_port_removed);
+    QSignalSpy out_removed(mRouter, &DataRouter::output_port_removed);
+    {
+        auto in = data_router::PortHandle::input(L("dev/a/in"), 5);
+        auto out = data_router::PortHandle::output(L("dev/a/out"));
+        QVERIFY(in.input_port() && out.output_port());
+        QCOMPARE(in.input_port()->get_data(), QVariant(5));
+        QVERIFY(!in.output_port());
+        QVERIFY(mRouter->add_connection(out.output_port(), in.input_port()));
+        QVERIFY(mRouter->has_input_port(L("dev/a/in")));
+    }
+    QCOMPARE(in_removed.size(), 1);
+    QCOMPARE(out_removed.size(), 1);
+    QCOMPARE(in_removed.at(0).at(0).toString(), L("dev/a/in"));
+    QVERIFY(!mRouter->has_input_port(L("dev/a/in")));
+    QVERIFY(!mRouter->has_output_port(L("dev/a/out")));
+    QVERIFY(mRouter->get_connections().isEmpty());
+
+    // reset swaps the port; a moved handle is the one that removes it.
+    auto first = data_router::PortHandle::input(L("dev/b/1"));
+    first.reset(mRouter->add_input_port(L("dev/b/2")));
+    QVERIFY(!mRouter->has_input_port(L("dev/b/1")));
+    data_router::PortHandle moved(std::move(first));
+    QVERIFY(!first);
+    QVERIFY(mRouter->has_input_port(L("dev/b/2")));
+    first = data_router::PortHandle::input(L("dev/b/3"));
+    first = std::move(moved); // drops dev/b/3, takes dev/b/2
+    QVERIFY(!mRouter->has_input_port(L("dev/b/3")));
+    QVERIFY(mRouter->has_input_port(L("dev/b/2")));
+    first.reset();
+    QVERIFY(!mRouter->has_input_port(L("dev/b/2")));
+
+    // A port removed by someone else (and one taken again at its path) is left alone.
+    const int removed_before = int(in_removed.size());
+    {
+        auto handle = data_router::PortHandle::input(L("dev/c"));
+        mRouter->remove_port(handle.get());
+        mRouter->add_input_port(L("dev/c"));
+    }
+    QCOMPARE(int(in_removed.size()), removed_before + 1);
+    QVERIFY(mRouter->has_input_port(L("dev/c")));
+
+    // A router gone first leaves the handle nothing to do.
+    auto outliving = data_router::PortHandle::output(L("dev/d"));
+    mRoot.reset();
+    mEngine->flush_end_of_frame();
+    QVERIFY(!outliving);
 }
 
 QTEST_MAIN(TestDataRouter)

@@ -1,3 +1,4 @@
+#include "platform/end.h"
 #include "platform/engine.h"
 #include "platform/func_ref.h"
 #include "platform/groups.h"
@@ -55,6 +56,7 @@ private slots:
     void defer_runs_at_end_of_frame();
     void free_later_after_deferred_calls();
     void free_later_skips_gone_objects();
+    void end_detaches_now_and_frees_later();
     void timer_one_shot();
     void timer_repeating_data();
     void timer_repeating();
@@ -200,6 +202,55 @@ void TestPlatform::free_later_skips_gone_objects() {
     engine.step_frame();
     QVERIFY(child_guard.isNull());
     // Reaching here without a double delete is the check (ASan reports otherwise).
+}
+
+namespace {
+// Records what it sees when it is ended.
+class EndingNode : public QObject, public platform::Node {
+public:
+    using QObject::QObject;
+    int endings = 0;
+    QObject* parent_when_ending = nullptr;
+    bool ended_when_ending = false;
+    void ending() override {
+        ++endings;
+        parent_when_ending = parent();
+        ended_when_ending = platform::is_ended(this);
+    }
+};
+} // namespace
+
+void TestPlatform::end_detaches_now_and_frees_later() {
+    Engine engine(Engine::ClockKind::Test);
+    QObject holder;
+    auto* node = new EndingNode(&holder);
+    QPointer<QObject> guard(node);
+    QVERIFY(!platform::is_ended(node));
+    platform::end(node);
+    // Heard while still in place, then out of the tree at once, alive until the frame ends.
+    QCOMPARE(node->endings, 1);
+    QCOMPARE(node->parent_when_ending, &holder);
+    QVERIFY(node->ended_when_ending);
+    QVERIFY(holder.children().isEmpty());
+    QVERIFY(guard && platform::is_ended(node));
+    platform::end(node); // twice: heard once, freed once
+    QCOMPARE(node->endings, 1);
+    platform::end(nullptr);
+    engine.step_frame();
+    QVERIFY(guard.isNull());
+
+    // Ended inside one of its own signals, it is still there when the signal returns.
+    auto* timer = new Timer(0.1, true, &holder);
+    QPointer<Timer> timer_guard(timer);
+    bool alive_after_own_signal = false;
+    connect(timer, &Timer::timeout, timer, [&] {
+        platform::end(timer);
+        alive_after_own_signal = !timer_guard.isNull();
+    });
+    timer->start();
+    engine.advance(0.2);
+    QVERIFY(alive_after_own_signal);
+    QVERIFY(timer_guard.isNull());
 }
 
 void TestPlatform::timer_one_shot() {

@@ -192,7 +192,6 @@ void TstCanvas::mouse_emulation_and_group_events() {
     QFETCH(QStringList, gui);
     QFETCH(QStringList, group);
     CoreFixture f;
-    tuvi::lib::register_scenes();
     auto* canvas = make_canvas(f.root(), {100, 100});
     Recorder rec(QStringLiteral("rec"));
     platform::add_to_group(&rec, tuvi::input_group_name(canvas));

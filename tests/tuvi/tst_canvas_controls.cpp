@@ -1,3 +1,4 @@
+#include "platform/end.h"
 #include "platform/func_ref.h"
 #include "tst_canvas_support.h"
 #include "tuvi/lib/scroller.h"
@@ -60,6 +61,19 @@ void type_text(tuvi::RootCanvas* root, const QString& text) {
     }
 }
 
+// A form holding one control in a column.
+QWidget* column_of(QWidget* control) {
+    auto* form = new QWidget;
+    (new QVBoxLayout(form))->addWidget(control);
+    return form;
+}
+
+// A touch pressed and released at p.
+void tap_at(Shell& shell, QPointF p) {
+    shell.root()->handle_event(touch(0, p, true));
+    shell.root()->handle_event(touch(0, p, false));
+}
+
 // A form shown 1:1 as the only task of the shell.
 struct Form {
     Form(Shell& shell, QWidget* content, bool resizable = true) {
@@ -100,6 +114,7 @@ class TstCanvasControls : public QObject {
     void wheel_reaches_the_list_under_the_pointer_data();
     void wheel_reaches_the_list_under_the_pointer();
     void canvas_deleted_by_its_own_control();
+    void content_replaced_by_its_own_control();
     void unchanged_show_task_redraws_nothing();
     void exposed_part_only_is_rendered();
     void turned_window_draws_clockwise();
@@ -314,23 +329,38 @@ void TstCanvasControls::list_in_canvas_taps_once() {
 
 void TstCanvasControls::canvas_deleted_by_its_own_control() {
     Shell shell;
-    auto* form = new QWidget;
-    auto* layout = new QVBoxLayout(form);
     auto* close = new QPushButton(QStringLiteral("Close"));
-    layout->addWidget(close);
-    Form f(shell, form);
+    Form f(shell, column_of(close));
     QPointer<tuvi::Canvas> canvas = f.canvas;
-    connect(close, &QPushButton::clicked, canvas, [canvas] { delete canvas.data(); });
-    const QPointF p = f.centre(close);
-    shell.root()->handle_event(touch(0, p, true));
-    shell.root()->handle_event(touch(0, p, false));
-    QVERIFY(canvas.isNull());
+    connect(close, &QPushButton::clicked, canvas, [canvas] { platform::end(canvas); });
+    tap_at(shell, f.centre(close));
+    // It leaves its window at once and is freed once the event is over.
     QVERIFY(!shell.wm->window()->has_canvas());
+    shell.fixture->engine().flush_end_of_frame();
+    QVERIFY(canvas.isNull());
     // Its task keeps a stale pointer: showing it again shows nothing.
     shell.view->resize(shell.view->width() + 20, shell.view->height());
     settle();
     shell.wm->show_task(f.task);
     QVERIFY(!shell.wm->window()->has_canvas());
+}
+
+void TstCanvasControls::content_replaced_by_its_own_control() {
+    Shell shell;
+    auto* next = new QPushButton(QStringLiteral("Next"));
+    QPointer<QWidget> old_form = column_of(next);
+    Form f(shell, old_form);
+    auto* edit = new QLineEdit;
+    QWidget* second = column_of(edit);
+    connect(next, &QPushButton::clicked, f.canvas, [&] { f.canvas->set_content(second); });
+    tap_at(shell, f.centre(next));
+    QCOMPARE(f.canvas->content(), second);
+    shell.fixture->engine().flush_end_of_frame();
+    QVERIFY(old_form.isNull());
+    // The new content takes input as the old one did.
+    second->layout()->activate();
+    tap_at(shell, f.centre(edit));
+    QVERIFY(edit->hasFocus());
 }
 
 void TstCanvasControls::unchanged_show_task_redraws_nothing() {

@@ -6,7 +6,6 @@
 #include "tuvi/lib/canvas.h"
 #include "tuvi/lib/canvas_window.h"
 #include "tuvi/lib/input_dispatch.h"
-#include "tuvi/lib/lib.h"
 #include "tuvi/lib/root_canvas.h"
 #include "tuvi/lib/root_view.h"
 #include "tuvi/wm/window_manager.h"
@@ -34,7 +33,6 @@ public:
 // in it; the view is shown offscreen at the given size.
 struct Shell {
     explicit Shell(QSize view_size = {480, 864}, const QString& resources = {}) {
-        tuvi::lib::register_scenes();
         tuvi::register_wm_scenes();
         fixture = std::make_unique<CoreFixture>(resources.isEmpty() ? source_path(QStringLiteral("resources")) : resources, false);
         view = new tuvi::RootView;

@@ -1,3 +1,4 @@
+#include "platform/end.h"
 #include "platform/func_ref.h"
 #include "platform/groups.h"
 #include "platform/icons.h"
@@ -19,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
 using platform::FuncRef;
 using tuvi::Task;
@@ -52,6 +54,16 @@ class FakeService : public QObject, public platform::Node {
 public:
     explicit FakeService(const QString& name) { setObjectName(name); }
     void ready() override { ready_log() << objectName(); }
+};
+
+// A window manager scene that records where the core installs its root canvas.
+class FakeGui : public FakeService, public tuvi::CoreGui {
+public:
+    FakeGui(const QString& name, QList<QPair<Tuvi*, QWidget*>>* installs)
+        : FakeService(name), mInstalls(installs) {}
+    void install_root_canvas(QWidget* view) override { mInstalls->append({tuvi::core(), view}); }
+    QObject* view_of(QObject*) const override { return nullptr; }
+    QList<QPair<Tuvi*, QWidget*>>* mInstalls;
 };
 
 // A URL handler scene: registers scheme "fake" when it becomes ready.
@@ -104,6 +116,8 @@ private slots:
     void nested_tasks_and_removal();
     void remove_task_from_task_removed();
     void change_and_copy_task_properties();
+    void task_handle_wire_properties();
+    void task_handle_removes_its_task();
     void url_handler_registration();
     void open_scheme_rules_data();
     void open_scheme_rules();
@@ -333,12 +347,10 @@ void TestCore::startup_services() {
     QWidget view;
     QList<QPair<Tuvi*, QWidget*>> installs;
     if (registered) {
-        platform::SceneRegistry::add(tuvi::scenes::WM, [] { return new FakeService(L("any")); });
+        platform::SceneRegistry::add(tuvi::scenes::WM,
+                                     [&installs] { return new FakeGui(L("any"), &installs); });
         platform::SceneRegistry::add(tuvi::scenes::HOST_INFO_SERVICE,
                                      [] { return new FakeService(L("host_info_service")); });
-        Tuvi::set_root_canvas_installer([&](Tuvi* core, QWidget* v) {
-            installs.append({core, v});
-        });
         tuvi::register_scenes();
         platform::SceneRegistry::add(tuvi::scenes::NETWORK_SCANNER_SERVICE,
                                      [] { return new FakeService(L("network_scanner_service")); });
@@ -350,7 +362,6 @@ void TestCore::startup_services() {
     QVERIFY(ready_log().isEmpty()); // nothing is ready before start
     f.core()->start(&view);
     f.core()->start(&view); // once only
-    Tuvi::set_root_canvas_installer({});
     QCOMPARE(f.core()->root_view(), &view);
     QCOMPARE(f.core()->gui()->objectName(), L("wm"));
     QCOMPARE(f.core()->gui()->parent(), f.core());
@@ -498,6 +509,137 @@ void TestCore::change_and_copy_task_properties() {
     copy.remove(L("fullscreen"));
     QCOMPARE(core->get_task_properties(id).toMap(), props);
     QVERIFY(core->get_task_properties(77).isNull());
+}
+
+void TestCore::task_handle_wire_properties() {
+    CoreFixture f;
+    Tuvi* core = f.core();
+    auto* canvas = new QObject(f.root());
+    QImage icon(4, 4, QImage::Format_ARGB32);
+    icon.fill(Qt::red);
+    const FuncRef go_back = FuncRef::make([] { return true; });
+    tuvi::TaskHandle task;
+    task.set_name(L("Viewer"));
+    task.set_icon(icon);
+    task.set_icon_spin_speed(2.5);
+    task.set_canvas(canvas);
+    task.set_canvas_region(QRectF(1, 2, 30, 40));
+    task.set_fullscreen(true);
+    task.set_ops({go_back, {}});
+    task.set_type(L("viewer"));
+    QCOMPARE(task.id(), -1);
+    QSignalSpy added(core, &Tuvi::task_added);
+    QSignalSpy changed(core, &Tuvi::task_changed);
+    QVERIFY(task.add());
+    QVERIFY(!task.add()); // once
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(changed.size(), 0);
+
+    const QVariantMap p = core->get_task_properties(task.id()).toMap();
+    QCOMPARE(p.value(L("name")).toString(), L("Viewer"));
+    QCOMPARE(p.value(L("icon")).value<QImage>(), icon);
+    QCOMPARE(p.value(L("icon_spin_speed")).toDouble(), 2.5);
+    QCOMPARE(p.value(L("canvas")).value<QObject*>(), canvas);
+    QCOMPARE(p.value(L("canvas_region")).toRectF(), QRectF(1, 2, 30, 40));
+    QCOMPARE(p.value(L("fullscreen")).toBool(), true);
+    QCOMPARE(p.value(L("ops")).toMap().keys(), QStringList{L("go_back")});
+    QCOMPARE(FuncRef::from(p.value(L("ops")).toMap().value(L("go_back"))), go_back);
+    QCOMPARE(p.value(L("type")).toString(), L("viewer"));
+
+    // After add, each setter is one change of the task.
+    Task* t = core->get_task(task.id());
+    task.set_name(L("Renamed"));
+    task.set_canvas_region(std::nullopt);
+    task.set_fullscreen(false);
+    QCOMPARE(changed.size(), 3);
+    QCOMPARE(t->name(), L("Renamed"));
+    QVERIFY(!t->canvas_region());
+    QVERIFY(!t->fullscreen());
+    QCOMPARE(t->op(L("go_back")), go_back);
+    QVERIFY(!t->op(L("kill")).is_valid());
+
+    // An ended canvas is gone for the task at once, a destroyed one too.
+    QCOMPARE(t->canvas(), canvas);
+    platform::end(canvas);
+    QVERIFY(!t->canvas());
+    QVERIFY(!core->get_task_properties(task.id()).toMap().value(L("canvas")).value<QObject*>());
+    f.engine().flush_end_of_frame();
+    QVERIFY(!t->canvas());
+}
+
+void TestCore::task_handle_removes_its_task() {
+    // The core going first leaves the handle nothing to remove.
+    tuvi::TaskHandle outliving;
+    {
+        CoreFixture g;
+        QVERIFY(outliving.add());
+        QVERIFY(outliving.is_added());
+    }
+    QVERIFY(!outliving.is_added());
+    outliving.reset();
+    QVERIFY(!outliving.add()); // no core
+
+    CoreFixture f;
+    Tuvi* core = f.core();
+    QSignalSpy removed(core, &Tuvi::task_removed);
+    int id = -1;
+    {
+        tuvi::TaskHandle task;
+        task.set_name(L("a"));
+        QVERIFY(task.add());
+        id = task.id();
+        QVERIFY(core->get_task(id));
+    }
+    QVERIFY(!core->get_task(id));
+    QCOMPARE(removed.size(), 1);
+
+    // reset removes it; the handle keeps its properties for another add.
+    tuvi::TaskHandle task;
+    task.set_name(L("b"));
+    QVERIFY(task.add());
+    const int first = task.id();
+    task.reset();
+    QVERIFY(!core->get_task(first));
+    QCOMPARE(task.id(), -1);
+    QVERIFY(task.add());
+    QVERIFY(task.id() != first);
+    QCOMPARE(core->get_task(task.id())->name(), L("b"));
+
+    // Moved: the new owner removes it, the old one has nothing.
+    const int second = task.id();
+    tuvi::TaskHandle moved(std::move(task));
+    QCOMPARE(task.id(), -1);
+    QCOMPARE(moved.id(), second);
+    tuvi::TaskHandle other;
+    QVERIFY(other.add());
+    const int third = other.id();
+    other = std::move(moved); // removes its own task, takes the moved one
+    QVERIFY(!core->get_task(third));
+    QVERIFY(core->get_task(second));
+    other.reset();
+    QVERIFY(!core->get_task(second));
+
+    // Removed another way: the handle forgets it and removes nothing more.
+    const int before = int(removed.size());
+    {
+        tuvi::TaskHandle gone;
+        QVERIFY(gone.add());
+        QVERIFY(core->remove_task(gone.id()));
+        QVERIFY(!gone.is_added());
+        QCOMPARE(gone.id(), -1);
+    }
+    QCOMPARE(int(removed.size()), before + 1);
+
+    // A child of an unknown parent is not added; a child goes with its parent's handle.
+    tuvi::TaskHandle orphan;
+    QVERIFY(!orphan.add(99999));
+    QCOMPARE(orphan.id(), -1);
+    auto parent = std::make_unique<tuvi::TaskHandle>();
+    QVERIFY(parent->add());
+    tuvi::TaskHandle child;
+    QVERIFY(child.add(parent->id()));
+    parent.reset();
+    QVERIFY(!child.is_added());
 }
 
 void TestCore::url_handler_registration() {

@@ -58,6 +58,7 @@ private slots:
     void pick_up_without_touch_destroys();
     void pick_up_after_mouse_hover_destroys();
     void icon_spins_only_with_speed();
+    void new_canvas_at_a_dead_ones_address();
 };
 
 void TstWm::taskbar_places_child_tasks() {
@@ -434,4 +435,30 @@ void TstWm::icon_spins_only_with_speed() {
 }
 
 QTEST_MAIN(TstWm)
+void TstWm::new_canvas_at_a_dead_ones_address() {
+    Shell shell;
+    auto* core = shell.core();
+    // The second canvas is made in the first one's memory: the task of the dead
+    // canvas must not show it.
+    alignas(tuvi::Canvas) std::byte storage[sizeof(tuvi::Canvas)];
+    auto* dead = new (storage) tuvi::Canvas(shell.fixture->root());
+    dead->set_content(new QWidget);
+    const int stale = core->add_task(task_with(dead));
+    QCOMPARE(shell.wm->window()->get_canvas(), dead);
+    dead->~Canvas();
+    QVERIFY(!shell.wm->window()->has_canvas());
+    auto* fresh = new (storage) tuvi::Canvas(shell.fixture->root());
+    fresh->set_content(new QWidget);
+    QCOMPARE(static_cast<void*>(fresh), static_cast<void*>(storage));
+    shell.wm->show_task(stale);
+    QVERIFY(!shell.wm->window()->has_canvas());
+    QVERIFY(core->get_task_properties(stale).toMap().value(QStringLiteral("canvas")).value<QObject*>() ==
+            nullptr);
+    // A task of its own does show it.
+    const int own = core->add_task(task_with(fresh));
+    QCOMPARE(shell.wm->window()->get_canvas(), fresh);
+    core->remove_task(own);
+    fresh->~Canvas();
+}
+
 #include "tst_wm.moc"

@@ -6,6 +6,7 @@
 #include "vjoyctrl/vjoyctrl.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -19,6 +20,7 @@ class TstVjoyGui : public QObject {
 private slots:
     void initTestCase();
     void dialog_is_shown_on_the_canvas();
+    void cancel_tapped_ends_the_client();
 };
 
 void TstVjoyGui::initTestCase() {
@@ -66,6 +68,36 @@ void TstVjoyGui::dialog_is_shown_on_the_canvas() {
     shell.root()->handle_event(touch(0, at, true));
     shell.root()->handle_event(touch(0, at, false));
     QVERIFY(d->address_edit()->hasFocus());
+}
+
+// Cancel ends the client from inside its own button's event: the task and the
+// client's logger go at once, the client, its canvas and the logger at the end of
+// the frame (memcheck sees any use after that).
+void TstVjoyGui::cancel_tapped_ends_the_client() {
+    Shell shell;
+    QPointer<vjoyctrl::VjoyClient> c =
+        qobject_cast<vjoyctrl::VjoyClient*>(shell.core()->spawn_module(QStringLiteral("vjoy_client")));
+    QVERIFY(c);
+    QPointer<QObject> canvas = c->canvas();
+    QPointer<QObject> logger = c->logger();
+    QVERIFY(logger);
+    const int task = c->task_id();
+    const int tasks_before = int(shell.core()->get_task_list().size());
+    shell.wm->show_task(task);
+    QCOMPARE(shell.wm->window()->get_canvas(), canvas.data());
+    QPushButton* cancel = c->dialog()->cancel_button();
+    const QPointF at = control_in_view(shell.wm->window(), shell.view, cancel, cancel->rect().center());
+    shell.root()->handle_event(touch(0, at, true));
+    shell.root()->handle_event(touch(0, at, false));
+    QVERIFY(!shell.core()->get_task(task));
+    QCOMPARE(int(shell.core()->get_task_list().size()), tasks_before - 2); // and the logger's
+    QVERIFY(shell.wm->window()->get_canvas() != canvas.data());
+    QVERIFY(c && canvas);
+    shell.fixture->engine().flush_end_of_frame();
+    QVERIFY(c.isNull() && canvas.isNull() && logger.isNull());
+    // The shell goes on taking input.
+    shell.root()->handle_event(touch(0, at, true));
+    shell.root()->handle_event(touch(0, at, false));
 }
 
 TUVI_TEST_MAIN_ON_SCREEN(TstVjoyGui, 480, 800)

@@ -2,7 +2,9 @@
 
 #include "canvas_style.h"
 #include "canvas_window.h"
+#include "platform/end.h"
 #include "platform/groups.h"
+#include "tuvi/log.h"
 
 #include <QApplication>
 #include <QGraphicsProxyWidget>
@@ -35,8 +37,17 @@ Canvas::Canvas(QObject* parent) : QGraphicsScene(parent) {
     setStickyFocus(true);
 }
 
-Canvas::~Canvas() {
-    for (const auto& w : std::as_const(mDisplays))
+Canvas::~Canvas() { leave_displays(); }
+
+void Canvas::ending() {
+    qCDebug(lc_lib) << "canvas ended:" << objectName();
+    leave_displays();
+}
+
+void Canvas::leave_displays() {
+    // Each window leaving takes itself off mDisplays.
+    const QList<QPointer<CanvasWindow>> displays = mDisplays;
+    for (const auto& w : displays)
         if (w && w->get_canvas() == this)
             w->show_canvas(nullptr);
 }
@@ -46,8 +57,10 @@ void Canvas::set_content(QWidget* content) {
     if (content && content == mContent)
         return;
     if (mProxy) {
+        // The old content may be the one whose event is running now: it goes at
+        // the end of the frame, with its proxy.
         removeItem(mProxy);
-        delete mProxy;
+        platform::end(mProxy);
         mProxy = nullptr;
     }
     mContent = content;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "input_dispatch.h"
+#include "platform/node.h"
 
 #include <QGraphicsScene>
 #include <QList>
@@ -23,7 +24,8 @@ class CanvasWindow;
 //   canvas->set_content(form);                      // takes ownership, form fills it
 //   canvas->set_min_size({320, 240});               // optional
 //   canvas->set_resizable(false);                   // optional: keep the size, wm scales
-//   core()->add_task({{"name", ...}, {"canvas", QVariant::fromValue<QObject*>(canvas)}});
+//   mTask.set_canvas(canvas);                       // a tuvi::TaskHandle member
+//   mTask.add();
 //   connect(canvas, &Canvas::display, ...);         // shown in some window
 //   connect(canvas, &Canvas::conceal, ...);         // no longer shown anywhere
 //
@@ -32,7 +34,9 @@ class CanvasWindow;
 // input group ("_canvas_input" + instance id); objects inside the content join it
 // with tuvi::enable_canvas_input and implement CanvasInputReceiver. Objects that
 // want the raw events fed to the GUI connect to gui_input.
-class Canvas : public QGraphicsScene, public InputView {
+// Ended with platform::end(): it leaves its windows at once and is freed at the
+// end of the frame, so a control of its own may end it.
+class Canvas : public QGraphicsScene, public InputView, public platform::Node {
     Q_OBJECT
   public:
     static constexpr int NUM_INPUTS = 8;
@@ -79,6 +83,9 @@ class Canvas : public QGraphicsScene, public InputView {
     void feed_gui_event(const platform::InputEvent& event) override;
     QObject* view_object() override { return this; }
 
+    // Node: the windows that show the canvas show nothing.
+    void ending() override;
+
     // Renders whenever visible (true) or not at all (false); set by windows.
     void set_rendering(bool on);
     bool rendering() const { return mRendering; }
@@ -96,6 +103,7 @@ class Canvas : public QGraphicsScene, public InputView {
     };
     void feed_mouse(const platform::InputEvent& event);
     void feed_key(const platform::InputEvent& event);
+    void leave_displays();
 
     QPointer<QWidget> mContent;
     QGraphicsProxyWidget* mProxy = nullptr;

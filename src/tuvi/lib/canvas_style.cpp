@@ -7,11 +7,13 @@ namespace tuvi::canvas_style {
 
 namespace {
 const char* const THEME_MARK = "/* canvas theme */";
+} // namespace
 
 QString css(const QColor& c) {
-    return c.name(QColor::HexRgb);
+    if (c.alpha() == 255)
+        return c.name(QColor::HexRgb);
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
-} // namespace
 
 QString style_sheet() {
     // Heights are of the contents: padding and border come on top.

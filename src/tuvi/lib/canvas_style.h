@@ -18,6 +18,26 @@ inline const QColor ACCENT{0x3d, 0xa5, 0xff};
 // Smallest height of buttons, fields and other touch targets, in pixels.
 constexpr int MIN_CONTROL_HEIGHT = 40;
 
+// The shell around the canvases: task bar, desktop, log view.
+inline const QColor BAR{0x14, 0x1a, 0x21};
+inline const QColor BAR_LINE{0x2a, 0x35, 0x42};
+inline const QColor BAR_PRESSED{0x26, 0x31, 0x3d};
+inline const QColor ACTIVE_ITEM{0x24, 0x31, 0x3f};
+inline const QColor TITLE_BACKDROP{10, 14, 18, 200};
+inline const QColor DESKTOP_MARK{0x3a, 0x47, 0x55};
+inline const QColor LOG_TEXT{0xdf, 0xe6, 0xee};
+inline const QColor LOG_SELECTION{0x2f, 0x4a, 0x66};
+// Sizes of the task bar, in pixels.
+constexpr int TASKBAR_HEIGHT = 64;
+constexpr int TASKBAR_ITEM_WIDTH = 64;
+constexpr int TASKBAR_ITEM_HEIGHT = 56;
+constexpr int TASKBAR_ICON_SIZE = 36;
+constexpr int TASKBAR_TITLE_HEIGHT = 18;
+constexpr int OPS_BUTTON_WIDTH = 56;
+
+// A colour as a style sheet value ("#rrggbb", or "rgba(...)" when not opaque).
+QString css(const QColor& c);
+
 // The style sheet rules of the theme.
 QString style_sheet();
 

@@ -104,9 +104,10 @@ QString input_group_name(QObject* view) {
 }
 
 QString canvas_input_group_of(QObject* obj) {
-    if (Tuvi* core = Tuvi::instance())
-        return core->canvas_input_group(obj);
     QObject* v = view_of(obj);
+    if (!v)
+        if (Tuvi* core = Tuvi::instance())
+            return core->canvas_input_group(obj);
     if (!v && RootCanvas::instance())
         v = RootCanvas::instance()->view();
     return v ? input_group_name(v) : QString();

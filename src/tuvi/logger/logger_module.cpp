@@ -1,11 +1,12 @@
 #include "logger_module.h"
 
 #include "log_control.h"
-#include "platform/engine.h"
+#include "platform/end.h"
 #include "platform/icons.h"
 #include "platform/scene_registry.h"
 #include "rlib/rlib.h"
 #include "tuvi/lib/canvas.h"
+#include "tuvi/lib/canvas_style.h"
 #include "tuvi/tuvi.h"
 
 #include <QVBoxLayout>
@@ -19,10 +20,12 @@ LoggerModule::LoggerModule() {
     mCanvas->setObjectName(QStringLiteral("canvas"));
     auto* gui = new QWidget;
     gui->setObjectName(QStringLiteral("logger_gui"));
-    gui->setStyleSheet(QStringLiteral(
-        "#logger_gui { background: #11171d; }"
-        "QPlainTextEdit { background: #11171d; color: #dfe6ee; border: none;"
-        " font-family: monospace; font-size: 14px; selection-background-color: #2f4a66; }"));
+    gui->setStyleSheet(
+        QStringLiteral("#logger_gui { background: %1; }"
+                       "QPlainTextEdit { background: %1; color: %2; border: none;"
+                       " font-family: monospace; font-size: 14px; selection-background-color: %3; }")
+            .arg(canvas_style::css(canvas_style::FIELD), canvas_style::css(canvas_style::LOG_TEXT),
+                 canvas_style::css(canvas_style::LOG_SELECTION)));
     auto* layout = new QVBoxLayout(gui);
     layout->setContentsMargins(8, 8, 8, 8);
     mLog = new LogControl(gui);
@@ -32,22 +35,18 @@ LoggerModule::LoggerModule() {
     mCanvas->set_content(gui);
 }
 
-LoggerModule::~LoggerModule() {
-    if (mTaskId >= 0)
-        if (Tuvi* core = Tuvi::instance())
-            core->remove_task(mTaskId);
-}
+// The task goes with mTask, before the canvas.
+LoggerModule::~LoggerModule() = default;
 
 void LoggerModule::ready() {
-    Tuvi* core = Tuvi::instance();
-    if (!core || mTaskId >= 0)
+    Tuvi* c = core();
+    if (!c || mTask.is_added())
         return;
-    mTaskId = core->add_task({
-        {QStringLiteral("name"), QStringLiteral("Logger")},
-        {QStringLiteral("icon"), mIcon},
-        {QStringLiteral("canvas"), QVariant::fromValue<QObject*>(mCanvas)},
-    });
-    connect(core, &Tuvi::new_log_entry3, this, &LoggerModule::on_entry);
+    mTask.set_name(QStringLiteral("Logger"));
+    mTask.set_icon(mIcon);
+    mTask.set_canvas(mCanvas);
+    mTask.add();
+    connect(c, &Tuvi::new_log_entry3, this, &LoggerModule::on_entry);
 }
 
 namespace {
@@ -102,22 +101,17 @@ void LoggerModule::on_entry(QObject* source, const QString& level, const QVarian
 }
 
 void LoggerModule::kill() {
-    Tuvi* core = Tuvi::instance();
-    if (!core)
+    if (!core())
         return;
-    core->log_debug(this, QVariantList{QStringLiteral("kill()")});
-    disconnect(core, &Tuvi::new_log_entry3, this, &LoggerModule::on_entry);
-    if (mTaskId >= 0) {
-        const int id = mTaskId;
-        mTaskId = -1;
-        core->remove_task(id);
-    }
-    // The module leaves its holder now and is destroyed at the end of the frame.
-    setParent(nullptr);
-    if (auto* engine = platform::Engine::instance())
-        engine->free_later(this);
-    else
-        deleteLater();
+    log_debug(this, QVariantList{QStringLiteral("kill()")});
+    platform::end(this);
+}
+
+void LoggerModule::ending() {
+    qCDebug(lc_logger) << "logger ended, filter:" << mFilter.value_or(QString());
+    if (Tuvi* c = core())
+        disconnect(c, &Tuvi::new_log_entry3, this, &LoggerModule::on_entry);
+    mTask.reset();
 }
 
 void register_logger_scenes() {

@@ -2,6 +2,7 @@
 
 #include "log_control.h"
 #include "platform/node.h"
+#include "tuvi/task_handle.h"
 
 #include <QImage>
 #include <QObject>
@@ -22,10 +23,12 @@ public:
     ~LoggerModule() override;
 
     void ready() override;
+    void ending() override;
     void set_filter(const QString& filter) { mFilter = filter; }
+    // Ends the module (its task goes at once).
     void kill();
 
-    int task_id() const { return mTaskId; }
+    int task_id() const { return mTask.id(); }
     Canvas* canvas() const { return mCanvas; }
     LogControl* log_view() const { return mLog; }
 
@@ -42,7 +45,7 @@ public:
 private:
     void on_entry(QObject* source, const QString& level, const QVariant& content);
 
-    int mTaskId = -1;
+    TaskHandle mTask;
     std::optional<QString> mFilter;
     QImage mIcon;
     Canvas* mCanvas;

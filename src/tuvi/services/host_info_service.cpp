@@ -9,13 +9,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
 
 namespace tuvi::services {
 
 namespace {
-Q_LOGGING_CATEGORY(lcHostInfo, "tuvi.host_info_service")
-
 const QString ICON_FOLDER = QStringLiteral("tuvi/services/host_info_service/");
 const QString UNKNOWN_ICON = QStringLiteral("icons/unknown.svg");
 
@@ -31,7 +28,7 @@ HostInfoService::HostInfoService() {
     bool ok = false;
     const QByteArray table = platform::ResourceTree::read(TABLE, &ok);
     if (!ok || !load_table(table))
-        qCWarning(lcHostInfo) << "no host table at" << TABLE;
+        qCWarning(tuvi::lc_services) << "no host table at" << TABLE;
 }
 
 bool HostInfoService::load_table(const QByteArray& json) {

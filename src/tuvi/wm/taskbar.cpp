@@ -2,6 +2,7 @@
 
 #include "platform/engine.h"
 #include "platform/groups.h"
+#include "tuvi/lib/canvas_style.h"
 #include "tuvi/lib/scroller.h"
 #include "tuvi/task.h"
 
@@ -14,11 +15,9 @@
 namespace tuvi {
 
 namespace {
-const QColor BAR_COLOUR(0x14, 0x1a, 0x21);
-const QColor ACCENT(0x3d, 0xa5, 0xff);
-const QColor FOREGROUND(0xe6, 0xed, 0xf3);
-constexpr int ICON_SIZE = 36;
-constexpr int OPS_WIDTH = 56;
+using namespace canvas_style;
+constexpr int ICON_SIZE = TASKBAR_ICON_SIZE;
+constexpr int OPS_WIDTH = OPS_BUTTON_WIDTH;
 constexpr int MAX_TITLE_WIDTH = 200;
 } // namespace
 
@@ -72,13 +71,15 @@ TaskBarItem::TaskBarItem(QWidget* parent) : QWidget(parent) {
     mButton->setFocusPolicy(Qt::NoFocus);
     mButton->setStyleSheet(
         QStringLiteral("QPushButton { border: none; border-radius: 8px; background: transparent; }"
-                       "QPushButton:pressed { background: #26313d; }"));
+                       "QPushButton:pressed { background: %1; }")
+            .arg(css(BAR_PRESSED)));
     mButtonDown = new QWidget(this);
     mButtonDown->setObjectName(QStringLiteral("button_down"));
     mButtonDown->setAttribute(Qt::WA_TransparentForMouseEvents);
     mButtonDown->setGeometry(4, 2, WIDTH - 8, HEIGHT - 4);
-    mButtonDown->setStyleSheet(QStringLiteral("#button_down { background: #24313f; border-radius: "
-                                              "8px; border-bottom: 3px solid #3da5ff; }"));
+    mButtonDown->setStyleSheet(QStringLiteral("#button_down { background: %1; border-radius: "
+                                              "8px; border-bottom: 3px solid %2; }")
+                                   .arg(css(ACTIVE_ITEM), css(ACCENT)));
     mButtonDown->hide();
     mIcon = new TaskBarIcon(this);
     mIcon->move((WIDTH - ICON_SIZE) / 2, (HEIGHT - ICON_SIZE) / 2);
@@ -86,9 +87,10 @@ TaskBarItem::TaskBarItem(QWidget* parent) : QWidget(parent) {
     mTitle->setObjectName(QStringLiteral("title"));
     mTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
     mTitle->setAlignment(Qt::AlignCenter);
-    mTitle->setGeometry(0, HEIGHT - 18, WIDTH, 18);
-    mTitle->setStyleSheet(QStringLiteral("#title { color: #e6edf3; background: rgba(10, 14, 18, "
-                                         "200); font-size: 11px; border-radius: 4px; }"));
+    mTitle->setGeometry(0, HEIGHT - TASKBAR_TITLE_HEIGHT, WIDTH, TASKBAR_TITLE_HEIGHT);
+    mTitle->setStyleSheet(QStringLiteral("#title { color: %1; background: %2; font-size: 11px; "
+                                         "border-radius: 4px; }")
+                              .arg(css(TEXT), css(TITLE_BACKDROP)));
     mTitle->hide();
     mButtonDown->lower();
     mButton->lower();
@@ -137,7 +139,8 @@ OpsButton::OpsButton(QWidget* parent) : QWidget(parent) {
     mButton->setFocusPolicy(Qt::NoFocus);
     mButton->setStyleSheet(
         QStringLiteral("QPushButton { border: none; background: transparent; }"
-                       "QPushButton:pressed { background: #26313d; border-radius: 8px; }"));
+                       "QPushButton:pressed { background: %1; border-radius: 8px; }")
+            .arg(css(BAR_PRESSED)));
 }
 
 void OpsButton::set_spinning(bool on) {
@@ -160,7 +163,7 @@ void OpsButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(width() / 2.0, height() / 2.0);
     p.rotate(qRadiansToDegrees(mRotation));
-    p.setPen(QPen(mFrameConn ? ACCENT : FOREGROUND, 2, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(mFrameConn ? ACCENT : TEXT, 2, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(-15, 0), QPointF(15, 0));
     p.drawLine(QPointF(0, -15), QPointF(0, 15));
 }
@@ -217,8 +220,8 @@ void TaskBar::show_active_title() {
 
 void TaskBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), BAR_COLOUR);
-    p.setPen(QColor(0x2a, 0x35, 0x42));
+    p.fillRect(rect(), BAR);
+    p.setPen(BAR_LINE);
     p.drawLine(0, 0, width(), 0);
 }
 
@@ -250,17 +253,15 @@ int TaskBar::get_num_task_items() const {
 
 void TaskBar::apply(TaskBarItem* item, Task* task, bool changed) {
     const QVariantMap& p = task->properties;
-    if (changed || p.contains(QStringLiteral("name")))
-        item->set_title(p.value(QStringLiteral("name")).toString());
-    if (p.contains(QStringLiteral("icon")))
-        item->set_icon(p.value(QStringLiteral("icon")).value<QImage>());
-    if (changed || p.contains(QStringLiteral("icon_spin_speed")))
-        item->set_icon_spin_speed(p.value(QStringLiteral("icon_spin_speed"), 0.0).toDouble());
+    if (changed || p.contains(task_keys::NAME))
+        item->set_title(task->name());
+    item->set_icon(task->icon());
+    if (changed || p.contains(task_keys::ICON_SPIN_SPEED))
+        item->set_icon_spin_speed(task->icon_spin_speed());
 }
 
 void TaskBar::add_task(Task* task) {
-    if (!task || task->properties.value(QStringLiteral("type")).toString() ==
-                     QLatin1String("widget_factory"))
+    if (!task || task->type() == QLatin1String("widget_factory"))
         return;
     const int parent_id = task->get_parent_task_id();
     int insert_at = -1;

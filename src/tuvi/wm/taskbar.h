@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/node.h"
+#include "tuvi/lib/canvas_style.h"
 
 #include <QImage>
 #include <QPointer>
@@ -40,8 +41,8 @@ private:
 class TaskBarItem : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int WIDTH = 64;
-    static constexpr int HEIGHT = 56;
+    static constexpr int WIDTH = canvas_style::TASKBAR_ITEM_WIDTH;
+    static constexpr int HEIGHT = canvas_style::TASKBAR_ITEM_HEIGHT;
 
     explicit TaskBarItem(QWidget* parent = nullptr);
 
@@ -94,7 +95,7 @@ private:
 class TaskBar : public QWidget, public platform::Node {
     Q_OBJECT
 public:
-    static constexpr int HEIGHT = 64;
+    static constexpr int HEIGHT = canvas_style::TASKBAR_HEIGHT;
 
     explicit TaskBar(QWidget* parent = nullptr);
     void ready() override;

@@ -5,6 +5,7 @@
 #include "platform/scene_registry.h"
 #include "taskbar.h"
 #include "tuvi/lib/canvas.h"
+#include "tuvi/lib/canvas_style.h"
 #include "tuvi/lib/canvas_window.h"
 #include "tuvi/lib/root_canvas.h"
 #include "tuvi/lib/root_view.h"
@@ -31,10 +32,10 @@ class Desktop : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), QColor(0x1b, 0x23, 0x2c));
+        p.fillRect(rect(), canvas_style::BACKGROUND);
         // An empty desktop shows the name faintly in its centre.
         if (!findChild<CanvasWindow*>()->has_canvas()) {
-            p.setPen(QColor(0x3a, 0x47, 0x55));
+            p.setPen(canvas_style::DESKTOP_MARK);
             QFont f = font();
             f.setPixelSize(28);
             f.setBold(true);
@@ -43,27 +44,6 @@ class Desktop : public QWidget {
         }
     }
 };
-
-// The task's canvas, or null when it is missing or was destroyed (task
-// properties keep a plain pointer; canvases stay in "canvas_group" while alive).
-Canvas* canvas_of(const QVariantMap& props) {
-    QObject* obj = props.value(QStringLiteral("canvas")).value<QObject*>();
-    if (!obj || !platform::is_in_group(obj, QStringLiteral("canvas_group")))
-        return nullptr;
-    return qobject_cast<Canvas*>(obj);
-}
-
-std::optional<QRectF> region_of(const QVariantMap& props) {
-    const QVariant v = props.value(QStringLiteral("canvas_region"));
-    if (v.isNull() || !v.isValid())
-        return std::nullopt;
-    if (v.canConvert<QRectF>()) {
-        const QRectF r = v.toRectF();
-        if (r.isValid())
-            return r;
-    }
-    return std::nullopt;
-}
 
 } // namespace
 
@@ -168,18 +148,21 @@ void WindowManager::show_task(int task_id) {
     Tuvi* c = core();
     if (!c)
         return;
-    const QVariantMap props = c->get_task_properties(task_id).toMap();
-    Canvas* canvas = canvas_of(props);
-    if (!canvas)
+    const Task* task = c->get_task(task_id);
+    Canvas* canvas = task ? qobject_cast<Canvas*>(task->canvas()) : nullptr;
+    if (!canvas) {
+        if (task)
+            qCDebug(lc_wm) << "show_task: no live canvas for task" << task_id;
         return;
+    }
     mActiveTaskId = task_id;
-    const bool fullscreen = props.value(QStringLiteral("fullscreen")).toBool();
+    const bool fullscreen = task->fullscreen();
     if (fullscreen != mTaskBarHidden) {
         mTaskBarHidden = fullscreen;
         layout_view();
     }
     const QSizeF frame = fullscreen ? QSizeF(mView->size()) : QSizeF(mDesktop->size());
-    const std::optional<QRectF> region = region_of(props);
+    const std::optional<QRectF> region = task->canvas_region();
     const QSizeF content = region ? region->size() : QSizeF(canvas->size());
 
     if (canvas->resizable()) {
@@ -214,28 +197,23 @@ void WindowManager::show_task(int task_id) {
     update_ops_spin();
 }
 
+Task* WindowManager::active_task() const {
+    Tuvi* c = core();
+    return c ? c->get_task(mActiveTaskId) : nullptr;
+}
+
 void WindowManager::update_ops_spin() {
-    bool has_ops = false;
-    if (Tuvi* c = core())
-        has_ops = !c->get_task_properties(mActiveTaskId)
-                       .toMap()
-                       .value(QStringLiteral("ops"))
-                       .toMap()
-                       .isEmpty();
-    mTaskBar->ops_button()->set_spinning(has_ops);
+    const Task* task = active_task();
+    mTaskBar->ops_button()->set_spinning(task && !task->ops().isEmpty());
 }
 
 void WindowManager::on_ops_pressed() {
-    Tuvi* c = core();
-    if (!c || mActiveTaskId < 0)
+    const Task* task = active_task();
+    if (!task)
         return;
-    const QVariantMap ops =
-        c->get_task_properties(mActiveTaskId).toMap().value(QStringLiteral("ops")).toMap();
-    if (ops.isEmpty())
-        return;
-    auto fn = platform::FuncRef::from(ops.value(QStringLiteral("kill")));
+    auto fn = task->op(task_keys::KILL);
     if (!fn.is_valid())
-        fn = platform::FuncRef::from(ops.value(QStringLiteral("go_back")));
+        fn = task->op(task_keys::GO_BACK);
     fn.call();
 }
 
@@ -245,10 +223,8 @@ void WindowManager::back_request() {
         mTaskBarHidden = false;
         layout_view();
     }
-    if (Tuvi* c = core()) {
-        const QVariantMap ops =
-            c->get_task_properties(mActiveTaskId).toMap().value(QStringLiteral("ops")).toMap();
-        const auto go_back = platform::FuncRef::from(ops.value(QStringLiteral("go_back")));
+    if (const Task* task = active_task()) {
+        const auto go_back = task->op(task_keys::GO_BACK);
         if (go_back.is_valid() && go_back.call().toBool())
             return;
     }
@@ -261,7 +237,7 @@ void WindowManager::back_request() {
 void WindowManager::pick_up_control(QWidget* control, int index) {
     if (!control)
         return;
-    RootCanvas* root = RootCanvas::instance();
+    RootCanvas* root = mRoot;
     const std::optional<QPointF> pos = root ? root->get_screen_touch_pos(index) : std::nullopt;
     if (!pos || !root->is_screen_touch_down(index)) {
         delete control;
@@ -324,26 +300,23 @@ void WindowManager::_canvas_input(const platform::InputEvent& e) {
         drop_control(index);
 }
 
-void install_root_canvas(Tuvi* core, QWidget* view) {
+void WindowManager::install_root_canvas(QWidget* view) {
     auto* root = new RootCanvas(view, view);
-    auto* wm = qobject_cast<WindowManager*>(core->gui());
-    if (!wm)
-        return;
-    root->set_logical_parent(wm);
-    root->on_back_request = [wm] { wm->back_request(); };
+    mRoot = root;
+    root->set_logical_parent(this);
+    root->on_back_request = [this] { back_request(); };
     if (auto* rv = qobject_cast<RootView*>(view)) {
-        rv->host(wm->view());
+        rv->host(mView);
     } else {
         auto* layout = new QVBoxLayout(view);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(wm->view());
+        layout->addWidget(mView);
     }
-    wm->view()->show();
+    mView->show();
 }
 
-void register_wm_scenes() {
-    platform::register_scene<WindowManager>(scenes::WM);
-    Tuvi::set_root_canvas_installer(install_root_canvas);
-}
+QObject* WindowManager::view_of(QObject* obj) const { return tuvi::view_of(obj); }
+
+void register_wm_scenes() { platform::register_scene<WindowManager>(scenes::WM); }
 
 } // namespace tuvi

@@ -2,6 +2,7 @@
 
 #include "platform/node.h"
 #include "tuvi/lib/input_dispatch.h"
+#include "tuvi/tuvi.h"
 
 #include <QMap>
 #include <QObject>
@@ -13,14 +14,16 @@
 namespace tuvi {
 
 class CanvasWindow;
-class Task;
+class RootCanvas;
 class TaskBar;
-class Tuvi;
 
 // The window manager "wm": the desktop with one window showing the active task's
 // canvas, the task bar, and the overlay that carries dangling controls. Its
 // widgets live in view() (hosted by the root view).
-class WindowManager : public QObject, public platform::Node, public CanvasInputReceiver {
+class WindowManager : public QObject,
+                      public platform::Node,
+                      public CanvasInputReceiver,
+                      public CoreGui {
     Q_OBJECT
 public:
     explicit WindowManager(QObject* parent = nullptr);
@@ -47,6 +50,11 @@ public:
 
     void _canvas_input(const platform::InputEvent& event) override;
 
+    // CoreGui: installs the root canvas on the application's view and hosts the
+    // window manager's view in it.
+    void install_root_canvas(QWidget* view) override;
+    QObject* view_of(QObject* obj) const override;
+
 signals:
     void resized();
 
@@ -61,6 +69,7 @@ private:
     void on_ops_pressed();
     void drop_control(int index);
     void update_ops_spin();
+    Task* active_task() const;
     Tuvi* core() const;
 
     QWidget* mView;
@@ -72,14 +81,12 @@ private:
     int mActiveTaskId = -1;
     bool mTaskBarHidden = false;
     QMap<int, QPointer<QWidget>> mDanglingControls;
+    // The root canvas this wm installed (it belongs to the application's view).
+    QPointer<RootCanvas> mRoot;
     bool mInputJoined = false;
 };
 
-// Installs the root canvas on the application's view and hosts the window
-// manager's view in it (the core's root canvas installer).
-void install_root_canvas(Tuvi* core, QWidget* view);
-
-// Registers the window manager scene and the root canvas installer.
+// Registers the window manager scene.
 void register_wm_scenes();
 
 } // namespace tuvi
