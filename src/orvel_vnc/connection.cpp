@@ -2,6 +2,7 @@
 
 #include "platform/engine.h"
 #include "rfb_tcp_stream.h"
+#include "tuvi/log.h"
 #include "tuvi/tuvi.h"
 
 #include <QScopeGuard>
@@ -84,13 +85,11 @@ QVariantMap Connection::get_state_data() const {
 }
 
 void Connection::log_error(const QString& text) {
-    if (tuvi::Tuvi* c = tuvi::core())
-        c->log_error(this, text);
+    tuvi::log_error(this, text);
 }
 
 void Connection::log_debug(const QString& text) {
-    if (tuvi::Tuvi* c = tuvi::core())
-        c->log_debug(this, text);
+    tuvi::log_debug(this, text);
 }
 
 // ---- What the core reports, and its questions

@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include "platform/engine.h"
+#include "tuvi/log.h"
 #include "tuvi/tuvi.h"
 
 #include <QPointer>
@@ -56,7 +57,6 @@ QString Connection::error_text() const {
 }
 
 void Connection::poll() {
-    auto* c = tuvi::core();
     const Status status = get_status();
     // Each state is logged once when it is entered, not at every tick.
     const bool changed = status != mLoggedStatus;
@@ -68,20 +68,20 @@ void Connection::poll() {
             return;
     }
     if (status == STATUS_CONNECTING) {
-        if (changed && c)
-            c->log_debug(this, QStringLiteral("connecting"));
+        if (changed)
+            tuvi::log_debug(this, QStringLiteral("connecting"));
         return;
     }
-    if (status != STATUS_CONNECTED && changed && c) {
+    if (status != STATUS_CONNECTED && changed) {
         // The number, and the socket's words for it when there is an error.
         QString reason = error_text();
         if (!reason.isEmpty())
             reason[0] = reason[0].toLower();
-        c->log_error(this, QVariantList{QStringLiteral("error:"),
-                                        reason.isEmpty() ? QVariant(int(status))
-                                                         : QVariant(QString::number(status) +
-                                                                    QStringLiteral(" (") + reason +
-                                                                    QLatin1Char(')'))});
+        tuvi::log_error(this, QVariantList{QStringLiteral("error:"),
+                                           reason.isEmpty() ? QVariant(int(status))
+                                                            : QVariant(QString::number(status) +
+                                                                       QStringLiteral(" (") +
+                                                                       reason + QLatin1Char(')'))});
     }
     // Lines that arrived before the stream closed are still handled.
     receive_data();
@@ -95,9 +95,8 @@ void Connection::receive_data() {
         QByteArray bytes(want, Qt::Uninitialized);
         const qint64 got = mStream->read(bytes.data(), want);
         if (got < 0) {
-            if (auto* c = tuvi::core())
-                c->log_debug(this, QVariantList{QStringLiteral("_receive_data() ERROR:"),
-                                                mStream->errorString()});
+            tuvi::log_debug(this, QVariantList{QStringLiteral("_receive_data() ERROR:"),
+                                               mStream->errorString()});
         } else {
             bytes.resize(got);
             mSplitter.append(bytes);
@@ -106,11 +105,10 @@ void Connection::receive_data() {
     mSplitter.split(
         LineSplitter::LINES_PER_TICK, [this](const QString& line) { emit message_received(line); },
         [this](LineSplitter::Error error) {
-            if (auto* c = tuvi::core())
-                c->log_error(this, error == LineSplitter::Error::LineTooLong
-                                       ? QStringLiteral("_receive_data(): Line too long, dropped")
-                                       : QStringLiteral(
-                                             "_receive_data(): Line is not valid UTF-8, dropped"));
+            tuvi::log_error(
+                this, error == LineSplitter::Error::LineTooLong
+                          ? QStringLiteral("_receive_data(): Line too long, dropped")
+                          : QStringLiteral("_receive_data(): Line is not valid UTF-8, dropped"));
         });
 }
 
