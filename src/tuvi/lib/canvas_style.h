@@ -27,6 +27,15 @@ inline const QColor TITLE_BACKDROP{10, 14, 18, 200};
 inline const QColor DESKTOP_MARK{0x3a, 0x47, 0x55};
 inline const QColor LOG_TEXT{0xdf, 0xe6, 0xee};
 inline const QColor LOG_SELECTION{0x2f, 0x4a, 0x66};
+// The colours log markup names ("grey" debug, "red" error, "orange" notice...).
+inline const QColor LOG_GREY{0x8b, 0x98, 0xa6};
+inline const QColor LOG_RED{0xff, 0x6b, 0x6b};
+inline const QColor LOG_ORANGE{0xff, 0xae, 0x42};
+inline const QColor LOG_GREEN{0x6b, 0xd4, 0x7a};
+inline const QColor LOG_YELLOW{0xf2, 0xd4, 0x5c};
+inline const QColor LOG_BLUE{0x5c, 0xae, 0xf2};
+// A canvas area that a window shows outside its canvas.
+inline const QColor WINDOW_BACKDROP{0x10, 0x15, 0x1b};
 // Sizes of the task bar, in pixels.
 constexpr int TASKBAR_HEIGHT = 64;
 constexpr int TASKBAR_ITEM_WIDTH = 64;

@@ -1,5 +1,7 @@
 #include "canvas_window.h"
 
+#include "canvas_style.h"
+
 #include "canvas.h"
 #include "platform/groups.h"
 #include "platform/node.h"
@@ -13,7 +15,6 @@ namespace tuvi {
 
 namespace {
 const QString CANVAS_GROUP = QStringLiteral("canvas_group");
-const QColor BACKGROUND(0x10, 0x15, 0x1b);
 
 QHash<QObject*, bool> displayed_states() {
     QHash<QObject*, bool> out;
@@ -198,7 +199,7 @@ void CanvasWindow::paintEvent(QPaintEvent* event) {
     if (!mCanvas)
         return; // what lies below shows through
     QPainter p(this);
-    p.fillRect(event->rect(), BACKGROUND);
+    p.fillRect(event->rect(), canvas_style::WINDOW_BACKDROP);
     const QRectF r = effective_region();
     if (mSize.isEmpty() || r.isEmpty())
         return;

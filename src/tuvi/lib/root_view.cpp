@@ -1,5 +1,7 @@
 #include "root_view.h"
 
+#include "canvas_style.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QScreen>
@@ -51,7 +53,7 @@ void RootView::resizeEvent(QResizeEvent*) {
 }
 
 void RootView::paintEvent(QPaintEvent*) {
-    QPainter(this).fillRect(rect(), QColor(0x1b, 0x23, 0x2c));
+    QPainter(this).fillRect(rect(), canvas_style::BACKGROUND);
 }
 
 } // namespace tuvi

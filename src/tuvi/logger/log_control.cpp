@@ -1,5 +1,7 @@
 #include "log_control.h"
 
+#include "tuvi/lib/canvas_style.h"
+
 #include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
@@ -15,13 +17,13 @@ namespace tuvi {
 namespace {
 const QHash<QString, QColor>& colours() {
     static const QHash<QString, QColor> c{
-        {QStringLiteral("grey"), QColor(0x8b, 0x98, 0xa6)},
-        {QStringLiteral("gray"), QColor(0x8b, 0x98, 0xa6)},
-        {QStringLiteral("red"), QColor(0xff, 0x6b, 0x6b)},
-        {QStringLiteral("orange"), QColor(0xff, 0xae, 0x42)},
-        {QStringLiteral("green"), QColor(0x6b, 0xd4, 0x7a)},
-        {QStringLiteral("yellow"), QColor(0xf2, 0xd4, 0x5c)},
-        {QStringLiteral("blue"), QColor(0x5c, 0xae, 0xf2)},
+        {QStringLiteral("grey"), canvas_style::LOG_GREY},
+        {QStringLiteral("gray"), canvas_style::LOG_GREY},
+        {QStringLiteral("red"), canvas_style::LOG_RED},
+        {QStringLiteral("orange"), canvas_style::LOG_ORANGE},
+        {QStringLiteral("green"), canvas_style::LOG_GREEN},
+        {QStringLiteral("yellow"), canvas_style::LOG_YELLOW},
+        {QStringLiteral("blue"), canvas_style::LOG_BLUE},
         {QStringLiteral("white"), QColor(0xff, 0xff, 0xff)},
     };
     return c;
