@@ -1,12 +1,35 @@
 #include "connection.h"
 
 #include "platform/engine.h"
-#include "tuvi/tuvi.h"
 #include "rfb_tcp_stream.h"
+#include "tuvi/tuvi.h"
 
 #include <QScopeGuard>
 
+#include <cstring>
+
 namespace orvel_vnc {
+
+namespace {
+bool waits_for_server(RfbReader::State s) {
+    using S = RfbReader::State;
+    switch (s) {
+    case S::Connecting:
+    case S::ProtocolVersion:
+    case S::SecurityMsg:
+    case S::VncAuthChallenge:
+    case S::SecurityResult:
+    case S::ServerInit:
+        return true;
+    default: // the password wait is the user's, not the server's
+        return false;
+    }
+}
+
+QString latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+} // namespace
 
 Connection::Connection(QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("connection"));
@@ -15,15 +38,25 @@ Connection::Connection(QObject* parent) : QObject(parent) {
     mDesktopFb->setObjectName(QStringLiteral("desktop_fb"));
     mCursorFb = new RFBFramebuffer(this);
     mCursorFb->setObjectName(QStringLiteral("cursor_fb"));
-    auto make_timer = [this](const char* name, double interval, void (Connection::*tick)()) {
-        auto* t = new platform::Timer(interval, false, this);
+    auto make_timer = [this](const char* name, double interval, bool one_shot, auto tick) {
+        auto* t = new platform::Timer(interval, one_shot, this);
         t->setObjectName(QLatin1String(name));
         connect(t, &platform::Timer::timeout, this, tick);
         return t;
     };
-    mReadTimer = make_timer("read_data_timer", READ_INTERVAL, &Connection::read_step);
-    mSendTimer = make_timer("send_data_timer", SEND_INTERVAL, &Connection::send_step);
-    mPointerTimer = make_timer("update_pointer_timer", POINTER_INTERVAL, &Connection::pointer_step);
+    mReadTimer = make_timer("read_data_timer", READ_INTERVAL, false, &Connection::read_step);
+    mSendTimer = make_timer("send_data_timer", SEND_INTERVAL, false, &Connection::send_step);
+    mPointerTimer =
+        make_timer("update_pointer_timer", POINTER_INTERVAL, false, &Connection::pointer_step);
+    mHandshakeTimer = make_timer("handshake_timer", HANDSHAKE_LIMIT, true, [this] {
+        if (waits_for_server(mCore.state()))
+            enter_error(QStringLiteral("server did not answer"));
+    });
+    mStallTimer = make_timer("send_stall_timer", SEND_STALL_LIMIT, true, [this] {
+        if (reading_paused())
+            enter_error(QStringLiteral("server stopped reading"));
+    });
+    mRecv.set_growth_limit(mCore.limits().max_receive_buffer);
 }
 
 Connection::~Connection() {
@@ -38,6 +71,18 @@ void Connection::ready() {
         QMetaObject::invokeMethod(io, "initialize", Q_ARG(QObject*, this));
 }
 
+void Connection::set_limits(const Limits& limits) {
+    mCore.set_limits(limits);
+    mRecv.set_growth_limit(limits.max_receive_buffer);
+}
+
+QVariantMap Connection::get_state_data() const {
+    QVariantMap m;
+    if (mCore.update_seen())
+        m.insert(QStringLiteral("num_rects"), mCore.num_rects());
+    return m;
+}
+
 void Connection::log_error(const QString& text) {
     if (tuvi::Tuvi* c = tuvi::core())
         c->log_error(this, text);
@@ -48,39 +93,129 @@ void Connection::log_debug(const QString& text) {
         c->log_debug(this, text);
 }
 
-void Connection::set_state(int state) {
-    mState = state;
-    emit connection_state_changed(state);
+// ---- What the core reports, and its questions
+
+void Connection::report(Event event, int value, std::string_view text, bool has_text) {
+    mPending.push_back({event, value, latin1(text), has_text});
 }
 
-Connection::Step Connection::fail(const QString& text) {
-    if (!text.isEmpty()) {
-        mError = text;
-        log_error(text);
+void Connection::auth_response(const uint8_t* challenge, uint8_t* response) {
+    QByteArray key(8, '\0');
+    const QString password = mPassword.value_or(QString());
+    for (int i = 0; i < 8 && i < password.size(); ++i)
+        key[i] = char(password[i].unicode() & 0xff);
+    const QByteArray r =
+        mUtil.des_encrypt(QByteArray(reinterpret_cast<const char*>(challenge), 16), key);
+    key.fill('\0');
+    std::memset(response, 0, 16);
+    std::memcpy(response, r.constData(), size_t(std::min<qsizetype>(r.size(), 16)));
+}
+
+bool Connection::server_init(int width, int height, const uint8_t* pixel_format,
+                             std::string_view name) {
+    mDesktopSize = QSize(width, height);
+    mNaturalPixelFormat = RFBPixelFormat::from_bytes(reinterpret_cast<const char*>(pixel_format));
+    mDesktopName = latin1(name);
+    mDesktopFb->set_pixel_format(mPixelFormat);
+    mCursorFb->set_pixel_format(mPixelFormat);
+    return mDesktopFb->set_size(mDesktopSize);
+}
+
+PixelRows Connection::desktop_rows(int x, int y) {
+    return {mDesktopFb->pixels_at(x, y), mDesktopFb->bytes_per_line()};
+}
+
+void Connection::copy_rect(int sx, int sy, int width, int height, int dx, int dy) {
+    mDesktopFb->copy_rect(QRect(sx, sy, width, height), QPoint(dx, dy));
+}
+
+PixelRows Connection::cursor_shape(int hotspot_x, int hotspot_y, int width, int height) {
+    mCursorSize = QSize(width, height);
+    mCursorHotspot = QPoint(hotspot_x, hotspot_y);
+    mCursorFb->set_size(mCursorSize);
+    if (width == 0 || height == 0)
+        return {};
+    return {mCursorFb->pixels_at(0, 0), mCursorFb->bytes_per_line()};
+}
+
+void Connection::cursor_shape_done() { mCursorFb->set_masked(!mCursorSize.isEmpty()); }
+
+// ---- The shell
+
+bool Connection::deliver() {
+    const Epoch e = epoch();
+    for (;;) {
+        if (e.changed())
+            return false;
+        if (mPending.empty())
+            return true;
+        std::vector<Pending> batch;
+        batch.swap(mPending);
+        for (const Pending& p : batch) {
+            // A listener may have destroyed the connection or connected it again:
+            // nothing of the old step is announced after that.
+            if (e.changed())
+                return false;
+            switch (p.event) {
+            case Event::State:
+                state_entered(State(p.value));
+                emit connection_state_changed(p.value);
+                break;
+            case Event::Established:
+                emit connection_established();
+                if (!e.changed() && input_open())
+                    mPointerTimer->start();
+                break;
+            case Event::DesktopChanged:
+                emit desktop_fb_changed(mDesktopFb);
+                break;
+            case Event::CursorChanged:
+                emit cursor_fb_changed(mCursorFb);
+                break;
+            case Event::Bell:
+                emit bell_msg_received();
+                break;
+            case Event::CutText:
+                emit server_cut_text_msg_received(p.text);
+                break;
+            case Event::Failed:
+                enter_error(p.has_text ? std::optional<QString>(p.text) : std::nullopt);
+                break;
+            case Event::Debug:
+                log_debug(p.text);
+                break;
+            }
+        }
     }
-    enter_error();
-    return Step::Failed;
 }
 
-Connection::Step Connection::fail_with_reason(const QString& reason) {
-    mError = reason;
-    log_error(reason);
-    enter_error();
-    return Step::Failed;
+void Connection::set_state(State state) {
+    mCore.set_state(state);
+    deliver();
 }
 
-void Connection::enter_error() {
+void Connection::state_entered(State state) {
+    if (waits_for_server(state))
+        mHandshakeTimer->start();
+    else
+        mHandshakeTimer->stop();
+}
+
+void Connection::enter_error(const std::optional<QString>& text) {
+    if (text) {
+        mError = *text;
+        log_error(*text);
+    }
     if (mStream) {
         mStream->on_ready_read = nullptr;
         mStream->close();
     }
-    mReadTimer->stop();
-    mSendTimer->stop();
-    mPointerTimer->stop();
-    mRecv.clear();
-    mSend.clear();
-    mRaw = {};
-    set_state(CS_ERROR);
+    for (platform::Timer* t : {mReadTimer, mSendTimer, mPointerTimer, mHandshakeTimer, mStallTimer})
+        t->stop();
+    mRecv.release();
+    mSend.release();
+    mPending.clear();
+    set_state(State::Error);
 }
 
 bool Connection::connect_to_server(const QString& address, int port) {
@@ -91,24 +226,20 @@ bool Connection::connect_to_server(const QString& address, int port) {
     mPassword.reset();
     mRecv.clear();
     mSend.clear();
-    mProtocolVersion = -1;
-    mStateData.clear();
-    mNumRects = 0;
-    mRaw = {};
-    mDesktopDirty = mCursorDirty = false;
-    mSendTimer->stop();
-    mPointerTimer->stop();
-    mReadTimer->stop();
+    mPending.clear();
+    mCore.reset();
+    for (platform::Timer* t : {mReadTimer, mSendTimer, mPointerTimer, mStallTimer})
+        t->stop();
     if (mStream) {
         mStream->on_ready_read = nullptr;
         mStream->close();
     }
-    set_state(CS_CONNECTING);
+    set_state(State::Connecting);
     if (e.changed())
         return true; // a listener has connected again
     mStream = mStreamFactory ? mStreamFactory() : nullptr;
     if (!mStream || !mStream->open(address, port)) {
-        fail(QStringLiteral("Failed to initialize connection"));
+        enter_error(QStringLiteral("Failed to initialize connection"));
         return false;
     }
     mStream->on_ready_read = [this] { read_step(); };
@@ -119,44 +250,48 @@ bool Connection::connect_to_server(const QString& address, int port) {
 
 void Connection::set_password(const QString& password) {
     mPassword = password;
-    if (mState == CS_WAITING_FOR_PASSWORD)
-        set_state(CS_RECEIVE_VNC_AUTH_CHALLENGE);
+    if (mCore.state() == State::WaitingForPassword)
+        set_state(State::VncAuthChallenge);
 }
 
 void Connection::send_data(const QByteArray& bytes) {
     // Without an open stream there is nobody to send to: nothing is queued.
-    if (!mStream || mState == CS_ERROR || mState == CS_READY_TO_CONNECT || bytes.isEmpty())
+    const State s = mCore.state();
+    if (!mStream || s == State::Error || s == State::ReadyToConnect || bytes.isEmpty())
         return;
-    mSend.append(bytes);
+    mSend.append(bytes.constData(), bytes.size());
+    queued();
+}
+
+void Connection::queued() {
     if (mSendTimer->is_stopped())
         mSendTimer->start();
     send_step();
 }
 
 void Connection::send_step() {
+    const bool was_paused = reading_paused();
     if (!mSend.empty() && mStream) {
         const qint64 n = mStream->write(mSend.data(), mSend.size());
-        if (n > 0)
+        if (n > 0) {
             mSend.consume(n);
+            if (reading_paused())
+                mStallTimer->start(); // it drains: the wait starts again
+        }
     }
     if (mSend.empty())
         mSendTimer->stop();
-}
-
-qint64 Connection::read_from_stream() {
-    const qint64 room = mLimits.max_receive_buffer - mRecv.size();
-    const qint64 avail = mStream->bytes_available();
-    const qint64 n = std::min(room, avail);
-    if (n <= 0)
-        return 0;
-    char* dst = mRecv.reserve_back(n);
-    const qint64 got = mStream->read(dst, n);
-    mRecv.commit(got > 0 ? got : 0);
-    return got;
+    const bool paused = reading_paused();
+    if (paused && mStallTimer->is_stopped())
+        mStallTimer->start();
+    if (!paused)
+        mStallTimer->stop();
+    if (paused != was_paused && mStream)
+        mStream->set_read_enabled(!paused);
 }
 
 void Connection::read_step() {
-    if (mInReadStep || !mStream || mState == CS_ERROR)
+    if (mInReadStep || !mStream || mCore.state() == State::Error)
         return;
     const Epoch e = epoch();
     mInReadStep = true;
@@ -169,95 +304,70 @@ void Connection::read_step() {
     if (status == RfbStream::STATUS_CONNECTING)
         return;
     if (status == RfbStream::STATUS_CONNECTED) {
-        if (mState == CS_CONNECTING) {
-            set_state(CS_RECEIVE_PROTOCOL_VERSION);
-            if (e.changed() || mState == CS_ERROR || !mStream)
+        if (mCore.state() == State::Connecting) {
+            set_state(State::ProtocolVersion);
+            if (e.changed() || !mStream || mCore.state() == State::Error)
                 return;
         }
-        if (mState == CS_RECEIVE_FRAMEBUFFER_RECT && mRaw.active && mRecv.empty())
-            read_raw_in_place();
-        read_from_stream();
-        if (!mRecv.empty() || mRaw.complete())
-            process_received(MAX_STEPS_PER_TICK);
+        run_steps(MAX_STEPS_PER_TICK, mStream.get());
         return;
     }
-    mError = QString::number(status);
-    log_error(mError);
-    enter_error();
+    enter_error(QString::number(status));
     if (!e.changed())
         emit connection_error(status);
 }
 
 void Connection::receive_data(const QByteArray& bytes) {
-    if (mState == CS_ERROR)
+    if (mCore.state() == State::Error)
         return;
-    mRecv.append(bytes);
+    mRecv.append(bytes.constData(), bytes.size());
 }
 
-int Connection::process_received(int max_steps) {
-    const Epoch e = epoch();
+int Connection::process_received(int max_steps) { return run_steps(max_steps, nullptr); }
+
+int Connection::run_steps(int max_steps, RfbSource* src) {
     int done = 0;
-    while (done < max_steps && (!mRecv.empty() || mRaw.complete())) {
-        const Step r = run_step();
-        if (e.changed() || r != Step::Consumed)
+    while (done < max_steps) {
+        // Back-pressure: nothing more is read while the server does not read.
+        if (reading_paused())
             return done;
+        const RfbReader::Step r = mCore.step(src);
+        const State after_step = mCore.state();
+        if (!deliver())
+            return done;
+        if (!mSend.empty())
+            queued();
+        if (r == RfbReader::Step::Failed || mCore.state() == State::Error)
+            return done;
+        if (r == RfbReader::Step::Wait) {
+            // A listener may have moved the state on (a password given while
+            // waiting): then the step runs again.
+            if (mCore.state() == after_step)
+                return done;
+            continue;
+        }
         ++done;
     }
-    if (done == max_steps && !mRecv.empty())
+    if (!mRecv.empty() || (src && src->available() > 0))
         schedule_continuation();
     return done;
 }
 
 void Connection::schedule_continuation() {
-    if (mContinuationPending)
+    platform::Engine* engine = platform::Engine::instance();
+    if (mContinuationPending || !engine)
         return;
     mContinuationPending = true;
-    // The next tick follows at once, through the event loop, not inside this one.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            mContinuationPending = false;
-            if (mStream)
-                read_step();
-            else if (mState != CS_ERROR)
-                process_received(MAX_STEPS_PER_TICK);
-        },
-        Qt::QueuedConnection);
-}
-
-Connection::Step Connection::run_step() {
-    switch (mState) {
-    case CS_RECEIVE_PROTOCOL_VERSION:
-        return step_protocol_version();
-    case CS_RECEIVE_SECURITY_MSG:
-        return step_security();
-    case CS_RECEIVE_VNC_AUTH_CHALLENGE:
-        return step_vnc_auth_challenge();
-    case CS_RECEIVE_SECURITY_RESULT_MSG:
-        return step_security_result();
-    case CS_RECEIVE_SERVER_INIT_MSG:
-        return step_server_init();
-    case CS_RECEIVE_SERVER_MESSAGES:
-        return step_server_message();
-    case CS_RECEIVE_FRAMEBUFFER_RECT:
-        return step_framebuffer_rect();
-    default: // CS_ERROR, CS_READY_TO_CONNECT, CS_CONNECTING, CS_WAITING_FOR_PASSWORD
-        return Step::Wait;
-    }
-}
-
-qint64 Connection::counted_text(qint64 offset, qint64 cap, const QString& too_long, Step& result) {
-    result = Step::Wait;
-    if (mRecv.size() < offset + 4)
-        return -1;
-    const qint64 len = mRecv.u32(offset);
-    if (len > cap) {
-        result = fail(too_long);
-        return -2;
-    }
-    if (mRecv.size() < offset + 4 + len)
-        return -1;
-    return len;
+    // The next tick follows at the end of the frame, not inside this one.
+    engine->defer([self = QPointer<Connection>(this)] {
+        if (!self)
+            return;
+        self->mContinuationPending = false;
+        if (self->mStream)
+            self->read_step();
+        else if (self->mCore.state() != State::Error)
+            self->process_received(MAX_STEPS_PER_TICK);
+    });
 }
 
 } // namespace orvel_vnc

@@ -2,8 +2,10 @@
 
 #include "platform/input_event.h"
 #include "platform/node.h"
-#include "rfb_byte_buffer.h"
+#include "platform/byte_buffer.h"
 #include "rfb_framebuffer.h"
+#include "rfb_handler.h"
+#include "rfb_reader.h"
 #include "rfb_pixel_format.h"
 #include "rfb_stream.h"
 #include "rfb_util.h"
@@ -17,6 +19,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace platform {
 class Timer;
@@ -24,11 +28,11 @@ class Timer;
 
 namespace orvel_vnc {
 
-// The client end of one RFB connection (versions 3.3, 3.7, 3.8): transport,
-// handshake, server messages and client input. The protocol core works on the
-// receive buffer only; the stream (a TCP socket unless a test sets a factory)
-// just moves bytes in and out.
-class Connection : public QObject, public platform::Node {
+// The client end of one RFB connection (versions 3.3, 3.7, 3.8): the shell
+// around the protocol core (RfbReader). It owns the stream (a TCP socket unless
+// a test sets a factory), the buffers, the timers and the signals; the core
+// decodes and reports, and the shell announces the reports after each step.
+class Connection : public QObject, public platform::Node, private RfbHandler {
     Q_OBJECT
 public:
     static constexpr int CS_ERROR = -1;
@@ -47,21 +51,20 @@ public:
     static constexpr int PROTOCOL_VERSION_3_7 = 1;
     static constexpr int PROTOCOL_VERSION_3_8 = 2;
 
+    // Server messages handled per read tick; a framebuffer update with all its
+    // rectangles counts as one.
     static constexpr int MAX_STEPS_PER_TICK = 10;
     static constexpr double READ_INTERVAL = 1.0 / 60.0;
     static constexpr double SEND_INTERVAL = 1.0 / 60.0;
     static constexpr double POINTER_INTERVAL = 1.0 / 30.0;
+    // While more than this waits to be sent, nothing is read from the server.
+    static constexpr qint64 SEND_HIGH_WATER = 1 << 20;
+    // Seconds the send buffer may stay above SEND_HIGH_WATER without draining.
+    static constexpr double SEND_STALL_LIMIT = 30.0;
+    // Seconds each handshake state may wait for the server.
+    static constexpr double HANDSHAKE_LIMIT = 30.0;
 
-    // Caps on what an untrusted server may announce; beyond them the connection
-    // fails with a clear error instead of waiting for or allocating the bytes.
-    struct Limits {
-        qint64 max_cut_text = 16 << 20;
-        qint64 max_name = 64 << 10; // desktop names and reason texts
-        int max_cursor_side = 1024;
-        int max_desktop_side = 16384;
-        // The receive buffer stops taking bytes from the stream beyond this.
-        qint64 max_receive_buffer = 32 << 20;
-    };
+    using Limits = RfbLimits;
 
     using StreamFactory = std::function<std::unique_ptr<RfbStream>()>;
 
@@ -72,8 +75,8 @@ public:
     void ready() override;
 
     void set_stream_factory(StreamFactory factory) { mStreamFactory = std::move(factory); }
-    void set_limits(const Limits& limits) { mLimits = limits; }
-    const Limits& limits() const { return mLimits; }
+    void set_limits(const Limits& limits);
+    const Limits& limits() const { return mCore.limits(); }
 
     // Handshake and transport.
     bool connect_to_server(const QString& address, int port);
@@ -83,9 +86,9 @@ public:
     QString get_error() const { return mError; }
     QString get_remote_address() const { return mRemoteAddress; }
     int get_remote_port() const { return mRemotePort; }
-    int get_connection_state() const { return mState; }
-    int get_protocol_version() const { return mProtocolVersion; }
-    QVariantMap get_state_data() const { return mStateData; }
+    int get_connection_state() const { return int(mCore.state()); }
+    int get_protocol_version() const { return mCore.protocol_version(); }
+    QVariantMap get_state_data() const;
     const RFBPixelFormat& get_pixel_format() const { return mPixelFormat; }
     const RFBPixelFormat& get_natural_pixel_format() const { return mNaturalPixelFormat; }
 
@@ -122,7 +125,11 @@ public:
     void receive_data(const QByteArray& bytes);
     int process_received(int max_steps = MAX_STEPS_PER_TICK);
     qint64 receive_buffer_size() const { return mRecv.size(); }
+    // Bytes the receive buffer has allocated.
+    qint64 receive_buffer_footprint() const { return mRecv.footprint(); }
     qint64 send_buffer_size() const { return mSend.size(); }
+    // True while the send buffer is above SEND_HIGH_WATER: nothing is read.
+    bool reading_paused() const { return mSend.size() > SEND_HIGH_WATER; }
 
     // Timer ticks (the timers call these; tests may too).
     void read_step();
@@ -132,6 +139,8 @@ public:
     platform::Timer* read_data_timer() const { return mReadTimer; }
     platform::Timer* send_data_timer() const { return mSendTimer; }
     platform::Timer* update_pointer_timer() const { return mPointerTimer; }
+    platform::Timer* handshake_timer() const { return mHandshakeTimer; }
+    platform::Timer* send_stall_timer() const { return mStallTimer; }
 
 signals:
     void connection_state_changed(int state);
@@ -143,7 +152,8 @@ signals:
     void server_cut_text_msg_received(const QString& text);
 
 private:
-    enum class Step { Wait, Consumed, Failed };
+    using State = RfbReader::State;
+    using Event = RfbHandler::Event;
 
     struct Pointer {
         double fpos_x = 0, fpos_y = 0;
@@ -153,63 +163,64 @@ private:
         int button_mask = 0;
         bool dirty = false;
     };
-
-    // The Raw rectangle being read in CS_RECEIVE_FRAMEBUFFER_RECT: its pixel bytes
-    // go into the desktop as they arrive.
-    struct RawRect {
-        bool active = false;
-        QRect rect;
-        qint64 done = 0;
-        qint64 total = 0;
-        bool complete() const { return active && done == total; }
+    // What the core reported in a step, announced after it.
+    struct Pending {
+        Event event;
+        int value;
+        QString text;
+        bool has_text;
     };
 
-    void set_state(int state);
+    // RfbHandler: the core's reports and questions.
+    void report(Event event, int value, std::string_view text, bool has_text) override;
+    bool has_password() const override { return mPassword.has_value(); }
+    void auth_response(const uint8_t* challenge, uint8_t* response) override;
+    bool server_init(int width, int height, const uint8_t* pixel_format,
+                     std::string_view name) override;
+    PixelRows desktop_rows(int x, int y) override;
+    void copy_rect(int sx, int sy, int width, int height, int dx, int dy) override;
+    PixelRows cursor_shape(int hotspot_x, int hotspot_y, int width, int height) override;
+    void cursor_shape_done() override;
+
+    // Announces what the core reported, in order. False once a listener has
+    // destroyed the connection or connected it again: the caller stops at once.
+    bool deliver();
+    // Sets the state and announces it now (outside the core's steps).
+    void set_state(State state);
+    void state_entered(State state);
     // Input messages (key, pointer, clipboard) go out only once the server
     // messages have begun: in the handshake the server would read them as replies.
     bool input_open() const {
-        return mState == CS_RECEIVE_SERVER_MESSAGES || mState == CS_RECEIVE_FRAMEBUFFER_RECT;
+        return mCore.state() == State::ServerMessages || mCore.state() == State::FramebufferRect;
     }
-    void send_input(const QByteArray& message);
+    // Starts sending what the writer has queued.
+    void queued();
+    // Encodes an input message when input is open, and sends it.
+    template <class F> void send_input(F&& write) {
+        if (!input_open())
+            return;
+        write(mCore.writer());
+        queued();
+    }
     // Fails into CS_ERROR: stores and logs the text when there is one, closes the
     // stream, stops the timers and drops both buffers.
-    Step fail(const QString& text = {});
-    // Fails with a text the server sent, which becomes the error even when empty.
-    Step fail_with_reason(const QString& reason);
-    void enter_error();
+    void enter_error(const std::optional<QString>& text);
     void log_error(const QString& text);
     void log_debug(const QString& text);
+    // Runs up to max_steps steps; the count of messages handled.
+    int run_steps(int max_steps, RfbSource* src);
     void schedule_continuation();
-    qint64 read_from_stream();
 
-    Step run_step();
-    Step step_protocol_version();
-    Step step_security();
-    Step step_vnc_auth_challenge();
-    Step step_security_result();
-    Step step_server_init();
-    Step step_server_message();
-    Step step_framebuffer_rect();
-    Step step_raw_bytes();
-    void read_raw_in_place();
-    void finish_rect();
-    void finish_update();
-    // Reads a u32 length at offset and waits for that many bytes after it.
-    // Returns the text length, -1 to wait, -2 when it exceeds cap (then failed).
-    qint64 counted_text(qint64 offset, qint64 cap, const QString& too_long, Step& result);
-
-    Limits mLimits;
     StreamFactory mStreamFactory;
     std::unique_ptr<RfbStream> mStream;
     QString mRemoteAddress;
     int mRemotePort = -1;
     std::optional<QString> mPassword;
     QString mError;
-    ByteBuffer mRecv;
-    ByteBuffer mSend;
-    int mState = CS_READY_TO_CONNECT;
-    QVariantMap mStateData;
-    int mProtocolVersion = -1;
+    platform::ByteBuffer mRecv;
+    platform::ByteBuffer mSend;
+    RfbReader mCore{*this, mRecv, mSend};
+    std::vector<Pending> mPending;
     RFBUtil mUtil;
     RFBPixelFormat mNaturalPixelFormat;
     RFBPixelFormat mPixelFormat = RFBPixelFormat::client_format();
@@ -217,22 +228,20 @@ private:
     RFBFramebuffer* mDesktopFb = nullptr;
     QSize mDesktopSize;
     QString mDesktopName;
-    bool mDesktopDirty = false;
     RFBFramebuffer* mCursorFb = nullptr;
     QSize mCursorSize{0, 0};
     QPoint mCursorHotspot{0, 0};
-    bool mCursorDirty = false;
-    int mNumRects = 0;
-    RawRect mRaw;
 
     Pointer mPointer;
 
     platform::Timer* mReadTimer = nullptr;
     platform::Timer* mSendTimer = nullptr;
     platform::Timer* mPointerTimer = nullptr;
-    // Shared with running steps: the generation is bumped by every connect and
-    // `alive` cleared by the destructor, so a step can tell after emitting a
-    // signal that a listener restarted or destroyed the connection under it.
+    platform::Timer* mHandshakeTimer = nullptr;
+    platform::Timer* mStallTimer = nullptr;
+    // The generation is bumped by every connect and `alive` cleared by the
+    // destructor, so code that emitted a signal can tell that a listener
+    // restarted or destroyed the connection under it.
     struct Life {
         quint64 generation = 0;
         bool alive = true;

@@ -1,6 +1,5 @@
 #include "connection.h"
 
-#include "rfb_messages.h"
 #include "scancode2keysym.h"
 #include "x11keysyms.h"
 
@@ -146,11 +145,6 @@ void Connection::pointer_step() {
         send_pointer();
 }
 
-void Connection::send_input(const QByteArray& message) {
-    if (input_open())
-        send_data(message);
-}
-
 void Connection::send_pointer() {
     if (!input_open())
         return; // stays dirty: the first tick after initialisation sends it
@@ -158,11 +152,11 @@ void Connection::send_pointer() {
     p.ipos_x = int(p.fpos_x);
     p.ipos_y = int(p.fpos_y);
     p.dirty = false;
-    send_input(rfb::pointer_event(p.button_mask, p.ipos_x, p.ipos_y));
+    send_input([&](RfbWriter& w) { w.pointer_event(p.button_mask, p.ipos_x, p.ipos_y); });
 }
 
 void Connection::set_key_pressed(quint32 keysym, bool pressed) {
-    send_input(rfb::key_event(pressed, keysym));
+    send_input([&](RfbWriter& w) { w.key_event(pressed, keysym); });
 }
 
 void Connection::send_char(const QString& character) {
@@ -183,7 +177,10 @@ void Connection::send_char(const QString& character) {
         keysym = c;
     else
         keysym = x11keysyms::UNICODE_KEYSYM_BASE + c;
-    send_input(rfb::key_event(true, keysym) + rfb::key_event(false, keysym));
+    send_input([&](RfbWriter& w) {
+        w.key_event(true, keysym);
+        w.key_event(false, keysym);
+    });
 }
 
 void Connection::send_text(const QString& text) {
@@ -193,7 +190,10 @@ void Connection::send_text(const QString& text) {
 }
 
 void Connection::send_clipboard(const QString& text) {
-    send_input(rfb::client_cut_text(text));
+    const QList<uint> codes = text.toUcs4();
+    send_input([&](RfbWriter& w) {
+        w.client_cut_text(reinterpret_cast<const uint32_t*>(codes.constData()), codes.size());
+    });
 }
 
 void Connection::process_key_event(const platform::InputEvent& event) {

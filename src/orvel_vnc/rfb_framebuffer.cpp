@@ -47,34 +47,11 @@ bool RFBFramebuffer::put_rows_raw(const QRect& rect, int first_row, int rows, co
     return true;
 }
 
-bool RFBFramebuffer::put_bytes_raw(const QRect& rect, qint64 at, const char* src, qint64 n) {
-    const qint64 row_bytes = qint64(rect.width()) * BYTES_PER_PIXEL;
-    if (!contains(rect) || at < 0 || n < 0 || at + n > row_bytes * rect.height())
-        return false;
-    if (n == 0)
-        return true;
-    mMasked = false;
-    const qint64 bpl = mImage.bytesPerLine();
-    qint64 col = at % row_bytes;
-    uchar* line = mImage.bits() + (rect.y() + at / row_bytes) * bpl + qint64(rect.x()) * BYTES_PER_PIXEL;
-    while (n > 0) {
-        const qint64 k = std::min(n, row_bytes - col);
-        std::memcpy(line + col, src, size_t(k));
-        src += k;
-        n -= k;
-        col = 0;
-        line += bpl;
-    }
-    return true;
-}
-
-uchar* RFBFramebuffer::raw_tail(const QRect& rect, qint64 at) {
-    const qint64 row_bytes = qint64(rect.width()) * BYTES_PER_PIXEL;
-    if (!contains(rect) || rect.isEmpty() || row_bytes != mImage.bytesPerLine() || at < 0 ||
-        at >= row_bytes * rect.height())
+uchar* RFBFramebuffer::pixels_at(int x, int y) {
+    if (mImage.isNull())
         return nullptr;
     mMasked = false;
-    return mImage.bits() + rect.y() * row_bytes + at;
+    return mImage.bits() + qint64(y) * mImage.bytesPerLine() + qint64(x) * BYTES_PER_PIXEL;
 }
 
 bool RFBFramebuffer::put_rect_raw(const QRect& rect, const QByteArray& data, qint64 offset) {

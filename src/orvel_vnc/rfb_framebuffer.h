@@ -33,13 +33,12 @@ public:
     bool put_rect_raw(const QRect& rect, const QByteArray& data, qint64 offset);
     // Rows first_row .. first_row + rows - 1 of rect (rect-relative), packed at src.
     bool put_rows_raw(const QRect& rect, int first_row, int rows, const char* src);
-    // n bytes of rect's packed Raw data, starting at byte `at` of it (any split,
-    // even inside a pixel).
-    bool put_bytes_raw(const QRect& rect, qint64 at, const char* src, qint64 n);
-    // Where byte `at` of rect's Raw data lives, when the rest of the rectangle is
-    // one run of memory (full-width rectangles): a reader may fill it in place.
-    // Null otherwise.
-    uchar* raw_tail(const QRect& rect, qint64 at);
+    // Where pixel (x, y) lives, for readers that fill rows in place (the caller
+    // keeps inside the size); rows are bytes_per_line() apart.
+    uchar* pixels_at(int x, int y);
+    qint64 bytes_per_line() const { return mImage.bytesPerLine(); }
+    // Whether the fourth byte of each pixel is alpha (a cursor shape's mask).
+    void set_masked(bool masked) { mMasked = masked; }
     // CopyRect: source rectangle to dest; overlapping areas copy the old source.
     bool copy_rect(const QRect& source, const QPoint& dest);
     // Cursor shape: Raw pixels, then the bitmask (1 = opaque), rows padded to bytes.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rfb_source.h"
+
 #include <QString>
 #include <functional>
 
@@ -7,7 +9,7 @@ namespace orvel_vnc {
 
 // The byte stream under a connection: the TCP socket in the application, an
 // in-memory peer in tests and fuzzers. Never blocks.
-class RfbStream {
+class RfbStream : public RfbSource {
 public:
     // Status numbers as the connection reports them.
     static constexpr int STATUS_NOT_CONNECTED = 0;
@@ -15,7 +17,7 @@ public:
     static constexpr int STATUS_CONNECTED = 2;
     static constexpr int STATUS_ERROR = 3;
 
-    virtual ~RfbStream();
+    ~RfbStream() override;
     // Starts connecting; false when the attempt cannot start.
     virtual bool open(const QString& host, int port) = 0;
     virtual int status() = 0;
@@ -25,6 +27,12 @@ public:
     // Accepts up to len bytes without blocking: the count taken, -1 on error.
     virtual qint64 write(const char* src, qint64 len) = 0;
     virtual void close() = 0;
+    // While false, arriving bytes do not call on_ready_read (back-pressure).
+    virtual void set_read_enabled(bool) {}
+
+    // RfbSource, over read(): a stream that can scatter in one call overrides it.
+    int64_t available() override { return bytes_available(); }
+    int64_t read_spans(const ByteSpan* spans, int count) override;
 
     // Called when new bytes have arrived (may run inside read or write).
     std::function<void()> on_ready_read;

@@ -2,19 +2,17 @@
 
 #include "rfb_stream.h"
 
+#include <QHostAddress>
 #include <QPointer>
-#include <QTcpSocket>
+#include <QSocketNotifier>
 
 namespace orvel_vnc {
 
-// RfbStream over a non-blocking QTcpSocket.
+// RfbStream over a non-blocking POSIX TCP socket driven by socket notifiers, so
+// that bytes can be read straight into their destination (scattered reads) with
+// no socket buffer in between. Host names are resolved without blocking.
 class RfbTcpStream : public RfbStream {
 public:
-    // Bytes the socket buffers before it stops reading from the system.
-    static constexpr qint64 SOCKET_READ_BUFFER = 8 << 20;
-    // Bytes handed to the socket that it may still hold unwritten.
-    static constexpr qint64 SOCKET_WRITE_LIMIT = 1 << 20;
-
     RfbTcpStream();
     ~RfbTcpStream() override;
 
@@ -22,12 +20,29 @@ public:
     int status() override;
     qint64 bytes_available() override;
     qint64 read(char* dst, qint64 max) override;
+    int64_t read_spans(const ByteSpan* spans, int count) override;
     qint64 write(const char* src, qint64 len) override;
     void close() override;
+    void set_read_enabled(bool enabled) override;
 
 private:
-    QPointer<QTcpSocket> mSocket;
-    bool mFailed = false;
+    enum class Phase { Closed, Resolving, Connecting, Connected, Ended, Failed };
+
+    void start_connect(const QHostAddress& address);
+    void check_connected();
+    void failed(int error);
+    // Handles the result of a read of `wanted` bytes: the count, or 0 / -1.
+    int64_t after_read(ssize_t got, int64_t wanted);
+    void arm_reads();
+    void notify();
+
+    Phase mPhase = Phase::Closed;
+    int mFd = -1;
+    int mPort = 0;
+    bool mReadEnabled = true;
+    QPointer<QSocketNotifier> mReadNotifier;
+    QPointer<QSocketNotifier> mWriteNotifier;
+    QPointer<QObject> mLookup; // context of a running host lookup
 };
 
 } // namespace orvel_vnc

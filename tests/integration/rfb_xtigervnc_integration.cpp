@@ -32,12 +32,17 @@ private slots:
 private:
     bool start_server(bool vnc_auth);
     QString run_x(const QString& program, const QStringList& args);
+    // The engine's clock follows real time here: the server answers in real time,
+    // and the connection's handshake limit is on the engine's clock.
     template <class P> bool pump(P pred, int ms = 20000) {
         QElapsedTimer t;
         t.start();
+        qint64 last = 0;
         while (!pred() && t.elapsed() < ms) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            fx->engine().advance(1.0 / 30);
+            const qint64 now = t.nsecsElapsed();
+            fx->engine().advance(double(now - last) / 1e9);
+            last = now;
         }
         return pred();
     }

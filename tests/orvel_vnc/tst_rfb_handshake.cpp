@@ -305,8 +305,9 @@ void TstRfbHandshake::ten_steps_per_tick() {
     h.feed(QByteArray(25, '\2'));
     QCOMPARE(bells.count(), 10);
     QCOMPARE(h.c->receive_buffer_size(), 15);
-    // The next tick follows at once through the event loop.
-    QTRY_COMPARE(bells.count(), 25);
+    // The next tick follows at the end of the frame.
+    h.fx.engine().flush_end_of_frame();
+    QCOMPARE(bells.count(), 25);
     QCOMPARE(h.c->receive_buffer_size(), 0);
     // Exactly 10 complete messages leave nothing to continue with.
     h.feed(QByteArray(10, '\2'));

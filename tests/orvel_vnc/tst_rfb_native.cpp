@@ -1,7 +1,7 @@
-#include "orvel_vnc/rfb_byte_buffer.h"
 #include "orvel_vnc/rfb_framebuffer.h"
 #include "orvel_vnc/rfb_pixel_format.h"
 #include "orvel_vnc/rfb_util.h"
+#include "platform/byte_buffer.h"
 
 #include <QtTest>
 
@@ -188,20 +188,20 @@ void TstRfbNative::image_is_a_copy() {
 }
 
 void TstRfbNative::byte_buffer_front_consumption() {
-    ByteBuffer b;
-    b.append(QByteArray("abcdef"));
+    platform::ByteBuffer b;
+    b.append("abcdef", 6);
     b.consume(2);
     QCOMPARE(QByteArray(b.data(), b.size()), QByteArray("cdef"));
     QCOMPARE(b.u16(0), quint16('c' << 8 | 'd'));
     // The array is not moved by consumption: the front is an offset into it.
     const char* front = b.data();
     b.consume(1);
-    QCOMPARE(b.data(), front + 1);
+    QCOMPARE(static_cast<const void*>(b.data()), static_cast<const void*>(front + 1));
     char* tail = b.reserve_back(10);
     memcpy(tail, "XYZ", 3);
     b.commit(3);
     QCOMPARE(QByteArray(b.data(), b.size()), QByteArray("defXYZ"));
-    QCOMPARE(b.take(4), QByteArray("defX"));
+    QCOMPARE(QByteArray::fromStdString(b.take(4)), QByteArray("defX"));
     b.consume(100);
     QVERIFY(b.empty());
 }

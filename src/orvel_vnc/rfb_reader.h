@@ -1,0 +1,121 @@
+#pragma once
+
+#include "platform/byte_buffer.h"
+#include "rfb_copy_rect_decoder.h"
+#include "rfb_cursor_decoder.h"
+#include "rfb_handler.h"
+#include "rfb_raw_decoder.h"
+#include "rfb_source.h"
+#include "rfb_writer.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace orvel_vnc {
+
+// Caps on what an untrusted server may announce; beyond them the connection
+// fails with a clear error instead of waiting for or allocating the bytes.
+struct RfbLimits {
+    int64_t max_cut_text = 16 << 20;
+    int64_t max_name = 64 << 10; // desktop names and reason texts
+    int max_cursor_side = 1024;
+    int max_desktop_side = 16384;
+    // The receive buffer never holds more than this.
+    int64_t max_receive_buffer = 32 << 20;
+};
+
+// The client side of RFB 3.3, 3.7 and 3.8 as a state machine over the receive
+// buffer: each step decodes one message from its front (a framebuffer update
+// with all its rectangles is one message), answers through the writer and
+// reports to the handler. Bytes come from the buffer first and then from the
+// source: header bytes through the buffer in small reads, pixel data straight
+// into the framebuffer.
+class RfbReader {
+public:
+    enum class State {
+        Error = -1,
+        ReadyToConnect = 0,
+        Connecting = 1,
+        ProtocolVersion = 2,
+        SecurityMsg = 3,
+        WaitingForPassword = 4,
+        VncAuthChallenge = 5,
+        SecurityResult = 6,
+        ServerInit = 7,
+        ServerMessages = 8,
+        FramebufferRect = 9,
+    };
+    enum class Step { Wait, Done, Failed };
+    static constexpr int PROTOCOL_3_3 = 0, PROTOCOL_3_7 = 1, PROTOCOL_3_8 = 2;
+    // Bytes read past the front while waiting for a server message header:
+    // enough for several small messages, never into pixel data that follows.
+    static constexpr int64_t MESSAGE_READ_AHEAD = 64;
+
+    RfbReader(RfbHandler& handler, platform::ByteBuffer& recv, platform::ByteBuffer& send);
+
+    void set_limits(const RfbLimits& limits) { mLimits = limits; }
+    const RfbLimits& limits() const { return mLimits; }
+
+    // Forgets the last connection (state unchanged).
+    void reset();
+    State state() const { return mState; }
+    // Sets and reports the state.
+    void set_state(State s);
+    // Sets the state without a report (the caller announces it).
+    void set_state_quietly(State s) { mState = s; }
+    int protocol_version() const { return mProtocol; }
+    int desktop_width() const { return mWidth; }
+    int desktop_height() const { return mHeight; }
+    int num_rects() const { return mNumRects; }
+    bool update_seen() const { return mUpdateSeen; }
+    RfbWriter& writer() { return mWriter; }
+
+    // One step; src may be null (then only buffered bytes count).
+    Step step(RfbSource* src);
+
+private:
+    Step try_step(RfbSource* src);
+    // Reads from src into the buffer for a step that needs `need` bytes there;
+    // false when nothing more came.
+    bool fill(RfbSource* src, int64_t need);
+    Step wait(int64_t need) {
+        mNeed = need;
+        return Step::Wait;
+    }
+    Step fail();
+    Step fail(std::string_view text);
+    void debug(const std::string& text) { mHandler.report(RfbHandler::Event::Debug, 0, text); }
+    // A u32 length at offset, then that many bytes: the length, or -1 to wait
+    // (mNeed set), or -2 when it is over cap (then failed).
+    int64_t counted_text(int64_t offset, int64_t cap, std::string_view too_long, Step& result);
+
+    Step protocol_version();
+    Step security();
+    Step vnc_auth_challenge();
+    Step security_result();
+    Step server_init();
+    Step server_message(RfbSource* src);
+    Step rectangles(RfbSource* src);
+    void finish_update();
+
+    RfbHandler& mHandler;
+    platform::ByteBuffer& mRecv;
+    RfbWriter mWriter;
+    RfbLimits mLimits;
+    State mState = State::ReadyToConnect;
+    int mProtocol = -1;
+    int64_t mNeed = 1;
+    int mWidth = 0, mHeight = 0;
+    int mNumRects = 0;
+    bool mUpdateSeen = false;
+    bool mDesktopDirty = false, mCursorDirty = false;
+
+    enum class Rect { None, Raw, CopyRect, Cursor };
+    Rect mRect = Rect::None;
+    RectHeader mHeader;
+    RawDecoder mRaw;
+    CopyRectDecoder mCopyRect;
+    CursorDecoder mCursor;
+};
+
+} // namespace orvel_vnc

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/byte_buffer.h"
+
+#include <cstdint>
+
+namespace orvel_vnc {
+
+// Encodes the client-to-server messages (big-endian) at the back of a buffer.
+class RfbWriter {
+public:
+    static constexpr uint8_t MSG_SET_PIXEL_FORMAT = 0, MSG_SET_ENCODINGS = 2;
+    static constexpr uint8_t MSG_FB_UPDATE_REQUEST = 3, MSG_KEY_EVENT = 4;
+    static constexpr uint8_t MSG_POINTER_EVENT = 5, MSG_CLIENT_CUT_TEXT = 6;
+    static constexpr int32_t ENCODING_RAW = 0, ENCODING_COPY_RECT = 1, ENCODING_CURSOR = -239;
+    // The client pixel format: 32 bits, depth 32, little-endian, true colour,
+    // maxima 255, shifts 16, 8, 0.
+    static const uint8_t CLIENT_PIXEL_FORMAT[16];
+
+    explicit RfbWriter(platform::ByteBuffer& out) : mOut(out) {}
+
+    void protocol_version(int minor); // "RFB 003.00<minor>\n"
+    void security_type(uint8_t type);
+    void vnc_auth_response(const uint8_t* response16);
+    void client_init(bool shared = true);
+    void set_encodings();
+    void set_pixel_format(const uint8_t* format16);
+    void fb_update_request(bool incremental, int x, int y, int width, int height);
+    void key_event(bool down, uint32_t keysym);
+    void pointer_event(int button_mask, int x, int y);
+    // Text as character codes; one byte each on the wire, '?' beyond ISO 8859-1.
+    void client_cut_text(const uint32_t* codes, int64_t count);
+
+private:
+    void u8(uint8_t v) { mOut.append(reinterpret_cast<const char*>(&v), 1); }
+    void u16(uint16_t v);
+    void u32(uint32_t v);
+
+    platform::ByteBuffer& mOut;
+};
+
+} // namespace orvel_vnc
