@@ -231,6 +231,14 @@ void VncViewerE2e::viewer_session() {
              }),
              qPrintable(loc + QStringLiteral(" wanted ") + where));
 
+    // A cursor the server defines is drawn at the viewer's centre, over the desktop.
+    run_x(QStringLiteral("xsetroot"), {QStringLiteral("-cursor_name"), QStringLiteral("left_ptr")});
+    QVERIFY(pump([&] { return v->has_cursor_texture(); }));
+    QCOMPARE(v->cursor_hotspot(), m->connection()->get_cursor_hotspot());
+    QVERIFY(pump(
+        [&] { return !near_colour(seen_at(QPoint(v->width() / 2, v->height() / 2)), blue, 2); }));
+    QVERIFY(near_colour(seen_at(QPoint(v->width() / 2 - 8, v->height() / 2)), blue, 2));
+
     // Typed text reaches an X client under the pointer (the server's focus follows it).
     QProcess* xev =
         start_x(QStringLiteral("xev"),
