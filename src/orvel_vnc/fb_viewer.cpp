@@ -3,6 +3,8 @@
 #include "connection.h"
 #include "platform/engine.h"
 #include "rfb_framebuffer.h"
+#include "tuvi/lib/canvas.h"
+#include "tuvi/lib/canvas_window.h"
 #include "tuvi/tuvi.h"
 
 #include <QPaintEvent>
@@ -43,6 +45,8 @@ void FbViewer::initialize(Connection* connection) {
     connect(connection, &Connection::desktop_fb_changed, this, &FbViewer::on_desktop_changed);
     connect(connection, &Connection::cursor_fb_changed, this, &FbViewer::on_cursor_changed);
     tuvi::enable_canvas_input(this);
+    if (auto* canvas = qobject_cast<tuvi::Canvas*>(tuvi::view_of(this)))
+        connect(canvas, &tuvi::Canvas::display, this, &FbViewer::watch_windows);
 }
 
 void FbViewer::set_zoom(double zoom) {
@@ -137,6 +141,7 @@ void FbViewer::update_cursor() {
 
 void FbViewer::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    watch_windows();
     if (mDesktopDirty)
         update_desktop({QRect(QPoint(0, 0), desktop_size())});
     if (mCursorDirty)
@@ -325,14 +330,34 @@ void FbViewer::send_pointer() {
     mConnection->set_pointer_pos_y(int(std::floor(mViewCentre.y())));
 }
 
+bool FbViewer::wheel_zoom(const QWheelEvent* event) {
+    if (!(event->modifiers() & Qt::ControlModifier) || !mHasDesktop || !isVisible())
+        return false;
+    set_zoom(mZoom + ZOOM_STEP * event->angleDelta().y() / 120.0);
+    return true;
+}
+
 void FbViewer::wheelEvent(QWheelEvent* event) {
-    if (!(event->modifiers() & Qt::ControlModifier) || !mHasDesktop) {
-        event->ignore();
-        return;
-    }
-    const double notches = event->angleDelta().y() / 120.0;
-    set_zoom(mZoom + ZOOM_STEP * notches);
-    event->accept();
+    event->setAccepted(wheel_zoom(event));
+}
+
+void FbViewer::watch_windows() {
+    // The windows get the platform's wheel events; the canvas's input carries none.
+    if (auto* canvas = qobject_cast<tuvi::Canvas*>(tuvi::view_of(this)))
+        for (tuvi::CanvasWindow* w : canvas->displays())
+            w->installEventFilter(this);
+}
+
+bool FbViewer::eventFilter(QObject* watched, QEvent* event) {
+    auto* w = qobject_cast<tuvi::CanvasWindow*>(watched);
+    if (!w || event->type() != QEvent::Wheel || w->get_canvas() != tuvi::view_of(this))
+        return false;
+    auto* we = static_cast<QWheelEvent*>(event);
+    const QPointF in_view = we->position() + QPointF(w->mapTo(w->window(), QPoint(0, 0)));
+    const QPointF local = w->map_to_canvas(in_view) - QPointF(mapTo(window(), QPoint(0, 0)));
+    if (!QRectF(rect()).contains(local))
+        return false;
+    return wheel_zoom(we);
 }
 
 } // namespace orvel_vnc

@@ -79,6 +79,8 @@ class FbViewer : public QWidget, public tuvi::CanvasInputReceiver {
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // Wheel events over the windows that show the viewer's canvas.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void on_desktop_changed();
@@ -92,6 +94,8 @@ class FbViewer : public QWidget, public tuvi::CanvasInputReceiver {
     void scroll_by(const QPointF& relative);
     void pinch(int index, const QPointF& pos);
     void send_pointer();
+    void watch_windows();
+    bool wheel_zoom(const QWheelEvent* event);
     // Viewer rectangle of a framebuffer rectangle, grown for filtering.
     QRect damage_rect(const QRect& fb_rect) const;
     QRect cursor_rect() const;

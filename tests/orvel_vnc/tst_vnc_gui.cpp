@@ -8,7 +8,11 @@
 #include "orvel_vnc/options_dialog.h"
 #include "orvel_vnc/rfb_client_gui.h"
 #include "orvel_vnc/spinner.h"
+#include "tuvi/tst_canvas_support.h"
 #include "vnc_harness.h"
+
+#include <QApplication>
+#include <QWheelEvent>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -64,6 +68,7 @@ class TstVncGui : public QObject {
     void keys_reach_the_connection_while_main_dialog_is_visible();
     void options_set_the_multiplier_and_return();
     void fullscreen_switches_task_and_dialog();
+    void ctrl_wheel_over_the_window_zooms();
 };
 
 void TstVncGui::open_dialog_connects_and_cancels() {
@@ -398,6 +403,44 @@ void TstVncGui::fullscreen_switches_task_and_dialog() {
     QVERIFY(!fullscreen());
     QCOMPARE(m->gui()->current_dialog(), QStringLiteral("main_dialog"));
     QCOMPARE(v->parent(), m->gui()->main_dialog());
+}
+
+void TstVncGui::ctrl_wheel_over_the_window_zooms() {
+    tuvi_test::Shell shell({1280, 800});
+    auto* m =
+        qobject_cast<OrvelVncModule*>(shell.core()->spawn_module(QStringLiteral("orvel_vnc")));
+    QVERIFY(m);
+    auto st = std::make_shared<rfb_fake::StreamState>();
+    m->connection()->set_stream_factory(
+        [st] { return std::make_unique<rfb_fake::FakeStream>(st); });
+    m->connect_to_server(QStringLiteral("10.1.2.3"), 5901);
+    for (const QByteArray& b :
+         {QByteArray("RFB 003.008\n"), rfb_fake::u8(1) + rfb_fake::u8(1), rfb_fake::u32(0),
+          rfb_fake::server_init(64, 48, "d"),
+          rfb_fake::fb_update(1) + rfb_fake::solid_raw(0, 0, 8, 8, 0x102030)}) {
+        st->push(b);
+        m->connection()->read_step();
+    }
+    shell.wm->show_task(m->task_id());
+    QCoreApplication::processEvents();
+    tuvi::CanvasWindow* window = shell.wm->window();
+    QCOMPARE(window->get_canvas(), m->canvas());
+    FbViewer* v = m->gui()->fb_viewer();
+    QVERIFY(v->isVisible());
+    auto wheel = [&](QWidget* control, QPoint at, Qt::KeyboardModifiers mods) {
+        const QPointF in_view = tuvi_test::control_in_view(window, shell.view, control, at);
+        const QPointF local = window->mapFrom(shell.view, in_view.toPoint());
+        QWheelEvent e(local, in_view, QPoint(), QPoint(0, 120), Qt::NoButton, mods,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(window, &e);
+    };
+    wheel(v, QPoint(20, 20), Qt::NoModifier);
+    QCOMPARE(v->zoom(), 1.0);
+    wheel(v, QPoint(20, 20), Qt::ControlModifier);
+    QVERIFY(qFuzzyCompare(v->zoom(), 1.1));
+    // Over the controls the wheel zooms nothing.
+    wheel(m->gui()->main_dialog()->zoom_in_button(), QPoint(5, 5), Qt::ControlModifier);
+    QVERIFY(qFuzzyCompare(v->zoom(), 1.1));
 }
 
 QTEST_MAIN(TstVncGui)
