@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace orvel_vnc {
 
@@ -119,13 +120,28 @@ void FbViewer::update_desktop(const QList<QRect>& damage) {
         update();
         return;
     }
-    if (damage.size() > MAX_DAMAGE_RECTS) {
+    mPendingDamage += damage;
+    if (mPendingDamage.size() > MAX_DAMAGE_RECTS) {
         QRect all;
-        for (const QRect& r : damage)
+        for (const QRect& r : std::as_const(mPendingDamage))
             all |= r;
-        update(damage_rect(all));
-        return;
+        mPendingDamage = {all};
     }
+    if (mFlushQueued)
+        return;
+    // Repainted once a frame, however many updates arrive in between.
+    if (auto* engine = platform::Engine::instance()) {
+        mFlushQueued = true;
+        connect(engine, &platform::Engine::frame, this, &FbViewer::flush_damage,
+                Qt::SingleShotConnection);
+    } else {
+        flush_damage();
+    }
+}
+
+void FbViewer::flush_damage() {
+    mFlushQueued = false;
+    const QList<QRect> damage = std::exchange(mPendingDamage, {});
     for (const QRect& r : damage)
         update(damage_rect(r));
 }
@@ -291,6 +307,9 @@ void FbViewer::tap(const QPointF& pos) {
         return;
     mViewCentre = p;
     send_pointer();
+    // A tap goes out at once, within the frame that handles it.
+    if (mConnection)
+        mConnection->send_pointer();
     update();
 }
 

@@ -22,8 +22,9 @@ class RFBFramebuffer;
 // Draws the remote desktop at a zoom around the view centre, with the remote
 // cursor unscaled at the viewer's centre, and turns taps and drags into pointer
 // positions. The desktop "texture" is the connection's framebuffer itself, read
-// in place: an update repaints only its damaged rectangles (scaled), and while
-// the viewer is hidden nothing is painted; it catches up when shown.
+// in place: updates repaint only their damaged rectangles (scaled), at most once
+// a frame, and while the viewer is hidden nothing is painted; it catches up when
+// shown.
 //
 // Touches: one finger selects (a tap moves the view centre and the pointer
 // there); moving it, or holding it for SCROLL_DELAY, scrolls; a second finger
@@ -87,6 +88,7 @@ class FbViewer : public QWidget, public tuvi::CanvasInputReceiver {
     void on_cursor_changed();
     void update_desktop(const QList<QRect>& damage);
     void update_cursor();
+    void flush_damage();
     void enter_state(State state);
     void handle_touch(const platform::InputEvent& event, const QPointF& pos);
     void handle_drag(const platform::InputEvent& event, const QPointF& pos);
@@ -112,6 +114,8 @@ class FbViewer : public QWidget, public tuvi::CanvasInputReceiver {
     bool mHasDesktop = false;
     bool mDesktopDirty = false;
     QSize mTextureSize;
+    QList<QRect> mPendingDamage; // framebuffer rectangles to repaint at the next frame
+    bool mFlushQueued = false;
     QImage mCursor;
     QPoint mHotspot;
     bool mCursorDirty = false;

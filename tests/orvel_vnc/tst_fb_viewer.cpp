@@ -53,8 +53,9 @@ struct ViewerWorld {
         v._canvas_input(touch(0, at, true));
         v._canvas_input(touch(0, at, false));
     }
-    // Lets Qt paint what is pending.
+    // Runs a frame (damage is repainted once a frame) and lets Qt paint.
     void paint() {
+        h.fx.engine().step_frame();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
@@ -125,10 +126,12 @@ void TstFbViewer::tap_mapping() {
         QCOMPARE(w.v.view_centre(), centre);
         QCOMPARE(w.h.c->get_pointer_fpos(),
                  QPointF(std::floor(centre.x()), std::floor(centre.y())));
-        w.h.c->pointer_step();
+        // Sent at once, not at the next pointer tick.
         QCOMPARE(w.h.s->take_written(), rfb_fake::u8(5) + rfb_fake::u8(0) +
                                             rfb_fake::u16(int(centre.x())) +
                                             rfb_fake::u16(int(centre.y())));
+        w.h.c->pointer_step();
+        QCOMPARE(w.h.s->take_written(), QByteArray());
     } else {
         QCOMPARE(w.v.view_centre(), QPointF(500, 400));
         QCOMPARE(w.h.c->get_pointer_fpos(), QPointF(0, 0));
