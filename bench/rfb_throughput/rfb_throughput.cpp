@@ -1,7 +1,7 @@
 // Throughput of the RFB client for full-screen Raw updates, next to the limit of
 // the same run: a plain client that reads the same stream with large blocking
 // reads straight into a framebuffer-sized buffer (one copy).
-//   rfb_throughput [--seconds S] [--rounds N] [--connect HOST:PORT]
+//   rfb_throughput [--seconds S] [--rounds N] [--connect HOST:PORT [--password TEXT]]
 // S seconds per shape and side, split over N alternating rounds.
 #include "orvel_vnc/connection.h"
 #include "platform/engine.h"
@@ -26,7 +26,8 @@ struct Figure {
 };
 
 // Our client: updates completed (desktop_fb_changed) within `seconds`.
-Figure run_client(const QString& host, int port, double seconds, qint64 pixel_bytes_per_update) {
+Figure run_client(const QString& host, int port, double seconds, qint64 pixel_bytes_per_update,
+                  const QString& password = {}) {
     Connection c;
     qint64 updates = 0;
     QElapsedTimer t;
@@ -38,17 +39,21 @@ Figure run_client(const QString& host, int port, double seconds, qint64 pixel_by
     QObject::connect(&c, &Connection::connection_state_changed, [&](int s) {
         if (s == Connection::CS_ERROR)
             loop.quit();
+        if (s == Connection::CS_WAITING_FOR_PASSWORD)
+            c.set_password(password);
     });
     if (!c.connect_to_server(host, port))
         return {};
     QTimer stop;
     stop.setSingleShot(true);
     QObject::connect(&stop, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&c, &Connection::connection_established, [&] {
-        stop.start(int(seconds * 1000) + 200);
-    });
+    QObject::connect(&c, &Connection::connection_established,
+                     [&] { stop.start(int(seconds * 1000) + 200); });
     QTimer::singleShot(int(seconds * 1000) + 10000, &loop, &QEventLoop::quit);
     loop.exec();
+    if (c.get_connection_state() == Connection::CS_ERROR)
+        std::fprintf(stderr, "rfb_throughput: %s:%d: %s\n", qPrintable(host), port,
+                     qPrintable(c.get_error()));
     if (updates < 2)
         return {};
     const double s = t.nsecsElapsed() / 1e9;
@@ -72,8 +77,8 @@ Figure run_plain(int port, double seconds, qint64 update_bytes, qint64 pixel_byt
     bool ok = read_full(fd, buf, 12) && write_full(fd, "RFB 003.008\n", 12) &&
               read_full(fd, buf, 2) && write_full(fd, &none, 1) && read_full(fd, buf, 4) &&
               write_full(fd, &shared, 1) && read_full(fd, buf, 24 + 5);
-    const char request[10] = {3, 1, 0, 0, 0, 0, char(1920 >> 8), char(1920 & 0xff),
-                              char(1080 >> 8), char(1080 & 0xff)};
+    const char request[10] = {
+        3, 1, 0, 0, 0, 0, char(1920 >> 8), char(1920 & 0xff), char(1080 >> 8), char(1080 & 0xff)};
     QByteArray fb(update_bytes, Qt::Uninitialized);
     qint64 updates = 0;
     QElapsedTimer t;
@@ -98,6 +103,7 @@ int main(int argc, char** argv) {
     double seconds = 3.0;
     int rounds = 4;
     QString connect;
+    QString password;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--seconds") && i + 1 < args.size())
@@ -106,13 +112,15 @@ int main(int argc, char** argv) {
             rounds = std::max(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--connect") && i + 1 < args.size())
             connect = args[++i];
+        else if (args[i] == QLatin1String("--password") && i + 1 < args.size())
+            password = args[++i];
     }
 
     if (!connect.isEmpty()) {
         const int colon = connect.lastIndexOf(QLatin1Char(':'));
         const QString host = connect.left(colon);
         const int port = connect.mid(colon + 1).toInt();
-        const Figure f = run_client(host, port, seconds, 0);
+        const Figure f = run_client(host, port, seconds, 0, password);
         std::printf("external %s: client %.1f updates/s, %.1f MB/s (full-desktop equivalent)\n",
                     qPrintable(connect), f.updates_per_s, f.mb_per_s);
         return 0;
@@ -135,7 +143,8 @@ int main(int argc, char** argv) {
     // Warm-up: the first connection pays for page faults and allocator growth.
     server.set_update(RfbBenchServer::make_update(RfbBenchServer::FULL));
     run_client(QStringLiteral("127.0.0.1"), server.port(), 0.5, pixel_bytes);
-    run_plain(server.port(), 0.5, RfbBenchServer::make_update(RfbBenchServer::FULL).size(), pixel_bytes);
+    run_plain(server.port(), 0.5, RfbBenchServer::make_update(RfbBenchServer::FULL).size(),
+              pixel_bytes);
     for (const auto& s : shapes) {
         int rects = 0;
         const QByteArray update = RfbBenchServer::make_update(s.shape, &rects);
@@ -143,7 +152,8 @@ int main(int argc, char** argv) {
         // Client and limit alternate, so drift hits both alike.
         Figure client, limit;
         for (int round = 0; round < rounds; ++round) {
-            const Figure c = run_client(QStringLiteral("127.0.0.1"), server.port(), seconds / rounds, pixel_bytes);
+            const Figure c = run_client(QStringLiteral("127.0.0.1"), server.port(),
+                                        seconds / rounds, pixel_bytes);
             ::usleep(50000);
             const Figure l = run_plain(server.port(), seconds / rounds, update.size(), pixel_bytes);
             ::usleep(50000);
