@@ -47,8 +47,9 @@ Figure run_client(const QString& host, int port, double seconds, qint64 pixel_by
     QTimer stop;
     stop.setSingleShot(true);
     QObject::connect(&stop, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&c, &Connection::connection_established,
-                     [&] { stop.start(int(seconds * 1000) + 200); });
+    QObject::connect(&c, &Connection::connection_established, [&] {
+        stop.start(int(seconds * 1000) + 200);
+    });
     QTimer::singleShot(int(seconds * 1000) + 10000, &loop, &QEventLoop::quit);
     loop.exec();
     if (c.get_connection_state() == Connection::CS_ERROR)
@@ -77,8 +78,8 @@ Figure run_plain(int port, double seconds, qint64 update_bytes, qint64 pixel_byt
     bool ok = read_full(fd, buf, 12) && write_full(fd, "RFB 003.008\n", 12) &&
               read_full(fd, buf, 2) && write_full(fd, &none, 1) && read_full(fd, buf, 4) &&
               write_full(fd, &shared, 1) && read_full(fd, buf, 24 + 5);
-    const char request[10] = {
-        3, 1, 0, 0, 0, 0, char(1920 >> 8), char(1920 & 0xff), char(1080 >> 8), char(1080 & 0xff)};
+    const char request[10] = {3, 1, 0, 0, 0, 0, char(1920 >> 8), char(1920 & 0xff),
+                              char(1080 >> 8), char(1080 & 0xff)};
     QByteArray fb(update_bytes, Qt::Uninitialized);
     qint64 updates = 0;
     QElapsedTimer t;
