@@ -229,10 +229,11 @@ void RfbXtigervncIntegration::vnc_authentication() {
              qPrintable(reason));
     QCOMPARE(fx->log_texts().last(), reason);
     qInfo("server reason: %s", qPrintable(reason));
-    // The right one gets through (a retry asks for the password again).
+    // The right one gets through (a retry asks for the password again). The first
+    // update may come in the same read as ServerInit: the spy listens before.
+    QSignalSpy desk(c, &C::desktop_fb_changed);
     QVERIFY2(establish(PASSWORD), qPrintable(c->get_error()));
     QCOMPARE(c->get_desktop_size(), QSize(WIDTH, HEIGHT));
-    QSignalSpy desk(c, &C::desktop_fb_changed);
     QVERIFY(pump([&] { return desk.count() > 0; }));
     for (const auto& e : fx->log())
         QVERIFY(!e.content.toString().contains(PASSWORD));
