@@ -5,7 +5,9 @@
 // viewer: updates per second, frames painted per second (the viewer repaints
 // once a frame), main-thread CPU per update and the time spent painting a
 // frame. Then the time from a tap to its PointerEvent on the wire.
-//   vnc_view [--seconds S]     S seconds per measurement (default 2)
+//   vnc_view [--seconds S] [--rounds N]
+// S seconds per measurement (default 2), split over N rounds (default 4) that
+// alternate the connection alone and with the viewer, so drift hits both alike.
 #include "orvel_vnc/connection.h"
 #include "orvel_vnc/fb_viewer.h"
 #include "platform/engine.h"
@@ -18,6 +20,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 
 using orvel_vnc::Connection;
@@ -172,12 +175,15 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     platform::Engine engine(platform::Engine::ClockKind::Real);
     double seconds = 2.0;
+    int rounds = 4;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--seconds") && i + 1 < args.size()) {
             seconds = args[++i].toDouble();
+        } else if (args[i] == QLatin1String("--rounds") && i + 1 < args.size()) {
+            rounds = std::max(1, args[++i].toInt());
         } else if (args[i] == QLatin1String("--help")) {
-            std::printf("usage: vnc_view [--seconds S]\n");
+            std::printf("usage: vnc_view [--seconds S] [--rounds N]\n");
             return 0;
         } else {
             std::fprintf(stderr, "vnc_view: unknown option %s\n", qPrintable(args[i]));
@@ -203,8 +209,16 @@ int main(int argc, char** argv) {
     for (int s = 0; s < 2; ++s) {
         int zi = 0;
         for (double zoom : {0.5, 1.0, 2.0}) {
-            const Run alone = measure(server, shapes[s].update, zoom, false, seconds);
-            const Run with = measure(server, shapes[s].update, zoom, true, seconds);
+            Run alone, with;
+            for (int r = 0; r < rounds; ++r) {
+                const Run a = measure(server, shapes[s].update, zoom, false, seconds / rounds);
+                const Run b = measure(server, shapes[s].update, zoom, true, seconds / rounds);
+                alone.updates_per_s += a.updates_per_s / rounds;
+                with.updates_per_s += b.updates_per_s / rounds;
+                with.paints_per_s += b.paints_per_s / rounds;
+                with.cpu_ms_per_update += b.cpu_ms_per_update / rounds;
+                with.paint_ms_per_frame += b.paint_ms_per_frame / rounds;
+            }
             std::printf("%-16s %5.2g %12.1f %12.1f %7.2f %10.1f %12.3f %12.3f", shapes[s].name,
                         zoom, alone.updates_per_s, with.updates_per_s,
                         alone.updates_per_s > 0 ? with.updates_per_s / alone.updates_per_s : 0.0,
