@@ -11,6 +11,7 @@
 #include "orvel_vnc/orvel_vnc.h"
 #include "orvel_vnc/orvel_vnc_module.h"
 #include "orvel_vnc/rfb_client_gui.h"
+#include "orvel_vnc/vnc_input.h"
 #include "tuvi/services/host_info_service.h"
 #include "tuvi/tst_canvas_support.h"
 
@@ -33,14 +34,7 @@ int free_port() {
     return s.listen(QHostAddress::LocalHost, 0) ? s.serverPort() : -1;
 }
 
-platform::InputEvent key(int qt_key, const QString& text, bool pressed) {
-    platform::InputEvent e;
-    e.kind = platform::InputEvent::Key;
-    e.key = qt_key;
-    e.text = text;
-    e.pressed = pressed;
-    return e;
-}
+using vnc_test::key_input;
 } // namespace
 
 class VncViewerE2e : public QObject {
@@ -69,8 +63,8 @@ class VncViewerE2e : public QObject {
     void type(const QString& text) {
         for (QChar ch : text) {
             const int k = ch.isLetter() ? ch.toUpper().unicode() : ch.unicode();
-            shell->root()->handle_event(key(k, QString(ch), true));
-            shell->root()->handle_event(key(k, QString(ch), false));
+            shell->root()->handle_event(key_input(k, QString(ch), true));
+            shell->root()->handle_event(key_input(k, QString(ch), false));
         }
     }
 
@@ -196,8 +190,8 @@ void VncViewerE2e::viewer_session() {
     // The password typed on the keyboard goes through the root canvas into the entry.
     type(PASSWORD);
     QCOMPARE(prompt->line_edit()->text(), PASSWORD);
-    shell->root()->handle_event(key(Qt::Key_Return, QStringLiteral("\r"), true));
-    shell->root()->handle_event(key(Qt::Key_Return, QStringLiteral("\r"), false));
+    shell->root()->handle_event(key_input(Qt::Key_Return, QStringLiteral("\r"), true));
+    shell->root()->handle_event(key_input(Qt::Key_Return, QStringLiteral("\r"), false));
 
     // The viewer shows the server's screen.
     orvel_vnc::FbViewer* v = gui->fb_viewer();

@@ -3,6 +3,7 @@
 // after being hidden.
 #include "orvel_vnc/fb_viewer.h"
 #include "rfb_harness.h"
+#include "vnc_input.h"
 
 #include <QApplication>
 #include <QWheelEvent>
@@ -10,24 +11,8 @@
 using orvel_vnc::FbViewer;
 using rfb_fake::solid_raw;
 
-namespace {
-platform::InputEvent touch(int index, QPointF pos, bool pressed) {
-    platform::InputEvent e;
-    e.kind = platform::InputEvent::ScreenTouch;
-    e.index = index;
-    e.position = pos;
-    e.pressed = pressed;
-    return e;
-}
-platform::InputEvent drag(int index, QPointF pos, QPointF relative) {
-    platform::InputEvent e;
-    e.kind = platform::InputEvent::ScreenDrag;
-    e.index = index;
-    e.position = pos;
-    e.relative = relative;
-    return e;
-}
-} // namespace
+using vnc_test::drag_input;
+using vnc_test::touch_input;
 
 // A connection to a desktop of the given size (one update drawn) and a viewer
 // shown on its own at the viewer size.
@@ -50,8 +35,8 @@ struct ViewerWorld {
         h.feed(b);
     }
     void tap(QPointF at) {
-        v._canvas_input(touch(0, at, true));
-        v._canvas_input(touch(0, at, false));
+        v._canvas_input(touch_input(0, at, true));
+        v._canvas_input(touch_input(0, at, false));
     }
     // Runs a frame (damage is repainted once a frame) and lets Qt paint.
     void paint() {
@@ -127,9 +112,7 @@ void TstFbViewer::tap_mapping() {
         QCOMPARE(w.h.c->get_pointer_fpos(),
                  QPointF(std::floor(centre.x()), std::floor(centre.y())));
         // Sent at once, not at the next pointer tick.
-        QCOMPARE(w.h.s->take_written(), rfb_fake::u8(5) + rfb_fake::u8(0) +
-                                            rfb_fake::u16(int(centre.x())) +
-                                            rfb_fake::u16(int(centre.y())));
+        QCOMPARE(w.h.s->take_written(), vnc_test::pointer_msg(0, int(centre.x()), int(centre.y())));
         w.h.c->pointer_step();
         QCOMPARE(w.h.s->take_written(), QByteArray());
     } else {
@@ -140,15 +123,15 @@ void TstFbViewer::tap_mapping() {
 
 void TstFbViewer::touch_from_outside_is_no_tap() {
     ViewerWorld w;
-    w.v._canvas_input(touch(0, {-5, 300}, true));
+    w.v._canvas_input(touch_input(0, {-5, 300}, true));
     QVERIFY(w.v.touches().isEmpty());
     QCOMPARE(w.v.state(), FbViewer::STATE_IDLE);
-    w.v._canvas_input(touch(0, {400, 300}, false));
+    w.v._canvas_input(touch_input(0, {400, 300}, false));
     QCOMPARE(w.v.view_centre(), QPointF(500, 400));
     // A tap released outside the viewer is none either.
-    w.v._canvas_input(touch(0, {400, 300}, true));
+    w.v._canvas_input(touch_input(0, {400, 300}, true));
     QCOMPARE(w.v.state(), FbViewer::STATE_SELECT);
-    w.v._canvas_input(touch(0, {900, 300}, false));
+    w.v._canvas_input(touch_input(0, {900, 300}, false));
     QCOMPARE(w.v.view_centre(), QPointF(500, 400));
     QCOMPARE(w.v.state(), FbViewer::STATE_IDLE);
 }
@@ -156,39 +139,39 @@ void TstFbViewer::touch_from_outside_is_no_tap() {
 void TstFbViewer::drag_scrolls_and_clamps() {
     ViewerWorld w;
     w.v.set_zoom(2.0);
-    w.v._canvas_input(touch(0, {400, 300}, true));
+    w.v._canvas_input(touch_input(0, {400, 300}, true));
     QCOMPARE(w.v.state(), FbViewer::STATE_SELECT);
     // A drag that has not moved keeps selecting; one that has starts scrolling.
-    w.v._canvas_input(drag(0, {400, 300}, {0, 0}));
+    w.v._canvas_input(drag_input(0, {400, 300}, {0, 0}));
     QCOMPARE(w.v.state(), FbViewer::STATE_SELECT);
-    w.v._canvas_input(drag(0, {401, 300}, {1, 0}));
+    w.v._canvas_input(drag_input(0, {401, 300}, {1, 0}));
     QCOMPARE(w.v.state(), FbViewer::STATE_SCROLL);
     QCOMPARE(w.v.view_centre(), QPointF(500, 400));
     // The desktop follows the finger: the centre moves the other way, by 1/zoom.
-    w.v._canvas_input(drag(0, {441, 280}, {40, -20}));
+    w.v._canvas_input(drag_input(0, {441, 280}, {40, -20}));
     QCOMPARE(w.v.view_centre(), QPointF(480, 410));
     QCOMPARE(w.h.c->get_pointer_fpos(), QPointF(480, 410));
-    w.v._canvas_input(drag(0, {441, 280}, {-5000, 5000}));
+    w.v._canvas_input(drag_input(0, {441, 280}, {-5000, 5000}));
     QCOMPARE(w.v.view_centre(), QPointF(1000, 0));
     QCOMPARE(w.h.c->get_pointer_fpos(), QPointF(1000, 0));
     // Lifting after a scroll taps nothing.
-    w.v._canvas_input(touch(0, {200, 100}, false));
+    w.v._canvas_input(touch_input(0, {200, 100}, false));
     QCOMPARE(w.v.view_centre(), QPointF(1000, 0));
     QCOMPARE(w.v.state(), FbViewer::STATE_IDLE);
 }
 
 void TstFbViewer::long_press_scrolls() {
     ViewerWorld w;
-    w.v._canvas_input(touch(0, {400, 300}, true));
+    w.v._canvas_input(touch_input(0, {400, 300}, true));
     QCOMPARE(w.v.activate_scroll_state_timer()->objectName(),
              QStringLiteral("activate_scroll_state_timer"));
     w.h.fx.engine().advance(FbViewer::SCROLL_DELAY - 0.05);
     QCOMPARE(w.v.state(), FbViewer::STATE_SELECT);
     w.h.fx.engine().advance(0.1);
     QCOMPARE(w.v.state(), FbViewer::STATE_SCROLL);
-    w.v._canvas_input(drag(0, {390, 300}, {-10, 0}));
+    w.v._canvas_input(drag_input(0, {390, 300}, {-10, 0}));
     QCOMPARE(w.v.view_centre(), QPointF(510, 400));
-    w.v._canvas_input(touch(0, {390, 300}, false));
+    w.v._canvas_input(touch_input(0, {390, 300}, false));
     QCOMPARE(w.v.view_centre(), QPointF(510, 400));
     // A quick tap stops the timer: nothing fires later.
     w.tap({400, 300});
@@ -197,30 +180,30 @@ void TstFbViewer::long_press_scrolls() {
 
 void TstFbViewer::pinch_zooms_with_finger_distance() {
     ViewerWorld w;
-    w.v._canvas_input(touch(0, {300, 300}, true));
-    w.v._canvas_input(touch(1, {400, 300}, true));
+    w.v._canvas_input(touch_input(0, {300, 300}, true));
+    w.v._canvas_input(touch_input(1, {400, 300}, true));
     QCOMPARE(w.v.state(), FbViewer::STATE_ZOOM);
     // Distance 100 -> 150: zoom times 1.5, around the unchanged view centre.
-    w.v._canvas_input(drag(1, {450, 300}, {50, 0}));
+    w.v._canvas_input(drag_input(1, {450, 300}, {50, 0}));
     QVERIFY(qFuzzyCompare(w.v.zoom(), 1.5));
-    w.v._canvas_input(drag(0, {375, 300}, {75, 0}));
+    w.v._canvas_input(drag_input(0, {375, 300}, {75, 0}));
     QVERIFY(qFuzzyCompare(w.v.zoom(), 1.5 * 75 / 150));
     QCOMPARE(w.v.view_centre(), QPointF(500, 400));
     // Clamped to 0.1 .. 2.
-    w.v._canvas_input(drag(1, {2000, 300}, {1550, 0}));
+    w.v._canvas_input(drag_input(1, {2000, 300}, {1550, 0}));
     QCOMPARE(w.v.zoom(), 2.0);
-    w.v._canvas_input(drag(1, {376, 300}, {-1624, 0}));
+    w.v._canvas_input(drag_input(1, {376, 300}, {-1624, 0}));
     QCOMPARE(w.v.zoom(), 0.1);
     QCOMPARE(w.h.c->get_pointer_fpos(), QPointF(0, 0)); // zooming moves no pointer
     // A third finger changes nothing; lifting back to one finger scrolls.
-    w.v._canvas_input(touch(2, {100, 100}, true));
+    w.v._canvas_input(touch_input(2, {100, 100}, true));
     QCOMPARE(w.v.state(), FbViewer::STATE_ZOOM);
-    w.v._canvas_input(touch(2, {100, 100}, false));
-    w.v._canvas_input(touch(0, {375, 300}, false));
+    w.v._canvas_input(touch_input(2, {100, 100}, false));
+    w.v._canvas_input(touch_input(0, {375, 300}, false));
     QCOMPARE(w.v.state(), FbViewer::STATE_SCROLL);
-    w.v._canvas_input(drag(1, {386, 300}, {10, 0}));
+    w.v._canvas_input(drag_input(1, {386, 300}, {10, 0}));
     QCOMPARE(w.v.view_centre(), QPointF(400, 400));
-    w.v._canvas_input(touch(1, {386, 300}, false));
+    w.v._canvas_input(touch_input(1, {386, 300}, false));
     QCOMPARE(w.v.state(), FbViewer::STATE_IDLE);
     QCOMPARE(w.v.view_centre(), QPointF(400, 400));
 }

@@ -10,6 +10,7 @@
 #include "orvel_vnc/spinner.h"
 #include "tuvi/tst_canvas_support.h"
 #include "vnc_harness.h"
+#include "vnc_input.h"
 
 #include <QApplication>
 #include <QWheelEvent>
@@ -22,35 +23,25 @@
 using namespace orvel_vnc;
 using C = orvel_vnc::Connection;
 
-namespace {
-platform::InputEvent key(int qt_key, const QString& text, bool pressed) {
-    platform::InputEvent e;
-    e.kind = platform::InputEvent::Key;
-    e.key = qt_key;
-    e.text = text;
-    e.pressed = pressed;
-    return e;
-}
+using vnc_test::key_msg;
+using vnc_test::pointer_msg;
 
+using vnc_test::key_input;
+
+namespace {
 // Types text through the canvas's key path, as the root canvas hands keys on.
 void type(tuvi::Canvas* canvas, const QString& text) {
     for (QChar ch : text) {
-        canvas->send_key_event(key(ch.toUpper().unicode(), QString(ch), true));
-        canvas->send_key_event(key(ch.toUpper().unicode(), QString(ch), false));
+        canvas->send_key_event(key_input(ch.toUpper().unicode(), QString(ch), true));
+        canvas->send_key_event(key_input(ch.toUpper().unicode(), QString(ch), false));
     }
 }
 
 void press_enter(tuvi::Canvas* canvas) {
-    canvas->send_key_event(key(Qt::Key_Return, QStringLiteral("\r"), true));
-    canvas->send_key_event(key(Qt::Key_Return, QStringLiteral("\r"), false));
+    canvas->send_key_event(key_input(Qt::Key_Return, QStringLiteral("\r"), true));
+    canvas->send_key_event(key_input(Qt::Key_Return, QStringLiteral("\r"), false));
 }
 
-QByteArray pointer_event(int mask, int x, int y) {
-    return rfb_fake::u8(5) + rfb_fake::u8(mask) + rfb_fake::u16(x) + rfb_fake::u16(y);
-}
-QByteArray key_event(bool down, quint32 keysym) {
-    return rfb_fake::u8(4) + rfb_fake::u8(down ? 1 : 0) + rfb_fake::u16(0) + rfb_fake::u32(keysym);
-}
 } // namespace
 
 class TstVncGui : public QObject {
@@ -295,11 +286,11 @@ void TstVncGui::remote_buttons_are_held_while_down() {
         emit b->pressed();
         QCOMPARE(w.c()->get_button_mask(), 1 << (n - 1));
         w.c()->pointer_step();
-        QCOMPARE(w.s->take_written(), pointer_event(1 << (n - 1), 0, 0));
+        QCOMPARE(w.s->take_written(), pointer_msg(1 << (n - 1), 0, 0));
         emit b->released();
         QCOMPARE(w.c()->get_button_mask(), 0);
         w.c()->pointer_step();
-        QCOMPARE(w.s->take_written(), pointer_event(0, 0, 0));
+        QCOMPARE(w.s->take_written(), pointer_msg(0, 0, 0));
     }
 }
 
@@ -335,19 +326,18 @@ void TstVncGui::keys_reach_the_connection_while_main_dialog_is_visible() {
     w.show_canvas(true);
     w.establish();
     QCOMPARE(m->gui()->current_dialog(), QStringLiteral("main_dialog"));
-    m->canvas()->send_key_event(key(Qt::Key_A, QStringLiteral("a"), true));
-    m->canvas()->send_key_event(key(Qt::Key_A, QStringLiteral("a"), false));
-    m->canvas()->send_key_event(key(Qt::Key_Space, QStringLiteral(" "), true));
-    QCOMPARE(w.s->take_written(),
-             key_event(true, 'a') + key_event(false, 'a') + key_event(true, ' '));
+    m->canvas()->send_key_event(key_input(Qt::Key_A, QStringLiteral("a"), true));
+    m->canvas()->send_key_event(key_input(Qt::Key_A, QStringLiteral("a"), false));
+    m->canvas()->send_key_event(key_input(Qt::Key_Space, QStringLiteral(" "), true));
+    QCOMPARE(w.s->take_written(), key_msg(true, 'a') + key_msg(false, 'a') + key_msg(true, ' '));
     // The space pressed no control of the dialog.
     QCOMPARE(w.c()->get_button_mask(), 0);
     // With the options up, or the task hidden, keys stay here.
     m->gui()->show_dialog(QStringLiteral("options_dialog"));
-    m->canvas()->send_key_event(key(Qt::Key_B, QStringLiteral("b"), true));
+    m->canvas()->send_key_event(key_input(Qt::Key_B, QStringLiteral("b"), true));
     m->gui()->show_viewer();
     w.show_canvas(false);
-    m->canvas()->send_key_event(key(Qt::Key_C, QStringLiteral("c"), true));
+    m->canvas()->send_key_event(key_input(Qt::Key_C, QStringLiteral("c"), true));
     QCOMPARE(w.s->take_written(), QByteArray());
 }
 

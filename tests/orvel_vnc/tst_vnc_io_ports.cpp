@@ -4,6 +4,7 @@
 #include "orvel_vnc/connection_io_ports.h"
 #include "tuvi/services/host_info_service.h"
 #include "vnc_harness.h"
+#include "vnc_input.h"
 
 #include <QVector2D>
 
@@ -15,13 +16,13 @@ using C = orvel_vnc::Connection;
 
 namespace {
 QByteArray pointer(int mask, int x, int y) {
-    return u8(5) + u8(mask) + u16(x) + u16(y);
+    return vnc_test::pointer_msg(mask, x, y);
 }
 QByteArray key(bool down, quint32 keysym) {
-    return u8(4) + u8(down ? 1 : 0) + u16(0) + u32(keysym);
+    return vnc_test::key_msg(down, keysym);
 }
 QByteArray cut(const QByteArray& text) {
-    return u8(6) + QByteArray(3, '\0') + u32(quint32(text.size())) + text;
+    return vnc_test::cut_msg(text);
 }
 
 // Records what reaches an input port connected to an output port.
