@@ -6,7 +6,7 @@ using C = orvel_vnc::Connection;
 
 class TstRfbHandshake : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void versions_and_security_data();
     void versions_and_security();
     void bad_versions_data();
@@ -36,18 +36,18 @@ void TstRfbHandshake::versions_and_security_data() {
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<int>("protocol");
     QTest::addColumn<QByteArray>("security");
-    QTest::addColumn<QByteArray>("chosen"); // client's bytes after the security message
+    QTest::addColumn<QByteArray>("chosen");      // client's bytes after the security message
     QTest::addColumn<bool>("vnc_auth");
-    QTest::addColumn<bool>("result_msg"); // server sends a SecurityResult
+    QTest::addColumn<bool>("result_msg");        // server sends a SecurityResult
     QTest::addColumn<QList<int>>("path");
 
     const QList<int> none38 = {C::CS_RECEIVE_SECURITY_MSG, C::CS_RECEIVE_SECURITY_RESULT_MSG,
                                C::CS_RECEIVE_SERVER_INIT_MSG, C::CS_RECEIVE_SERVER_MESSAGES};
     const QList<int> direct = {C::CS_RECEIVE_SECURITY_MSG, C::CS_RECEIVE_SERVER_INIT_MSG,
                                C::CS_RECEIVE_SERVER_MESSAGES};
-    const QList<int> auth = {C::CS_RECEIVE_SECURITY_MSG,       C::CS_WAITING_FOR_PASSWORD,
+    const QList<int> auth = {C::CS_RECEIVE_SECURITY_MSG, C::CS_WAITING_FOR_PASSWORD,
                              C::CS_RECEIVE_VNC_AUTH_CHALLENGE, C::CS_RECEIVE_SECURITY_RESULT_MSG,
-                             C::CS_RECEIVE_SERVER_INIT_MSG,    C::CS_RECEIVE_SERVER_MESSAGES};
+                             C::CS_RECEIVE_SERVER_INIT_MSG, C::CS_RECEIVE_SERVER_MESSAGES};
     QTest::newRow("3.8 none") << QByteArray("RFB 003.008\n") << QByteArray("RFB 003.008\n")
                               << C::PROTOCOL_VERSION_3_8 << (u8(1) + u8(1)) << u8(1) << false
                               << true << none38;
@@ -181,17 +181,17 @@ void TstRfbHandshake::security_failures_data() {
     QTest::newRow("3.3 type 5") << v33 << u32(5) << "No supported security type available";
     QTest::newRow("3.7 no types") << v37 << (u8(0) + counted("too many")) << "too many";
     QTest::newRow("3.8 no types, empty reason") << v38 << (u8(0) + counted("")) << "<empty>";
-    QTest::newRow("3.8 only unsupported")
-        << v38 << (u8(2) + u8(5) + u8(16)) << "No supported security type available";
-    QTest::newRow("3.3 auth failed")
-        << v33 << (u32(2) + QByteArray(16, 'c') + u32(1)) << "Authentication failed";
-    QTest::newRow("3.7 auth failed")
-        << v37 << (u8(1) + u8(2) + QByteArray(16, 'c') + u32(1)) << "Authentication failed";
+    QTest::newRow("3.8 only unsupported") << v38 << (u8(2) + u8(5) + u8(16))
+                                          << "No supported security type available";
+    QTest::newRow("3.3 auth failed") << v33 << (u32(2) + QByteArray(16, 'c') + u32(1))
+                                     << "Authentication failed";
+    QTest::newRow("3.7 auth failed") << v37 << (u8(1) + u8(2) + QByteArray(16, 'c') + u32(1))
+                                     << "Authentication failed";
     QTest::newRow("3.8 auth failed with reason")
         << v38 << (u8(1) + u8(2) + QByteArray(16, 'c') + u32(1) + counted("Authentication failure"))
         << "Authentication failure";
-    QTest::newRow("3.8 none, result failed")
-        << v38 << (u8(1) + u8(1) + u32(2) + counted("nope")) << "nope";
+    QTest::newRow("3.8 none, result failed") << v38 << (u8(1) + u8(1) + u32(2) + counted("nope"))
+                                             << "nope";
 }
 
 void TstRfbHandshake::security_failures() {

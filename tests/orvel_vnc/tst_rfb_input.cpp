@@ -8,17 +8,13 @@ using namespace rfb_fake;
 using C = orvel_vnc::Connection;
 
 namespace {
-QByteArray key_msg(bool down, quint32 sym) {
-    return u8(4) + u8(down ? 1 : 0) + u16(0) + u32(sym);
-}
-QByteArray pointer(int mask, int x, int y) {
-    return u8(5) + u8(mask) + u16(x) + u16(y);
-}
+QByteArray key_msg(bool down, quint32 sym) { return u8(4) + u8(down ? 1 : 0) + u16(0) + u32(sym); }
+QByteArray pointer(int mask, int x, int y) { return u8(5) + u8(mask) + u16(x) + u16(y); }
 } // namespace
 
 class TstRfbInput : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void pointer_position_values_data();
     void pointer_position_values();
     void speed_values_data();
@@ -119,12 +115,11 @@ void TstRfbInput::pointer_tick() {
     RfbHarness h;
     h.establish(35, 20);
     h.c->set_pointer_speed_x(0.5); // 10 pixels a tick at multiplier 20
-    QByteArray expected =
-        pointer(0, 10, 0) + pointer(0, 20, 0) + pointer(0, 30, 0) + pointer(0, 35, 0);
+    QByteArray expected = pointer(0, 10, 0) + pointer(0, 20, 0) + pointer(0, 30, 0) + pointer(0, 35, 0);
     for (int i = 0; i < 6; ++i)
         h.c->pointer_step();
     QCOMPARE(h.s->take_written(), expected); // stops at the width, then nothing
-    h.c->set_pointer_speed_x(-0.0125);       // moves by 0.25: 34.75, 34.5, 34.25, 34
+    h.c->set_pointer_speed_x(-0.0125); // moves by 0.25: 34.75, 34.5, 34.25, 34
     for (int i = 0; i < 4; ++i)
         h.c->pointer_step();
     QCOMPARE(h.s->take_written(), pointer(0, 34, 0));
@@ -166,18 +161,15 @@ void TstRfbInput::buttons() {
 void TstRfbInput::typing_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("Ab") << "Ab"
-                        << (key_msg(1, 0x41) + key_msg(0, 0x41) + key_msg(1, 0x62) +
-                            key_msg(0, 0x62));
-    QTest::newRow("latin-1") << QString::fromLatin1("\xe9")
-                             << (key_msg(1, 0xe9) + key_msg(0, 0xe9));
+    QTest::newRow("Ab") << "Ab" << (key_msg(1, 0x41) + key_msg(0, 0x41) + key_msg(1, 0x62) + key_msg(0, 0x62));
+    QTest::newRow("latin-1") << QString::fromLatin1("\xe9") << (key_msg(1, 0xe9) + key_msg(0, 0xe9));
     QTest::newRow("line feed is Return") << "\n" << (key_msg(1, 0xff0d) + key_msg(0, 0xff0d));
     QTest::newRow("tab") << "\t" << (key_msg(1, 0xff09) + key_msg(0, 0xff09));
     QTest::newRow("other control dropped") << QString(QChar(7)) << QByteArray();
     QTest::newRow("beyond latin-1: unicode keysym")
         << QString(QChar(0x20ac)) << (key_msg(1, 0x010020ac) + key_msg(0, 0x010020ac));
-    QTest::newRow("outside the BMP")
-        << QString::fromUcs4(U"\U0001F600") << (key_msg(1, 0x0101f600) + key_msg(0, 0x0101f600));
+    QTest::newRow("outside the BMP") << QString::fromUcs4(U"\U0001F600")
+                                     << (key_msg(1, 0x0101f600) + key_msg(0, 0x0101f600));
 }
 
 void TstRfbInput::typing() {
@@ -196,8 +188,7 @@ void TstRfbInput::clipboard_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("empty") << "" << (u8(6) + QByteArray(3, '\0') + u32(0));
-    QTest::newRow("latin-1") << QString::fromLatin1("a\xe9")
-                             << (u8(6) + QByteArray(3, '\0') + u32(2) + "a\xe9");
+    QTest::newRow("latin-1") << QString::fromLatin1("a\xe9") << (u8(6) + QByteArray(3, '\0') + u32(2) + "a\xe9");
     QTest::newRow("beyond latin-1") << QString::fromUcs4(U"x\u20ac\U0001F600")
                                     << (u8(6) + QByteArray(3, '\0') + u32(3) + "x??");
 }
@@ -219,17 +210,16 @@ void TstRfbInput::key_events_data() {
     QTest::addColumn<qint64>("keysym"); // -1: dropped
     QTest::newRow("character") << int(Qt::Key_A) << 0 << "a" << true << qint64('a');
     QTest::newRow("line feed") << int(Qt::Key_Return) << 0 << "\n" << true << qint64(0xff0d);
-    QTest::newRow("carriage return char")
-        << int(Qt::Key_Return) << 0 << "\r" << false << qint64(13);
+    QTest::newRow("carriage return char") << int(Qt::Key_Return) << 0 << "\r" << false << qint64(13);
     QTest::newRow("map: F5 up") << int(Qt::Key_F5) << 0 << "" << false << qint64(0xffc2);
-    QTest::newRow("keypad period")
-        << int(Qt::Key_Period) << int(Qt::KeypadModifier) << "" << true << qint64(0x2e);
+    QTest::newRow("keypad period") << int(Qt::Key_Period) << int(Qt::KeypadModifier) << "" << true
+                                   << qint64(0x2e);
     QTest::newRow("keypad 7") << int(Qt::Key_7) << int(Qt::KeypadModifier) << "" << true
                               << qint64(0xffb7);
-    QTest::newRow("keypad Home falls back")
-        << int(Qt::Key_Home) << int(Qt::KeypadModifier) << "" << true << qint64(0xff50);
-    QTest::newRow("char beyond 255 uses map")
-        << int(Qt::Key_E) << 0 << QString(QChar(0x20ac)) << true << qint64('E');
+    QTest::newRow("keypad Home falls back") << int(Qt::Key_Home) << int(Qt::KeypadModifier) << ""
+                                            << true << qint64(0xff50);
+    QTest::newRow("char beyond 255 uses map") << int(Qt::Key_E) << 0 << QString(QChar(0x20ac))
+                                              << true << qint64('E');
     QTest::newRow("unknown dropped") << int(Qt::Key_Camera) << 0 << "" << true << qint64(-1);
 }
 
@@ -256,86 +246,36 @@ void TstRfbInput::scan_code_map_data() {
     QTest::addColumn<qint64>("keysym");
     const int KP = Qt::KeypadModifier;
     const std::pair<int, qint64> rows[] = {
-        {Qt::Key_Escape, 0xff1b},
-        {Qt::Key_Tab, 0xff09},
-        {Qt::Key_Backspace, 0xff08},
-        {Qt::Key_Return, 0xff0d},
-        {Qt::Key_Enter, 0xff8d},
-        {KP | Qt::Key_Enter, 0xff8d},
-        {Qt::Key_Insert, 0xff63},
-        {Qt::Key_Delete, 0xffff},
-        {Qt::Key_Pause, 0xff13},
-        {Qt::Key_Print, 0xff61},
-        {Qt::Key_SysReq, 0xff15},
-        {Qt::Key_Clear, 0xff0b},
-        {Qt::Key_Home, 0xff50},
-        {Qt::Key_End, 0xff57},
-        {Qt::Key_Left, 0xff51},
-        {Qt::Key_Up, 0xff52},
-        {Qt::Key_Right, 0xff53},
-        {Qt::Key_Down, 0xff54},
-        {Qt::Key_PageUp, 0xff55},
-        {Qt::Key_PageDown, 0xff56},
-        {Qt::Key_Shift, 0xffe1},
-        {Qt::Key_Control, 0xffe3},
-        {Qt::Key_Meta, 0xffe7},
-        {Qt::Key_Alt, 0xffe9},
-        {Qt::Key_CapsLock, 0xffe5},
-        {Qt::Key_NumLock, 0xff7f},
-        {Qt::Key_ScrollLock, 0xff14},
-        {Qt::Key_F1, 0xffbe},
-        {Qt::Key_F16, 0xffcd},
-        {KP | Qt::Key_Asterisk, 0xffaa},
-        {KP | Qt::Key_Slash, 0xffaf},
-        {KP | Qt::Key_Minus, 0xffad},
-        {KP | Qt::Key_Plus, 0xffab},
-        {KP | Qt::Key_Period, 0x2e},
-        {KP | Qt::Key_0, 0xffb0},
-        {KP | Qt::Key_9, 0xffb9},
-        {Qt::Key_Super_L, 0xffeb},
-        {Qt::Key_Super_R, 0xffec},
-        {Qt::Key_Menu, 0xff67},
-        {Qt::Key_Hyper_L, 0xffed},
-        {Qt::Key_Hyper_R, 0xffee},
-        {Qt::Key_Help, 0xff6a},
-        {Qt::Key_Back, 0x1008ff26},
-        {Qt::Key_Forward, 0x1008ff27},
-        {Qt::Key_Stop, 0x1008ff28},
-        {Qt::Key_Refresh, 0x1008ff29},
-        {Qt::Key_VolumeDown, 0x1008ff11},
-        {Qt::Key_VolumeMute, 0x1008ff12},
-        {Qt::Key_VolumeUp, 0x1008ff13},
-        {Qt::Key_MediaPlay, 0x1008ff14},
-        {Qt::Key_MediaStop, 0x1008ff15},
-        {Qt::Key_MediaPrevious, 0x1008ff16},
-        {Qt::Key_MediaNext, 0x1008ff17},
-        {Qt::Key_MediaRecord, 0x1008ff1c},
-        {Qt::Key_HomePage, 0x1008ff18},
-        {Qt::Key_Favorites, 0x1008ff30},
-        {Qt::Key_Search, 0x1008ff1b},
-        {Qt::Key_Standby, 0x1008ff10},
-        {Qt::Key_OpenUrl, 0x1008ff38},
-        {Qt::Key_LaunchMail, 0x1008ff19},
-        {Qt::Key_LaunchMedia, 0x1008ff32},
-        {Qt::Key_Launch0, 0x1008ff40},
-        {Qt::Key_Launch9, 0x1008ff49},
-        {Qt::Key_LaunchA, 0x1008ff4a},
-        {Qt::Key_LaunchF, 0x1008ff4f},
-        {Qt::Key_Space, 0x20},
-        {Qt::Key_AsciiTilde, 0x7e},
-        {Qt::Key_QuoteLeft, 0x60},
-        {Qt::Key_0, 0x30},
-        {Qt::Key_9, 0x39},
-        {Qt::Key_A, 0x41},
-        {Qt::Key_Z, 0x5a},
-        {Qt::Key_nobreakspace, 0xa0},
-        {Qt::Key_questiondown, 0xbf},
-        {Qt::Key_Agrave, 0xc0},
-        {Qt::Key_multiply, 0xd7},
-        {Qt::Key_THORN, 0xde},
-        {Qt::Key_ssharp, 0xdf},
-        {Qt::Key_division, 0xf7},
-        {Qt::Key_ydiaeresis, 0xff},
+        {Qt::Key_Escape, 0xff1b}, {Qt::Key_Tab, 0xff09}, {Qt::Key_Backspace, 0xff08},
+        {Qt::Key_Return, 0xff0d}, {Qt::Key_Enter, 0xff8d}, {KP | Qt::Key_Enter, 0xff8d},
+        {Qt::Key_Insert, 0xff63}, {Qt::Key_Delete, 0xffff}, {Qt::Key_Pause, 0xff13},
+        {Qt::Key_Print, 0xff61}, {Qt::Key_SysReq, 0xff15}, {Qt::Key_Clear, 0xff0b},
+        {Qt::Key_Home, 0xff50}, {Qt::Key_End, 0xff57}, {Qt::Key_Left, 0xff51},
+        {Qt::Key_Up, 0xff52}, {Qt::Key_Right, 0xff53}, {Qt::Key_Down, 0xff54},
+        {Qt::Key_PageUp, 0xff55}, {Qt::Key_PageDown, 0xff56}, {Qt::Key_Shift, 0xffe1},
+        {Qt::Key_Control, 0xffe3}, {Qt::Key_Meta, 0xffe7}, {Qt::Key_Alt, 0xffe9},
+        {Qt::Key_CapsLock, 0xffe5}, {Qt::Key_NumLock, 0xff7f}, {Qt::Key_ScrollLock, 0xff14},
+        {Qt::Key_F1, 0xffbe}, {Qt::Key_F16, 0xffcd}, {KP | Qt::Key_Asterisk, 0xffaa},
+        {KP | Qt::Key_Slash, 0xffaf}, {KP | Qt::Key_Minus, 0xffad}, {KP | Qt::Key_Plus, 0xffab},
+        {KP | Qt::Key_Period, 0x2e}, {KP | Qt::Key_0, 0xffb0}, {KP | Qt::Key_9, 0xffb9},
+        {Qt::Key_Super_L, 0xffeb}, {Qt::Key_Super_R, 0xffec}, {Qt::Key_Menu, 0xff67},
+        {Qt::Key_Hyper_L, 0xffed}, {Qt::Key_Hyper_R, 0xffee}, {Qt::Key_Help, 0xff6a},
+        {Qt::Key_Back, 0x1008ff26}, {Qt::Key_Forward, 0x1008ff27}, {Qt::Key_Stop, 0x1008ff28},
+        {Qt::Key_Refresh, 0x1008ff29}, {Qt::Key_VolumeDown, 0x1008ff11},
+        {Qt::Key_VolumeMute, 0x1008ff12}, {Qt::Key_VolumeUp, 0x1008ff13},
+        {Qt::Key_MediaPlay, 0x1008ff14}, {Qt::Key_MediaStop, 0x1008ff15},
+        {Qt::Key_MediaPrevious, 0x1008ff16}, {Qt::Key_MediaNext, 0x1008ff17},
+        {Qt::Key_MediaRecord, 0x1008ff1c}, {Qt::Key_HomePage, 0x1008ff18},
+        {Qt::Key_Favorites, 0x1008ff30}, {Qt::Key_Search, 0x1008ff1b},
+        {Qt::Key_Standby, 0x1008ff10}, {Qt::Key_OpenUrl, 0x1008ff38},
+        {Qt::Key_LaunchMail, 0x1008ff19}, {Qt::Key_LaunchMedia, 0x1008ff32},
+        {Qt::Key_Launch0, 0x1008ff40}, {Qt::Key_Launch9, 0x1008ff49},
+        {Qt::Key_LaunchA, 0x1008ff4a}, {Qt::Key_LaunchF, 0x1008ff4f},
+        {Qt::Key_Space, 0x20}, {Qt::Key_AsciiTilde, 0x7e}, {Qt::Key_QuoteLeft, 0x60},
+        {Qt::Key_0, 0x30}, {Qt::Key_9, 0x39}, {Qt::Key_A, 0x41}, {Qt::Key_Z, 0x5a},
+        {Qt::Key_nobreakspace, 0xa0}, {Qt::Key_questiondown, 0xbf}, {Qt::Key_Agrave, 0xc0},
+        {Qt::Key_multiply, 0xd7}, {Qt::Key_THORN, 0xde}, {Qt::Key_ssharp, 0xdf},
+        {Qt::Key_division, 0xf7}, {Qt::Key_ydiaeresis, 0xff},
     };
     for (const auto& [k, sym] : rows)
         QTest::newRow(qPrintable(QString::number(k, 16))) << k << sym;

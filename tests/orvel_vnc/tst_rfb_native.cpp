@@ -21,14 +21,12 @@ void fill_coords(RFBFramebuffer& fb, int w, int h) {
     QVERIFY(fb.set_size(QSize(w, h)));
     QVERIFY(fb.put_rect_raw(QRect(0, 0, w, h), d, 0));
 }
-quint32 colour_at(const QImage& img, int x, int y) {
-    return img.pixel(x, y) & 0xffffff;
-}
+quint32 colour_at(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xffffff; }
 } // namespace
 
 class TstRfbNative : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void des_vectors_data();
     void des_vectors();
     void pixel_format_round_trip();
@@ -48,11 +46,11 @@ void TstRfbNative::des_vectors_data() {
     QTest::addColumn<QByteArray>("cipher");
     // Published DES vectors; the key is given bit-reversed per byte, as the
     // VNC key is, so the cipher sees the published key.
-    QTest::newRow("FIPS key 133457799BBCDFF1")
-        << QByteArray::fromHex("c82cea9ed93dfb8f") << QByteArray::fromHex("0123456789abcdef")
-        << QByteArray::fromHex("85e813540f0ab405");
-    QTest::newRow("zero key (weak, empty password)")
-        << QByteArray(8, '\0') << QByteArray(8, '\0') << QByteArray::fromHex("8ca64de9c1b123a7");
+    QTest::newRow("FIPS key 133457799BBCDFF1") << QByteArray::fromHex("c82cea9ed93dfb8f")
+                                               << QByteArray::fromHex("0123456789abcdef")
+                                               << QByteArray::fromHex("85e813540f0ab405");
+    QTest::newRow("zero key (weak, empty password)") << QByteArray(8, '\0') << QByteArray(8, '\0')
+                                                     << QByteArray::fromHex("8ca64de9c1b123a7");
 }
 
 void TstRfbNative::des_vectors() {
@@ -89,8 +87,8 @@ void TstRfbNative::pixel_format_round_trip() {
 void TstRfbNative::raw_layout_and_offset() {
     RFBFramebuffer fb;
     QVERIFY(fb.set_size(QSize(4, 3)));
-    const QByteArray data =
-        QByteArray("junk!") + pixel(0x102030) + pixel(0x405060) + pixel(0x708090) + pixel(0xa0b0c0);
+    const QByteArray data = QByteArray("junk!") + pixel(0x102030) + pixel(0x405060) +
+                            pixel(0x708090) + pixel(0xa0b0c0);
     QVERIFY(fb.put_rect_raw(QRect(1, 1, 2, 2), data, 5));
     const QImage img = fb.get_image();
     QCOMPARE(img.format(), QImage::Format_ARGB32);
@@ -165,8 +163,7 @@ void TstRfbNative::cursor_mask_alpha() {
     for (int i = 0; i < 20; ++i)
         data += pixel(0x00ff00);
     // Row 0: columns 0 and 9 opaque (mask 0x80 0x40); row 1: columns 1-8 (0x7f 0x80).
-    data += QByteArray::fromHex("8040"
-                                "7f80");
+    data += QByteArray::fromHex("8040" "7f80");
     QVERIFY(fb.put_rect_cursor(QRect(0, 0, 10, 2), data, 0));
     const QImage img = fb.get_image();
     for (int x = 0; x < 10; ++x) {

@@ -4,14 +4,12 @@ using namespace rfb_fake;
 using C = orvel_vnc::Connection;
 
 namespace {
-QRgb px(const RfbHarness& h, int x, int y) {
-    return h.c->get_desktop_fb()->get_image().pixel(x, y);
-}
+QRgb px(const RfbHarness& h, int x, int y) { return h.c->get_desktop_fb()->get_image().pixel(x, y); }
 } // namespace
 
 class TstRfbServerMessages : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void three_rect_update();
     void cursor_only_update();
     void empty_update();
@@ -195,20 +193,20 @@ void TstRfbServerMessages::failures_data() {
     QTest::newRow("colour map") << (u8(1) + QByteArray(5, '\0'))
                                 << "Colour map currently not implemented";
     QTest::newRow("unknown encoding") << (fb_update(1) + rect_header(0, 0, 1, 1, 5)) << "";
-    QTest::newRow("cut text 16 MiB + 1")
-        << (u8(3) + QByteArray(3, '\0') + u32((16u << 20) + 1)) << "Server cut text too long";
-    QTest::newRow("cursor 1025 wide")
-        << (fb_update(1) + rect_header(0, 0, 1025, 1, -239)) << "Cursor shape too large: 1025x1";
-    QTest::newRow("cursor 65535 high")
-        << (fb_update(1) + rect_header(0, 0, 1, 65535, -239)) << "Cursor shape too large: 1x65535";
-    QTest::newRow("raw past the right edge")
-        << (fb_update(1) + rect_header(60, 0, 5, 1, 0)) << "Raw rectangle outside the desktop";
+    QTest::newRow("cut text 16 MiB + 1") << (u8(3) + QByteArray(3, '\0') + u32((16u << 20) + 1))
+                                         << "Server cut text too long";
+    QTest::newRow("cursor 1025 wide") << (fb_update(1) + rect_header(0, 0, 1025, 1, -239))
+                                      << "Cursor shape too large: 1025x1";
+    QTest::newRow("cursor 65535 high") << (fb_update(1) + rect_header(0, 0, 1, 65535, -239))
+                                       << "Cursor shape too large: 1x65535";
+    QTest::newRow("raw past the right edge") << (fb_update(1) + rect_header(60, 0, 5, 1, 0))
+                                             << "Raw rectangle outside the desktop";
     QTest::newRow("raw 65535x65535") << (fb_update(1) + rect_header(0, 0, 65535, 65535, 0))
                                      << "Raw rectangle outside the desktop";
-    QTest::newRow("raw past the bottom")
-        << (fb_update(1) + rect_header(0, 48, 1, 1, 0)) << "Raw rectangle outside the desktop";
-    QTest::newRow("copy source outside")
-        << (fb_update(1) + copy_rect(0, 0, 10, 10, 60, 0)) << "CopyRect source outside the desktop";
+    QTest::newRow("raw past the bottom") << (fb_update(1) + rect_header(0, 48, 1, 1, 0))
+                                         << "Raw rectangle outside the desktop";
+    QTest::newRow("copy source outside") << (fb_update(1) + copy_rect(0, 0, 10, 10, 60, 0))
+                                         << "CopyRect source outside the desktop";
     QTest::newRow("copy destination outside") << (fb_update(1) + copy_rect(0, 40, 10, 10, 0, 0))
                                               << "CopyRect destination outside the desktop";
     QTest::newRow("copy 65535 source") << (fb_update(1) + copy_rect(0, 0, 1, 1, 65535, 65535))

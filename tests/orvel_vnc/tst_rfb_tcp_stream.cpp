@@ -9,7 +9,7 @@ using C = orvel_vnc::Connection;
 // The connection on its real TCP stream against an in-process server on loopback.
 class TstRfbTcpStream : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void init();
     void cleanup();
     void handshake_driven_by_ready_read();
@@ -34,12 +34,7 @@ class TstRfbTcpStream : public QObject {
     }
     QByteArray read_exactly(QTcpSocket* s, int n) {
         QByteArray b;
-        pump(
-            [&] {
-                b += s->read(n - b.size());
-                return b.size() == n;
-            },
-            false);
+        pump([&] { b += s->read(n - b.size()); return b.size() == n; }, false);
         return b;
     }
 
