@@ -37,7 +37,8 @@ double thread_cpu() {
 }
 
 // Our client: updates completed (desktop_fb_changed) within `seconds`.
-Figure run_client(const QString& host, int port, double seconds, qint64 pixel_bytes_per_update) {
+Figure run_client(const QString& host, int port, double seconds, qint64 pixel_bytes_per_update,
+                  const QString& password = {}) {
     Connection c;
     qint64 updates = 0;
     QElapsedTimer t;
@@ -52,6 +53,8 @@ Figure run_client(const QString& host, int port, double seconds, qint64 pixel_by
     QObject::connect(&c, &Connection::connection_state_changed, [&](int s) {
         if (s == Connection::CS_ERROR)
             loop.quit();
+        if (s == Connection::CS_WAITING_FOR_PASSWORD)
+            c.set_password(password);
     });
     if (!c.connect_to_server(host, port))
         return {};
@@ -63,6 +66,9 @@ Figure run_client(const QString& host, int port, double seconds, qint64 pixel_by
     QTimer::singleShot(int(seconds * 1000) + 10000, &loop, &QEventLoop::quit);
     loop.exec();
     const double cpu = thread_cpu() - cpu0;
+    if (c.get_connection_state() == Connection::CS_ERROR)
+        std::fprintf(stderr, "rfb_throughput: %s:%d: %s\n", qPrintable(host), port,
+                     qPrintable(c.get_error()));
     if (updates < 2)
         return {};
     const double s = t.nsecsElapsed() / 1e9;
@@ -164,6 +170,7 @@ const char USAGE[] =
     "                     limit measured in the same run\n"
     "  --connect HOST:PORT  the client against a running server (updates/s, MB/s of\n"
     "                     the whole desktop, CPU ms per update)\n"
+    "  --password TEXT    with --connect: the password a server asks for\n"
     "  --serve SHAPE      only run the synthetic server (full, strips or tiles) on a\n"
     "                     loopback port, printed on the first line, for other clients\n"
     "  --serve-seconds S  how long --serve runs (default 60)\n"
@@ -195,7 +202,7 @@ int main(int argc, char** argv) {
     platform::Engine engine(platform::Engine::ClockKind::Real);
     double seconds = 3.0, serve_seconds = 60.0;
     int rounds = 4;
-    QString connect, serve_shape;
+    QString connect, serve_shape, password;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -216,6 +223,8 @@ int main(int argc, char** argv) {
         } else if (a == QLatin1String("--connect") && has_value) {
             connect = args[++i];
             ok = connect.lastIndexOf(QLatin1Char(':')) > 0;
+        } else if (a == QLatin1String("--password") && has_value) {
+            password = args[++i];
         } else if (a == QLatin1String("--serve") && has_value) {
             serve_shape = args[++i];
             ok = serve_shape == QLatin1String("full") || serve_shape == QLatin1String("strips") ||
@@ -239,7 +248,7 @@ int main(int argc, char** argv) {
         const int colon = connect.lastIndexOf(QLatin1Char(':'));
         const QString host = connect.left(colon);
         const int port = connect.mid(colon + 1).toInt();
-        const Figure f = run_client(host, port, seconds, 0);
+        const Figure f = run_client(host, port, seconds, 0, password);
         std::printf("external %s: client %.1f updates/s, %.1f MB/s (full-desktop equivalent), "
                     "%.3f CPU ms/update\n",
                     qPrintable(connect), f.updates_per_s, f.mb_per_s, f.cpu_ms_per_update);

@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 
 #include <cstring>
+#include <utility>
 
 namespace orvel_vnc {
 
@@ -128,6 +129,10 @@ void Connection::copy_rect(int sx, int sy, int width, int height, int dx, int dy
     mDesktopFb->copy_rect(QRect(sx, sy, width, height), QPoint(dx, dy));
 }
 
+void Connection::desktop_damaged(int x, int y, int width, int height) {
+    mDamage.append(QRect(x, y, width, height));
+}
+
 PixelRows Connection::cursor_shape(int hotspot_x, int hotspot_y, int width, int height) {
     mCursorSize = QSize(width, height);
     mCursorHotspot = QPoint(hotspot_x, hotspot_y);
@@ -168,6 +173,7 @@ bool Connection::deliver() {
                     mPointerTimer->start();
                 break;
             case Event::DesktopChanged:
+                mDesktopDamage = std::exchange(mDamage, {});
                 emit desktop_fb_changed(mDesktopFb);
                 break;
             case Event::CursorChanged:
@@ -228,6 +234,7 @@ bool Connection::connect_to_server(const QString& address, int port) {
     mRecv.clear();
     mSend.clear();
     mPending.clear();
+    mDamage.clear();
     mCore.reset();
     for (platform::Timer* t : {mReadTimer, mSendTimer, mPointerTimer, mStallTimer})
         t->stop();

@@ -11,7 +11,9 @@
 #include "rfb_util.h"
 
 #include <QObject>
+#include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QVariant>
@@ -99,6 +101,8 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     RFBFramebuffer* get_cursor_fb() const { return mCursorFb; }
     QSize get_cursor_size() const { return mCursorSize; }
     QPoint get_cursor_hotspot() const { return mCursorHotspot; }
+    // The desktop rectangles changed by the update that desktop_fb_changed announces.
+    const QList<QRect>& get_desktop_damage() const { return mDesktopDamage; }
 
     // Client input.
     void set_pointer_pos_x(const QVariant& value);
@@ -179,6 +183,7 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
                      std::string_view name) override;
     PixelRows desktop_rows(int x, int y) override;
     void copy_rect(int sx, int sy, int width, int height, int dx, int dy) override;
+    void desktop_damaged(int x, int y, int width, int height) override;
     PixelRows cursor_shape(int hotspot_x, int hotspot_y, int width, int height) override;
     void cursor_shape_done() override;
 
@@ -231,6 +236,8 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     RFBFramebuffer* mCursorFb = nullptr;
     QSize mCursorSize{0, 0};
     QPoint mCursorHotspot{0, 0};
+    QList<QRect> mDamage;        // of the update being read
+    QList<QRect> mDesktopDamage; // of the update last announced
 
     Pointer mPointer;
 

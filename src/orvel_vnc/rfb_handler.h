@@ -44,6 +44,8 @@ class RfbHandler {
     // Rows of a rectangle that lies inside the desktop.
     virtual PixelRows desktop_rows(int x, int y) = 0;
     virtual void copy_rect(int sx, int sy, int width, int height, int dx, int dy) = 0;
+    // A desktop rectangle that the current update changes (Raw or CopyRect).
+    virtual void desktop_damaged(int /*x*/, int /*y*/, int /*width*/, int /*height*/) {}
     // A new cursor shape of this size, its rows (nothing for an empty shape), and
     // the shape finished once its mask is applied.
     virtual PixelRows cursor_shape(int hotspot_x, int hotspot_y, int width, int height) = 0;

@@ -349,6 +349,7 @@ RfbReader::Step RfbReader::rectangles(RfbSource* src) {
             case RfbWriter::ENCODING_RAW:
                 mRect = Rect::Raw;
                 mDesktopDirty = true;
+                mHandler.desktop_damaged(mHeader.x, mHeader.y, mHeader.width, mHeader.height);
                 d = mRaw.begin(mHeader, mWidth, mHeight, ctx);
                 break;
             case RfbWriter::ENCODING_COPY_RECT:
@@ -378,8 +379,10 @@ RfbReader::Step RfbReader::rectangles(RfbSource* src) {
             return ctx.error.empty() ? fail() : fail(ctx.error);
         if (d == Decode::Wait)
             return wait(0); // the decoder has read all there was
-        if (mRect == Rect::CopyRect)
+        if (mRect == Rect::CopyRect) {
             mDesktopDirty = true;
+            mHandler.desktop_damaged(mHeader.x, mHeader.y, mHeader.width, mHeader.height);
+        }
         if (mRect == Rect::Cursor)
             mCursorDirty = true;
         mRect = Rect::None;

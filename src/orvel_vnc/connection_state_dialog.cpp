@@ -1,0 +1,155 @@
+#include "connection_state_dialog.h"
+
+#include "connection.h"
+#include "orvel_vnc_module.h"
+#include "spinner.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvel_vnc {
+
+PasswordDialog::PasswordDialog(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("password_dialog"));
+    mLineEdit = new QLineEdit(this);
+    mLineEdit->setObjectName(QStringLiteral("line_edit"));
+    mLineEdit->setEchoMode(QLineEdit::Password);
+    mLineEdit->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData |
+                                   Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    mLineEdit->setPlaceholderText(QStringLiteral("Password"));
+    mLineEdit->setMinimumWidth(220);
+    mButton = new QPushButton(QStringLiteral("OK"), this);
+    mButton->setObjectName(QStringLiteral("button"));
+    mButton->setEnabled(false);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(mLineEdit, 1);
+    layout->addWidget(mButton);
+
+    connect(mLineEdit, &QLineEdit::textChanged, this,
+            [this](const QString& text) { mButton->setEnabled(!text.isEmpty()); });
+    connect(mLineEdit, &QLineEdit::returnPressed, this, [this] {
+        if (!mLineEdit->text().isEmpty())
+            emit password_entered(mLineEdit->text());
+    });
+    connect(mButton, &QPushButton::clicked, this,
+            [this] { emit password_entered(mLineEdit->text()); });
+}
+
+void PasswordDialog::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Typing goes to the entry at once, without a tap on it first.
+    mLineEdit->setFocus(Qt::OtherFocusReason);
+}
+
+ConnectionStateDialog::ConnectionStateDialog(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("connection_state_dialog"));
+    auto* status = new QWidget(this);
+    status->setObjectName(QStringLiteral("status_dialog"));
+    mLabel = new QLabel(status);
+    mLabel->setObjectName(QStringLiteral("label"));
+    mLabel->setWordWrap(true);
+    mLabel->setAlignment(Qt::AlignCenter);
+    mSpinner = new Spinner(status);
+    mRetryButton = new QPushButton(QStringLiteral("Retry"), status);
+    mRetryButton->setObjectName(QStringLiteral("retry_button"));
+    mRetryButton->hide();
+    auto* status_layout = new QVBoxLayout(status);
+    status_layout->addWidget(mSpinner, 0, Qt::AlignHCenter);
+    status_layout->addWidget(mLabel);
+    status_layout->addWidget(mRetryButton, 0, Qt::AlignHCenter);
+
+    mPasswordDialog = new PasswordDialog(this);
+    mPasswordDialog->hide();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addStretch();
+    layout->addWidget(status);
+    layout->addWidget(mPasswordDialog, 0, Qt::AlignHCenter);
+    layout->addStretch();
+
+    connect(mRetryButton, &QPushButton::clicked, this, [this] {
+        if (live())
+            mConnection->connect_to_server(mConnection->get_remote_address(),
+                                           mConnection->get_remote_port());
+    });
+    connect(mPasswordDialog, &PasswordDialog::password_entered, this,
+            [this](const QString& password) {
+                if (live())
+                    mConnection->set_password(password);
+            });
+}
+
+bool ConnectionStateDialog::live() const {
+    return mConnection && mModule && !mModule->ended();
+}
+
+void ConnectionStateDialog::initialize(OrvelVncModule* module, Connection* connection) {
+    mModule = module;
+    mConnection = connection;
+    connect(connection, &Connection::connection_state_changed, this,
+            &ConnectionStateDialog::on_state_changed);
+    on_state_changed(connection->get_connection_state());
+}
+
+QString ConnectionStateDialog::state_text(int state, const QString& error) {
+    using C = Connection;
+    switch (state) {
+    case C::CS_ERROR:
+        return QStringLiteral("ERROR: ") + error;
+    case C::CS_READY_TO_CONNECT:
+        return QStringLiteral("Ready");
+    case C::CS_CONNECTING:
+        return QStringLiteral("Connecting");
+    case C::CS_RECEIVE_PROTOCOL_VERSION:
+        return QStringLiteral("Waiting for protocol version");
+    case C::CS_RECEIVE_SECURITY_MSG:
+        return QStringLiteral("Waiting for security message");
+    case C::CS_WAITING_FOR_PASSWORD:
+        return QStringLiteral("Waiting for password");
+    case C::CS_RECEIVE_VNC_AUTH_CHALLENGE:
+        return QStringLiteral("Waiting for VNC auth challenge");
+    case C::CS_RECEIVE_SECURITY_RESULT_MSG:
+        return QStringLiteral("Waiting for security result message");
+    case C::CS_RECEIVE_SERVER_INIT_MSG:
+        return QStringLiteral("Waiting for server init message");
+    case C::CS_RECEIVE_SERVER_MESSAGES:
+        return QStringLiteral("Connected");
+    default:
+        return {};
+    }
+}
+
+void ConnectionStateDialog::on_state_changed(int state) {
+    if (!live())
+        return;
+    using C = Connection;
+    mRetryButton->hide();
+    mPasswordDialog->hide();
+    const QString text = state_text(state, mConnection->get_error());
+    if (!text.isNull())
+        mLabel->setText(text);
+    switch (state) {
+    case C::CS_ERROR:
+        mSpinner->stop();
+        mRetryButton->show();
+        break;
+    case C::CS_READY_TO_CONNECT:
+    case C::CS_RECEIVE_SERVER_MESSAGES:
+        mSpinner->stop();
+        break;
+    case C::CS_CONNECTING:
+        mSpinner->start();
+        break;
+    case C::CS_WAITING_FOR_PASSWORD:
+        mPasswordDialog->show();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace orvel_vnc

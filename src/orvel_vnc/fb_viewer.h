@@ -1,0 +1,128 @@
+#pragma once
+
+#include "tuvi/lib/input_dispatch.h"
+
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QPointF>
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+
+namespace platform {
+class Timer;
+}
+
+namespace orvel_vnc {
+
+class Connection;
+class RFBFramebuffer;
+
+// Draws the remote desktop at a zoom around the view centre, with the remote
+// cursor unscaled at the viewer's centre, and turns taps and drags into pointer
+// positions. The desktop "texture" is the connection's framebuffer itself, read
+// in place: updates repaint only their damaged rectangles (scaled), at most once
+// a frame, and while the viewer is hidden nothing is painted; it catches up when
+// shown.
+//
+// Touches: one finger selects (a tap moves the view centre and the pointer
+// there); moving it, or holding it for SCROLL_DELAY, scrolls; a second finger
+// zooms in proportion to the change of the distance between the two fingers.
+// Ctrl with the mouse wheel zooms by ZOOM_STEP a notch.
+class FbViewer : public QWidget, public tuvi::CanvasInputReceiver {
+    Q_OBJECT
+  public:
+    enum State { STATE_IDLE = 0, STATE_SELECT = 1, STATE_SCROLL = 2, STATE_ZOOM = 3 };
+    static constexpr double SCROLL_DELAY = 0.4;
+    static constexpr double ZOOM_STEP = 0.1;
+    static constexpr double MIN_ZOOM = 0.1;
+    static constexpr double MAX_PINCH_ZOOM = 2.0;
+    // More damaged rectangles than this in one update repaint their bounding box.
+    static constexpr int MAX_DAMAGE_RECTS = 64;
+    inline static const QColor BACKGROUND = QColor::fromRgbF(0.2f, 0.2f, 0.2f);
+
+    explicit FbViewer(QWidget* parent = nullptr);
+    ~FbViewer() override;
+
+    void initialize(Connection* connection);
+
+    double zoom() const { return mZoom; }
+    // Redraws; the zoom is never below MIN_ZOOM.
+    void set_zoom(double zoom);
+    void zoom_in() { set_zoom(mZoom + ZOOM_STEP); }
+    void zoom_out() { set_zoom(mZoom - ZOOM_STEP); }
+
+    State state() const { return mState; }
+    QPointF view_centre() const { return mViewCentre; }
+    void set_view_centre(const QPointF& centre);
+    bool has_desktop_texture() const { return mHasDesktop; }
+    bool has_cursor_texture() const { return !mCursor.isNull(); }
+    bool desktop_dirty() const { return mDesktopDirty; }
+    bool cursor_dirty() const { return mCursorDirty; }
+    QPoint cursor_hotspot() const { return mHotspot; }
+    const QList<int>& touches() const { return mTouchList; }
+    platform::Timer* activate_scroll_state_timer() const { return mScrollTimer; }
+
+    // Framebuffer point shown at a viewer position, and back.
+    QPointF to_framebuffer(const QPointF& viewer_pos) const;
+    QPointF to_viewer(const QPointF& fb_pos) const;
+    // The part of the framebuffer shown (viewer size divided by the zoom).
+    QRectF viewport() const;
+
+    // Paint events handled, and the region of the last one (for tests and benchmarks).
+    int paint_count() const { return mPaintCount; }
+    QRegion last_paint_region() const { return mLastPaintRegion; }
+
+    void _canvas_input(const platform::InputEvent& event) override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    // Wheel events over the windows that show the viewer's canvas.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void on_desktop_changed();
+    void on_cursor_changed();
+    void update_desktop(const QList<QRect>& damage);
+    void update_cursor();
+    void flush_damage();
+    void enter_state(State state);
+    void handle_touch(const platform::InputEvent& event, const QPointF& pos);
+    void handle_drag(const platform::InputEvent& event, const QPointF& pos);
+    void tap(const QPointF& pos);
+    void scroll_by(const QPointF& relative);
+    void pinch(int index, const QPointF& pos);
+    void send_pointer();
+    void watch_windows();
+    bool wheel_zoom(const QWheelEvent* event);
+    // Viewer rectangle of a framebuffer rectangle, grown for filtering.
+    QRect damage_rect(const QRect& fb_rect) const;
+    QRect cursor_rect() const;
+    QSize desktop_size() const;
+    QPointF local_pos(const platform::InputEvent& event) const;
+
+    QPointer<Connection> mConnection;
+    QPointer<RFBFramebuffer> mDesktopFb;
+    double mZoom = 1.0;
+    State mState = STATE_IDLE;
+    QList<int> mTouchList;
+    QMap<int, QPointF> mInitialPos;
+    QMap<int, QPointF> mLastPos;
+    bool mHasDesktop = false;
+    bool mDesktopDirty = false;
+    QSize mTextureSize;
+    QList<QRect> mPendingDamage; // framebuffer rectangles to repaint at the next frame
+    bool mFlushQueued = false;
+    QImage mCursor;
+    QPoint mHotspot;
+    bool mCursorDirty = false;
+    QPointF mViewCentre;
+    platform::Timer* mScrollTimer = nullptr;
+    int mPaintCount = 0;
+    QRegion mLastPaintRegion;
+};
+
+} // namespace orvel_vnc

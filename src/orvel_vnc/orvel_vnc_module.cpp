@@ -1,0 +1,110 @@
+#include "orvel_vnc_module.h"
+
+#include "connection.h"
+#include "connection_io_ports.h"
+#include "orvel_vnc.h"
+#include "platform/end.h"
+#include "platform/icons.h"
+#include "rfb_client_gui.h"
+#include "tuvi/lib/canvas.h"
+#include "tuvi/tuvi.h"
+
+namespace orvel_vnc {
+
+OrvelVncModule::OrvelVncModule() {
+    setObjectName(QStringLiteral("orvel_vnc_module"));
+    mConnection = new Connection(this);
+    mIoPorts = new ConnectionIoPorts(mConnection);
+    mGui = new RfbClientGui;
+    mCanvas = new tuvi::Canvas(this);
+    mCanvas->setObjectName(QStringLiteral("canvas"));
+    mGui->resize(mGui->sizeHint().expandedTo(QSize(480, 320)));
+    mCanvas->set_content(mGui);
+}
+
+OrvelVncModule::~OrvelVncModule() {
+    // The task goes before its canvas; the ports before the connection.
+    mTask.reset();
+}
+
+QImage OrvelVncModule::icon() {
+    return platform::load_icon(ICON_PATH);
+}
+
+QImage OrvelVncModule::spinner_icon() {
+    return platform::load_icon(SPINNER_ICON_PATH);
+}
+
+void OrvelVncModule::ready() {
+    connect(mConnection, &Connection::connection_state_changed, this,
+            &OrvelVncModule::on_state_changed);
+    mGui->initialize(this, mConnection);
+    mTask.set_name(QStringLiteral("Orvel VNC"));
+    mTask.set_icon(icon());
+    mTask.set_canvas(mCanvas);
+    tuvi::TaskOps ops;
+    ops.kill = platform::FuncRef::make([self = QPointer<OrvelVncModule>(this)] {
+        if (self)
+            self->kill();
+    });
+    mTask.set_ops(ops);
+    mTask.add();
+}
+
+void OrvelVncModule::ending() {
+    mEnded = true;
+    // Whatever the connection still announces before it is freed reaches nobody.
+    mConnection->blockSignals(true);
+    mIoPorts->remove_ports();
+    mTask.reset();
+}
+
+void OrvelVncModule::connect_to_server(const QString& address, int port) {
+    if (mEnded)
+        return;
+    tuvi::log_notice(this, QStringLiteral("Opening connection to %1:%2").arg(address).arg(port));
+    mAddress = address;
+    mPort = port;
+    mConnection->connect_to_server(address, port);
+}
+
+void OrvelVncModule::kill() {
+    // Freed at the end of the frame: kill may run inside a connection signal.
+    platform::end(this);
+}
+
+void OrvelVncModule::set_fullscreen(bool on) {
+    if (mEnded)
+        return;
+    mTask.set_fullscreen(on);
+    mGui->set_fullscreen(on);
+}
+
+void OrvelVncModule::on_state_changed(int state) {
+    if (mEnded)
+        return;
+    switch (state) {
+    case Connection::CS_CONNECTING:
+        set_spinning(true);
+        break;
+    case Connection::CS_ERROR:
+    case Connection::CS_READY_TO_CONNECT:
+    case Connection::CS_RECEIVE_SERVER_MESSAGES:
+        set_spinning(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void OrvelVncModule::set_spinning(bool on) {
+    // The state comes back after every update: the task changes only when the
+    // icon does.
+    if (on == mSpinning && mTask.icon_spin_speed() == (on ? ICON_SPIN_SPEED : 0.0))
+        return;
+    mSpinning = on;
+    mTask.set_icon(on ? spinner_icon() : icon());
+    mTask.set_icon_spin_speed(on ? ICON_SPIN_SPEED : 0.0);
+}
+
+} // namespace orvel_vnc

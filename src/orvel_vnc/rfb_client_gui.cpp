@@ -1,0 +1,90 @@
+#include "rfb_client_gui.h"
+
+#include "connection.h"
+#include "connection_state_dialog.h"
+#include "fb_viewer.h"
+#include "main_dialog.h"
+#include "open_connection_dialog.h"
+#include "options_dialog.h"
+#include "orvel_vnc_module.h"
+
+#include <QVBoxLayout>
+
+namespace orvel_vnc {
+
+RfbClientGui::RfbClientGui(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("rfb_client_gui"));
+    mOpenDialog = new OpenConnectionDialog(this);
+    mStateDialog = new ConnectionStateDialog(this);
+    mMainDialog = new MainDialog(MainDialog::Variant::Main, this);
+    mFullscreenDialog = new MainDialog(MainDialog::Variant::Fullscreen, this);
+    mOptionsDialog = new OptionsDialog(this);
+    mViewer = new FbViewer;
+    mMainDialog->take_viewer(mViewer);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* d : std::initializer_list<QWidget*>{mOpenDialog, mStateDialog, mMainDialog,
+                                                      mFullscreenDialog, mOptionsDialog})
+        layout->addWidget(d);
+    show_dialog(mOpenDialog->objectName());
+}
+
+void RfbClientGui::initialize(OrvelVncModule* module, Connection* connection) {
+    mModule = module;
+    connect(connection, &Connection::connection_state_changed, this,
+            &RfbClientGui::on_state_changed);
+    mOpenDialog->initialize(module, connection);
+    mStateDialog->initialize(module, connection);
+    mMainDialog->initialize(module, this, connection);
+    mFullscreenDialog->initialize(module, this, connection);
+    mOptionsDialog->initialize(module, this, connection);
+    mViewer->initialize(connection);
+}
+
+void RfbClientGui::show_dialog(const QString& name) {
+    if (name == mMainDialog->objectName())
+        mMainDialog->take_viewer(mViewer);
+    else if (name == mFullscreenDialog->objectName())
+        mFullscreenDialog->take_viewer(mViewer);
+    for (QObject* child : children())
+        if (auto* w = qobject_cast<QWidget*>(child))
+            w->setVisible(w->objectName() == name);
+}
+
+QString RfbClientGui::current_dialog() const {
+    for (QObject* child : children())
+        if (auto* w = qobject_cast<QWidget*>(child); w && !w->isHidden())
+            return w->objectName();
+    return {};
+}
+
+void RfbClientGui::show_viewer() {
+    show_dialog(mFullscreen ? mFullscreenDialog->objectName() : mMainDialog->objectName());
+}
+
+void RfbClientGui::set_fullscreen(bool on) {
+    mFullscreen = on;
+    const QString current = current_dialog();
+    if (current == mMainDialog->objectName() || current == mFullscreenDialog->objectName())
+        show_viewer();
+}
+
+void RfbClientGui::on_state_changed(int state) {
+    if (!mModule || mModule->ended())
+        return;
+    switch (state) {
+    case Connection::CS_ERROR:
+    case Connection::CS_CONNECTING:
+        show_dialog(mStateDialog->objectName());
+        break;
+    case Connection::CS_RECEIVE_SERVER_MESSAGES:
+        // Entered again after every update: the options dialog stays up meanwhile.
+        if (current_dialog() != mOptionsDialog->objectName())
+            show_viewer();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace orvel_vnc

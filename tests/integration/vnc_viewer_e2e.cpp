@@ -1,0 +1,280 @@
+// The VNC viewer as a person uses it, against a real Xtigervnc server with VNC
+// Authentication on a loopback port: the application's world (core, window
+// manager, root view offscreen) opens rfb://127.0.0.1::PORT, the password is
+// typed into the prompt through the root canvas, and the screen, a tap, typed
+// text and the server's clipboard are checked where a person and a peer would
+// see them.
+#include "orvel_vnc/connection.h"
+#include "orvel_vnc/connection_io_ports.h"
+#include "orvel_vnc/connection_state_dialog.h"
+#include "orvel_vnc/fb_viewer.h"
+#include "orvel_vnc/orvel_vnc.h"
+#include "orvel_vnc/orvel_vnc_module.h"
+#include "orvel_vnc/rfb_client_gui.h"
+#include "orvel_vnc/vnc_input.h"
+#include "tuvi/services/host_info_service.h"
+#include "tuvi/tst_canvas_support.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QtTest>
+
+using namespace tuvi_test;
+using C = orvel_vnc::Connection;
+
+namespace {
+constexpr int WIDTH = 640, HEIGHT = 400;
+const QString PASSWORD = QStringLiteral("e2e-pw7");
+
+int free_port() {
+    QTcpServer s;
+    return s.listen(QHostAddress::LocalHost, 0) ? s.serverPort() : -1;
+}
+
+using vnc_test::key_input;
+} // namespace
+
+class VncViewerE2e : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void viewer_session();
+
+  private:
+    bool start_server();
+    QProcess* start_x(const QString& program, const QStringList& args);
+    QString run_x(const QString& program, const QStringList& args);
+    template <class P> bool pump(P pred, int ms = 20000) {
+        QElapsedTimer t;
+        t.start();
+        qint64 last = 0;
+        while (!pred() && t.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            const qint64 now = t.nsecsElapsed();
+            shell->fixture->engine().advance(double(now - last) / 1e9);
+            last = now;
+        }
+        return pred();
+    }
+    void type(const QString& text) {
+        for (QChar ch : text) {
+            const int k = ch.isLetter() ? ch.toUpper().unicode() : ch.unicode();
+            shell->root()->handle_event(key_input(k, QString(ch), true));
+            shell->root()->handle_event(key_input(k, QString(ch), false));
+        }
+    }
+
+    std::unique_ptr<Shell> shell;
+    QTemporaryDir dir;
+    QProcess server;
+    QList<QProcess*> helpers;
+    QString display;
+    int port = -1;
+};
+
+void VncViewerE2e::initTestCase() {
+    tuvi::register_scenes();
+    tuvi::services::register_scenes();
+    orvel_vnc::register_scenes();
+}
+
+void VncViewerE2e::cleanupTestCase() {
+    shell.reset();
+    for (QProcess* p : helpers) {
+        p->kill();
+        p->waitForFinished(3000);
+        delete p;
+    }
+    if (server.state() != QProcess::NotRunning) {
+        server.terminate();
+        if (!server.waitForFinished(5000)) {
+            server.kill();
+            server.waitForFinished(3000);
+        }
+    }
+}
+
+bool VncViewerE2e::start_server() {
+    QProcess pw;
+    pw.start(QStringLiteral("tigervncpasswd"), {QStringLiteral("-f")});
+    pw.write(PASSWORD.toLatin1() + "\n");
+    pw.closeWriteChannel();
+    if (!pw.waitForFinished(10000) || pw.exitCode() != 0)
+        return false;
+    const QString file = dir.filePath(QStringLiteral("passwd"));
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(pw.readAllStandardOutput()) <= 0)
+        return false;
+    f.close();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        port = free_port();
+        server.start(QStringLiteral("Xtigervnc"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-rfbport"),
+                      QString::number(port), QStringLiteral("-localhost"),
+                      QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                      QStringLiteral("-geometry"), QStringLiteral("%1x%2").arg(WIDTH).arg(HEIGHT),
+                      QStringLiteral("-depth"), QStringLiteral("24"), QStringLiteral("-desktop"),
+                      QStringLiteral("e2e desk"), QStringLiteral("-SecurityTypes"),
+                      QStringLiteral("VncAuth"), QStringLiteral("-PasswordFile"), file});
+        if (!server.waitForStarted(10000))
+            return false;
+        QByteArray out;
+        QElapsedTimer t;
+        t.start();
+        while (!out.contains('\n') && t.elapsed() < 15000 && server.state() == QProcess::Running) {
+            server.waitForReadyRead(200);
+            out += server.readAllStandardOutput();
+        }
+        display = QLatin1Char(':') + QString::fromLatin1(out.trimmed());
+        bool listening = false;
+        while (!listening && t.elapsed() < 15000 && server.state() == QProcess::Running) {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, quint16(port));
+            listening = probe.waitForConnected(500);
+            if (!listening)
+                QThread::msleep(100);
+        }
+        if (listening && out.contains('\n'))
+            return true;
+        server.kill();
+        server.waitForFinished(3000);
+    }
+    return false;
+}
+
+QProcess* VncViewerE2e::start_x(const QString& program, const QStringList& args) {
+    auto* p = new QProcess;
+    helpers << p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    p->setProcessEnvironment(env);
+    p->start(program, args);
+    return p->waitForStarted(5000) ? p : nullptr;
+}
+
+QString VncViewerE2e::run_x(const QString& program, const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForFinished(10000))
+        return QStringLiteral("<timeout>");
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+void VncViewerE2e::viewer_session() {
+    QVERIFY(start_server());
+    QCOMPARE(
+        run_x(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#3366cc")}),
+        QString());
+    shell = std::make_unique<Shell>(QSize(1280, 800));
+    tuvi::Tuvi* core = shell->core();
+
+    // Opened by URL, as the command line or the remote connector does.
+    QVERIFY(core->open(QStringLiteral("rfb://127.0.0.1::%1").arg(port)));
+    auto* m = qobject_cast<orvel_vnc::OrvelVncModule*>(core->get_modules().last());
+    QVERIFY(m);
+    orvel_vnc::RfbClientGui* gui = m->gui();
+    auto* prompt = gui->connection_state_dialog()->password_dialog();
+    QVERIFY(pump([&] {
+        return prompt->isVisible() || m->connection()->get_connection_state() == C::CS_ERROR;
+    }));
+    QVERIFY2(prompt->isVisible(), qPrintable(m->connection()->get_error()));
+    QCOMPARE(shell->wm->window()->get_canvas(), m->canvas());
+
+    // The password typed on the keyboard goes through the root canvas into the entry.
+    type(PASSWORD);
+    QCOMPARE(prompt->line_edit()->text(), PASSWORD);
+    shell->root()->handle_event(key_input(Qt::Key_Return, QStringLiteral("\r"), true));
+    shell->root()->handle_event(key_input(Qt::Key_Return, QStringLiteral("\r"), false));
+
+    // The viewer shows the server's screen.
+    orvel_vnc::FbViewer* v = gui->fb_viewer();
+    tuvi::CanvasWindow* window = shell->wm->window();
+    const QColor blue(0x33, 0x66, 0xcc);
+    auto seen_at = [&](QPoint viewer_pos) {
+        const QPointF at = control_in_view(window, shell->view, v, viewer_pos);
+        return shell->view->grab().toImage().pixelColor(at.toPoint());
+    };
+    QVERIFY(pump([&] {
+        return gui->current_dialog() == QLatin1String("main_dialog") && v->has_desktop_texture();
+    }));
+    QVERIFY(pump([&] {
+        return near_colour(seen_at(QPoint(v->width() / 2 + 40, v->height() / 2 + 40)), blue, 2);
+    }));
+    QCOMPARE(v->view_centre(), QPointF(WIDTH / 2, HEIGHT / 2));
+
+    // A tap moves the remote pointer to the tapped spot.
+    const QPointF tap_at =
+        control_in_view(window, shell->view, v, QPoint(v->width() / 2 + 60, v->height() / 2 + 30));
+    shell->root()->handle_event(touch(0, tap_at, true));
+    shell->root()->handle_event(touch(0, tap_at, false));
+    const QPoint target = v->view_centre().toPoint();
+    QVERIFY(target.x() > WIDTH / 2 && target.y() > HEIGHT / 2);
+    const QString where = QStringLiteral("X=%1\nY=%2\n").arg(target.x()).arg(target.y());
+    QString loc;
+    QVERIFY2(pump([&] {
+                 loc = run_x(QStringLiteral("xdotool"),
+                             {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
+                 return loc.startsWith(where);
+             }),
+             qPrintable(loc + QStringLiteral(" wanted ") + where));
+
+    // A cursor the server defines is drawn at the viewer's centre, over the desktop.
+    run_x(QStringLiteral("xsetroot"), {QStringLiteral("-cursor_name"), QStringLiteral("left_ptr")});
+    QVERIFY(pump([&] { return v->has_cursor_texture(); }));
+    QCOMPARE(v->cursor_hotspot(), m->connection()->get_cursor_hotspot());
+    QVERIFY(pump(
+        [&] { return !near_colour(seen_at(QPoint(v->width() / 2, v->height() / 2)), blue, 2); }));
+    QVERIFY(near_colour(seen_at(QPoint(v->width() / 2 - 8, v->height() / 2)), blue, 2));
+
+    // Typed text reaches an X client under the pointer (the server's focus follows it).
+    QProcess* xev =
+        start_x(QStringLiteral("xev"),
+                {QStringLiteral("-geometry"), QStringLiteral("%1x%2+0+0").arg(WIDTH).arg(HEIGHT)});
+    QVERIFY(xev);
+    QByteArray xev_out;
+    QVERIFY(pump([&] {
+        xev_out += xev->readAllStandardOutput();
+        return xev_out.contains("MapNotify") && xev_out.contains("Expose");
+    }));
+    type(QStringLiteral("hi"));
+    QVERIFY2(pump([&] {
+                 xev_out += xev->readAllStandardOutput();
+                 return xev_out.contains("keysym 0x68, h") && xev_out.contains("keysym 0x69, i");
+             }),
+             xev_out.right(400).constData());
+
+    // The server's clipboard arrives on the "clipboard/text" output port.
+    auto* clip_out = m->io_ports()->get_output_port(QStringLiteral("clipboard/text"));
+    QVERIFY(clip_out);
+    QVERIFY(
+        clip_out->get_port_path().endsWith(QStringLiteral("/rfb__%1/clipboard/text").arg(port)));
+    auto* clip_in = shell->fixture->router()->add_input_port(QStringLiteral("e2e/clipboard"));
+    QVERIFY(shell->fixture->router()->add_connection(clip_out, clip_in));
+    QProcess* xclip =
+        start_x(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                                          QStringLiteral("clipboard")});
+    QVERIFY(xclip);
+    xclip->write("clip from the server");
+    xclip->closeWriteChannel();
+    QVERIFY(pump(
+        [&] { return clip_in->get_data().toString() == QLatin1String("clip from the server"); }));
+
+    // The password appeared nowhere but in its field.
+    for (const auto& e : shell->fixture->log())
+        QVERIFY(!e.content.toString().contains(PASSWORD));
+    QVERIFY(!core->get_task_properties(m->task_id())
+                 .toMap()
+                 .value(QStringLiteral("name"))
+                 .toString()
+                 .contains(PASSWORD));
+}
+
+TUVI_TEST_MAIN_ON_SCREEN(VncViewerE2e, 1280, 800)
+#include "vnc_viewer_e2e.moc"

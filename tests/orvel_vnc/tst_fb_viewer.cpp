@@ -1,0 +1,344 @@
+// The framebuffer viewer: the view and pointer mapping of taps, drags, long
+// presses, pinches and wheel zoom; painting only what changed; catching up
+// after being hidden.
+#include "orvel_vnc/fb_viewer.h"
+#include "rfb_harness.h"
+#include "vnc_input.h"
+
+#include <QApplication>
+#include <QWheelEvent>
+
+using orvel_vnc::FbViewer;
+using rfb_fake::solid_raw;
+
+using vnc_test::drag_input;
+using vnc_test::touch_input;
+
+// A connection to a desktop of the given size (one update drawn) and a viewer
+// shown on its own at the viewer size.
+struct ViewerWorld {
+    RfbHarness h;
+    FbViewer v;
+    explicit ViewerWorld(QSize desktop = {1000, 800}, QSize viewer = {800, 600},
+                         bool first_update = true) {
+        h.establish(desktop.width(), desktop.height());
+        v.resize(viewer);
+        v.initialize(h.c);
+        v.show();
+        if (first_update)
+            update({solid_raw(0, 0, desktop.width(), desktop.height(), 0x204060)});
+    }
+    void update(const QList<QByteArray>& rects) {
+        QByteArray b = rfb_fake::fb_update(int(rects.size()));
+        for (const QByteArray& r : rects)
+            b += r;
+        h.feed(b);
+    }
+    void tap(QPointF at) {
+        v._canvas_input(touch_input(0, at, true));
+        v._canvas_input(touch_input(0, at, false));
+    }
+    // Runs a frame (damage is repainted once a frame) and lets Qt paint.
+    void paint() {
+        h.fx.engine().step_frame();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+};
+
+class TstFbViewer : public QObject {
+    Q_OBJECT
+  private slots:
+    void first_update_centres_view_not_pointer();
+    void tap_mapping_data();
+    void tap_mapping();
+    void touch_from_outside_is_no_tap();
+    void drag_scrolls_and_clamps();
+    void long_press_scrolls();
+    void pinch_zooms_with_finger_distance();
+    void ctrl_wheel_zooms();
+    void input_ignored_without_texture_or_hidden();
+    void zoom_never_below_a_tenth();
+    void draws_desktop_background_and_cursor();
+    void paints_only_damage_and_nothing_when_unchanged_data();
+    void paints_only_damage_and_nothing_when_unchanged();
+    void hidden_paints_nothing_and_catches_up();
+};
+
+void TstFbViewer::first_update_centres_view_not_pointer() {
+    ViewerWorld w({1000, 800}, {800, 600}, false);
+    QVERIFY(!w.v.has_desktop_texture());
+    w.update({solid_raw(0, 0, 8, 8, 0x102030)});
+    QVERIFY(w.v.has_desktop_texture());
+    QCOMPARE(w.v.view_centre(), QPointF(500, 400));
+    QCOMPARE(w.h.c->get_pointer_fpos(), QPointF(0, 0));
+    // Later updates leave the view where it is.
+    w.v.set_view_centre({10, 10});
+    w.update({solid_raw(0, 0, 8, 8, 0x102030)});
+    QCOMPARE(w.v.view_centre(), QPointF(10, 10));
+}
+
+void TstFbViewer::tap_mapping_data() {
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<QPointF>("at");
+    QTest::addColumn<QPointF>("centre"); // expected; unchanged when outside
+    QTest::addColumn<bool>("moves");
+    // 800 x 600 viewer over a 1000 x 800 desktop centred on (500, 400).
+    QTest::newRow("zoom 2, 100 px right") << 2.0 << QPointF(500, 300) << QPointF(550, 400) << true;
+    QTest::newRow("zoom 1, up left") << 1.0 << QPointF(100, 50) << QPointF(200, 150) << true;
+    QTest::newRow("zoom 0.5, far corner")
+        << 0.5 << QPointF(800, 600) << QPointF(1300, 1000) << false;
+    QTest::newRow("zoom 0.5, right edge included")
+        << 0.5 << QPointF(650, 300) << QPointF(1000, 400) << true;
+    QTest::newRow("zoom 0.5, left edge included")
+        << 0.5 << QPointF(150, 300) << QPointF(0, 400) << true;
+    QTest::newRow("zoom 0.5, left of the desktop")
+        << 0.5 << QPointF(149, 300) << QPointF(-2, 400) << false;
+}
+
+void TstFbViewer::tap_mapping() {
+    QFETCH(double, zoom);
+    QFETCH(QPointF, at);
+    QFETCH(QPointF, centre);
+    QFETCH(bool, moves);
+    ViewerWorld w;
+    w.v.set_zoom(zoom);
+    QCOMPARE(w.v.to_framebuffer(at), centre);
+    w.h.s->take_written();
+    w.tap(at);
+    QCOMPARE(w.v.state(), FbViewer::STATE_IDLE);
+    if (moves) {
+        QCOMPARE(w.v.view_centre(), centre);
+        QCOMPARE(w.h.c->get_pointer_fpos(),
+                 QPointF(std::floor(centre.x()), std::floor(centre.y())));
+        // Sent at once, not at the next pointer tick.
+        QCOMPARE(w.h.s->take_written(), vnc_test::pointer_msg(0, int(centre.x()), int(centre.y())));
+        w.h.c->pointer_step();
+        QCOMPARE(w.h.s->take_written(), QByteArray());
+    } else {
+        QCOMPARE(w.v.view_centre(), QPointF(500, 400));
+        QCOMPARE(w.h.c->get_pointer_fpos(), QPointF(0, 0));
+    }
+}
+
+void TstFbViewer::touch_from_outside_is_no_tap() {
+    ViewerWorld w;
+    w.v._canvas_input(touch_input(0, {-5, 300}, true));
+    QVERIFY(w.v.touches().isEmpty());
+    QCOMPARE(w.v.state(), FbViewer::STATE_IDLE);
+    w.v._canvas_input(touch_input(0, {400, 300}, false));
+    QCOMPARE(w.v.view_centre(), QPointF(500, 400));
+    // A tap released outside the viewer is none either.
+    w.v._canvas_input(touch_input(0, {400, 300}, true));
+    QCOMPARE(w.v.state(), FbViewer::STATE_SELECT);
+    w.v._canvas_input(touch_input(0, {900, 300}, false));
+    QCOMPARE(w.v.view_centre(), QPointF(500, 400));
+    QCOMPARE(w.v.state(), FbViewer::STATE_IDLE);
+}
+
+void TstFbViewer::drag_scrolls_and_clamps() {
+    ViewerWorld w;
+    w.v.set_zoom(2.0);
+    w.v._canvas_input(touch_input(0, {400, 300}, true));
+    QCOMPARE(w.v.state(), FbViewer::STATE_SELECT);
+    // A drag that has not moved keeps selecting; one that has starts scrolling.
+    w.v._canvas_input(drag_input(0, {400, 300}, {0, 0}));
+    QCOMPARE(w.v.state(), FbViewer::STATE_SELECT);
+    w.v._canvas_input(drag_input(0, {401, 300}, {1, 0}));
+    QCOMPARE(w.v.state(), FbViewer::STATE_SCROLL);
+    QCOMPARE(w.v.view_centre(), QPointF(500, 400));
+    // The desktop follows the finger: the centre moves the other way, by 1/zoom.
+    w.v._canvas_input(drag_input(0, {441, 280}, {40, -20}));
+    QCOMPARE(w.v.view_centre(), QPointF(480, 410));
+    QCOMPARE(w.h.c->get_pointer_fpos(), QPointF(480, 410));
+    w.v._canvas_input(drag_input(0, {441, 280}, {-5000, 5000}));
+    QCOMPARE(w.v.view_centre(), QPointF(1000, 0));
+    QCOMPARE(w.h.c->get_pointer_fpos(), QPointF(1000, 0));
+    // Lifting after a scroll taps nothing.
+    w.v._canvas_input(touch_input(0, {200, 100}, false));
+    QCOMPARE(w.v.view_centre(), QPointF(1000, 0));
+    QCOMPARE(w.v.state(), FbViewer::STATE_IDLE);
+}
+
+void TstFbViewer::long_press_scrolls() {
+    ViewerWorld w;
+    w.v._canvas_input(touch_input(0, {400, 300}, true));
+    QCOMPARE(w.v.activate_scroll_state_timer()->objectName(),
+             QStringLiteral("activate_scroll_state_timer"));
+    w.h.fx.engine().advance(FbViewer::SCROLL_DELAY - 0.05);
+    QCOMPARE(w.v.state(), FbViewer::STATE_SELECT);
+    w.h.fx.engine().advance(0.1);
+    QCOMPARE(w.v.state(), FbViewer::STATE_SCROLL);
+    w.v._canvas_input(drag_input(0, {390, 300}, {-10, 0}));
+    QCOMPARE(w.v.view_centre(), QPointF(510, 400));
+    w.v._canvas_input(touch_input(0, {390, 300}, false));
+    QCOMPARE(w.v.view_centre(), QPointF(510, 400));
+    // A quick tap stops the timer: nothing fires later.
+    w.tap({400, 300});
+    QVERIFY(w.v.activate_scroll_state_timer()->is_stopped());
+}
+
+void TstFbViewer::pinch_zooms_with_finger_distance() {
+    ViewerWorld w;
+    w.v._canvas_input(touch_input(0, {300, 300}, true));
+    w.v._canvas_input(touch_input(1, {400, 300}, true));
+    QCOMPARE(w.v.state(), FbViewer::STATE_ZOOM);
+    // Distance 100 -> 150: zoom times 1.5, around the unchanged view centre.
+    w.v._canvas_input(drag_input(1, {450, 300}, {50, 0}));
+    QVERIFY(qFuzzyCompare(w.v.zoom(), 1.5));
+    w.v._canvas_input(drag_input(0, {375, 300}, {75, 0}));
+    QVERIFY(qFuzzyCompare(w.v.zoom(), 1.5 * 75 / 150));
+    QCOMPARE(w.v.view_centre(), QPointF(500, 400));
+    // Clamped to 0.1 .. 2.
+    w.v._canvas_input(drag_input(1, {2000, 300}, {1550, 0}));
+    QCOMPARE(w.v.zoom(), 2.0);
+    w.v._canvas_input(drag_input(1, {376, 300}, {-1624, 0}));
+    QCOMPARE(w.v.zoom(), 0.1);
+    QCOMPARE(w.h.c->get_pointer_fpos(), QPointF(0, 0)); // zooming moves no pointer
+    // A third finger changes nothing; lifting back to one finger scrolls.
+    w.v._canvas_input(touch_input(2, {100, 100}, true));
+    QCOMPARE(w.v.state(), FbViewer::STATE_ZOOM);
+    w.v._canvas_input(touch_input(2, {100, 100}, false));
+    w.v._canvas_input(touch_input(0, {375, 300}, false));
+    QCOMPARE(w.v.state(), FbViewer::STATE_SCROLL);
+    w.v._canvas_input(drag_input(1, {386, 300}, {10, 0}));
+    QCOMPARE(w.v.view_centre(), QPointF(400, 400));
+    w.v._canvas_input(touch_input(1, {386, 300}, false));
+    QCOMPARE(w.v.state(), FbViewer::STATE_IDLE);
+    QCOMPARE(w.v.view_centre(), QPointF(400, 400));
+}
+
+void TstFbViewer::ctrl_wheel_zooms() {
+    ViewerWorld w;
+    auto wheel = [&](int delta, Qt::KeyboardModifiers mods) {
+        QWheelEvent e(QPointF(100, 100), QPointF(100, 100), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, mods, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&w.v, &e);
+        return e.isAccepted();
+    };
+    QVERIFY(!wheel(120, Qt::NoModifier));
+    QCOMPARE(w.v.zoom(), 1.0);
+    QVERIFY(wheel(120, Qt::ControlModifier));
+    QVERIFY(qFuzzyCompare(w.v.zoom(), 1.1));
+    QVERIFY(wheel(-240, Qt::ControlModifier));
+    QVERIFY(qFuzzyCompare(w.v.zoom(), 0.9));
+}
+
+void TstFbViewer::input_ignored_without_texture_or_hidden() {
+    ViewerWorld w({1000, 800}, {800, 600}, false);
+    w.tap({500, 300});
+    QVERIFY(w.v.touches().isEmpty());
+    QCOMPARE(w.h.c->get_pointer_fpos(), QPointF(0, 0));
+    w.update({solid_raw(0, 0, 8, 8, 0x102030)});
+    w.v.hide();
+    w.tap({500, 300});
+    QCOMPARE(w.v.view_centre(), QPointF(500, 400));
+    w.v.show();
+    w.tap({500, 300});
+    QCOMPARE(w.v.view_centre(), QPointF(600, 400));
+}
+
+void TstFbViewer::zoom_never_below_a_tenth() {
+    ViewerWorld w;
+    for (int i = 0; i < 10; ++i)
+        w.v.zoom_out();
+    QVERIFY(qFuzzyCompare(w.v.zoom(), 0.1));
+    w.v.zoom_out();
+    QVERIFY(qFuzzyCompare(w.v.zoom(), 0.1));
+    w.v.set_zoom(-3);
+    QCOMPARE(w.v.zoom(), FbViewer::MIN_ZOOM);
+}
+
+void TstFbViewer::draws_desktop_background_and_cursor() {
+    ViewerWorld w({200, 100}, {800, 600});
+    w.update({solid_raw(50, 20, 10, 10, 0xff8000)});
+    // A 4 x 4 cursor, hotspot (1, 2), its left half opaque.
+    w.h.feed(rfb_fake::fb_update(1) + rfb_fake::cursor(1, 2, 4, 4, 0x00ff00, 0xc0));
+    QVERIFY(w.v.has_cursor_texture());
+    QCOMPARE(w.v.cursor_hotspot(), QPoint(1, 2));
+    w.v.set_zoom(2.0);
+    w.v.set_view_centre({100, 50});
+    const QImage shot = w.v.grab().toImage();
+    QCOMPARE(shot.pixelColor(5, 5),
+             FbViewer::BACKGROUND); // outside the desktop (its left edge is x 200)
+    QCOMPARE(shot.pixelColor(250, 150), FbViewer::BACKGROUND); // above its top edge (y 200)
+    QCOMPARE(shot.pixel(250, 250), qRgb(0x20, 0x40, 0x60));
+    QCOMPARE(shot.pixel(2 * (55 - 100) + 400, 2 * (25 - 50) + 300), qRgb(0xff, 0x80, 0x00));
+    // The cursor, unscaled at the centre: its opaque pixels from (399, 298).
+    QCOMPARE(shot.pixel(399, 298), qRgb(0, 0xff, 0));
+    QCOMPARE(shot.pixel(400, 301), qRgb(0, 0xff, 0));
+    QCOMPARE(shot.pixel(401, 301), qRgb(0x20, 0x40, 0x60)); // transparent half
+    QCOMPARE(shot.pixel(403, 298), qRgb(0x20, 0x40, 0x60)); // beyond the 4 pixels
+}
+
+void TstFbViewer::paints_only_damage_and_nothing_when_unchanged_data() {
+    QTest::addColumn<double>("zoom");
+    QTest::newRow("zoom 1") << 1.0;
+    QTest::newRow("zoom 2") << 2.0;
+    QTest::newRow("zoom 0.5") << 0.5;
+}
+
+void TstFbViewer::paints_only_damage_and_nothing_when_unchanged() {
+    QFETCH(double, zoom);
+    ViewerWorld w({1000, 800}, {800, 600});
+    w.v.set_zoom(zoom);
+    QVERIFY(QTest::qWaitForWindowExposed(&w.v));
+    w.paint();
+    const int painted = w.v.paint_count();
+    QVERIFY(painted > 0);
+    // Nothing changed: nothing painted, whatever the pointer does.
+    w.h.c->set_pointer_pos_x(5);
+    w.h.c->pointer_step();
+    w.paint();
+    QCOMPARE(w.v.paint_count(), painted);
+
+    // A 64 x 64 update at the view centre repaints its scaled rectangle only.
+    w.update({solid_raw(500, 400, 64, 64, 0xff0000)});
+    QCOMPARE(w.h.c->get_desktop_damage(), (QList<QRect>{QRect(500, 400, 64, 64)}));
+    w.paint();
+    QCOMPARE(w.v.paint_count(), painted + 1);
+    const QRect region = w.v.last_paint_region().boundingRect();
+    const QRect scaled = QRectF(w.v.to_viewer({500, 400}), QSizeF(64, 64) * zoom).toAlignedRect();
+    QVERIFY2(region.contains(scaled),
+             qPrintable(QStringLiteral("%1 %2").arg(region.width()).arg(scaled.width())));
+    QVERIFY(region.width() <= scaled.width() + 4 && region.height() <= scaled.height() + 4);
+    const QImage shot = w.v.grab().toImage();
+    QCOMPARE(shot.pixel(scaled.center()), qRgb(0xff, 0, 0));
+
+    // Two small rectangles far apart: two small parts, not their bounding box.
+    const int before = w.v.paint_count();
+    w.update({solid_raw(310, 260, 8, 8, 0x00ff00), solid_raw(680, 530, 8, 8, 0x00ff00)});
+    w.paint();
+    QCOMPARE(w.v.paint_count(), before + 1);
+    QCOMPARE(w.v.last_paint_region().rectCount(), 2);
+    qint64 area = 0;
+    for (const QRect& r : w.v.last_paint_region())
+        area += qint64(r.width()) * r.height();
+    QVERIFY(area <= 2 * qint64(8 * zoom + 4) * qint64(8 * zoom + 4));
+}
+
+void TstFbViewer::hidden_paints_nothing_and_catches_up() {
+    ViewerWorld w({200, 100}, {400, 200});
+    QVERIFY(QTest::qWaitForWindowExposed(&w.v));
+    w.paint();
+    w.v.hide();
+    const int painted = w.v.paint_count();
+    w.update({solid_raw(0, 0, 200, 100, 0x0000ff)});
+    w.h.feed(rfb_fake::fb_update(1) + rfb_fake::cursor(0, 0, 2, 2, 0xffffff, 0xc0));
+    w.paint();
+    QCOMPARE(w.v.paint_count(), painted);
+    QVERIFY(w.v.desktop_dirty());
+    QVERIFY(w.v.cursor_dirty());
+    QVERIFY(!w.v.has_cursor_texture());
+
+    w.v.show();
+    QVERIFY(!w.v.desktop_dirty());
+    QVERIFY(!w.v.cursor_dirty());
+    QVERIFY(w.v.has_cursor_texture());
+    const QImage shot = w.v.grab().toImage();
+    QCOMPARE(shot.pixel(150, 60), qRgb(0, 0, 0xff));
+    QCOMPARE(shot.pixel(200, 100), qRgb(0xff, 0xff, 0xff)); // the new cursor at the centre
+}
+
+QTEST_MAIN(TstFbViewer)
+#include "tst_fb_viewer.moc"

@@ -1,0 +1,437 @@
+// The RFB client GUI: which dialog shows in each state, the state texts, the
+// spinner, the password prompt, retry after failures, the main dialog's
+// controls and keys, options and the fullscreen variant.
+#include "orvel_vnc/connection_state_dialog.h"
+#include "orvel_vnc/fb_viewer.h"
+#include "orvel_vnc/main_dialog.h"
+#include "orvel_vnc/open_connection_dialog.h"
+#include "orvel_vnc/options_dialog.h"
+#include "orvel_vnc/rfb_client_gui.h"
+#include "orvel_vnc/spinner.h"
+#include "tuvi/tst_canvas_support.h"
+#include "vnc_harness.h"
+#include "vnc_input.h"
+
+#include <QApplication>
+#include <QWheelEvent>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+using namespace orvel_vnc;
+using C = orvel_vnc::Connection;
+
+using vnc_test::key_msg;
+using vnc_test::pointer_msg;
+
+using vnc_test::key_input;
+
+namespace {
+// Types text through the canvas's key path, as the root canvas hands keys on.
+void type(tuvi::Canvas* canvas, const QString& text) {
+    for (QChar ch : text) {
+        canvas->send_key_event(key_input(ch.toUpper().unicode(), QString(ch), true));
+        canvas->send_key_event(key_input(ch.toUpper().unicode(), QString(ch), false));
+    }
+}
+
+void press_enter(tuvi::Canvas* canvas) {
+    canvas->send_key_event(key_input(Qt::Key_Return, QStringLiteral("\r"), true));
+    canvas->send_key_event(key_input(Qt::Key_Return, QStringLiteral("\r"), false));
+}
+
+} // namespace
+
+class TstVncGui : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase() { VncWorld::register_scenes(); }
+    void open_dialog_connects_and_cancels();
+    void dialogs_and_texts_follow_the_states();
+    void spinner_turns_at_180_degrees_a_second();
+    void password_prompt_keeps_text_and_hides_it();
+    void failure_in_any_dialog_shows_error_and_retry_data();
+    void failure_in_any_dialog_shows_error_and_retry();
+    void remote_buttons_are_held_while_down();
+    void zoom_controls();
+    void keys_reach_the_connection_while_main_dialog_is_visible();
+    void options_set_the_multiplier_and_return();
+    void fullscreen_switches_task_and_dialog();
+    void ctrl_wheel_over_the_window_zooms();
+};
+
+void TstVncGui::open_dialog_connects_and_cancels() {
+    VncWorld w;
+    OrvelVncModule* m = w.spawn();
+    w.show_canvas(true);
+    OpenConnectionDialog* d = m->gui()->open_connection_dialog();
+    QVERIFY(d->isVisible());
+    d->address_edit()->setText(QStringLiteral("10.9.8.7"));
+    d->port_edit()->setText(QStringLiteral("5999"));
+    d->connect_button()->click();
+    QCOMPARE(w.s->host, QStringLiteral("10.9.8.7"));
+    QCOMPARE(w.s->port, 5999); // a TCP port, not a display number
+    QCOMPARE(m->gui()->current_dialog(), QStringLiteral("connection_state_dialog"));
+    d->port_edit()->setText(QString());
+    QCOMPARE(d->port_value(), 0);
+
+    QPointer<OrvelVncModule> guard(m);
+    d->cancel_button()->click();
+    QVERIFY(w.fx.core()->get_task_list().isEmpty());
+    w.fx.engine().flush_end_of_frame();
+    QVERIFY(!guard);
+}
+
+void TstVncGui::dialogs_and_texts_follow_the_states() {
+    VncWorld w;
+    OrvelVncModule* m = w.spawn();
+    w.show_canvas(true);
+    ConnectionStateDialog* sd = m->gui()->connection_state_dialog();
+    struct Seen {
+        int state;
+        QString dialog, label;
+        bool turning, retry, password;
+    };
+    QList<Seen> seen;
+    QObject::connect(w.c(), &C::connection_state_changed, m, [&](int state) {
+        seen.append({state, m->gui()->current_dialog(), sd->label()->text(),
+                     sd->spinner()->turning(), sd->retry_button()->isVisible(),
+                     sd->password_dialog()->isVisible()});
+    });
+    w.open();
+    w.to_password();
+    w.c()->set_password(QStringLiteral("pw"));
+    w.finish_auth(32, 16, "desk");
+    w.update({rfb_fake::solid_raw(0, 0, 4, 4, 0x102030)});
+
+    const QString state_dialog = QStringLiteral("connection_state_dialog");
+    const QString main_dialog = QStringLiteral("main_dialog");
+    const QList<Seen> expected{
+        {C::CS_CONNECTING, state_dialog, QStringLiteral("Connecting"), true, false, false},
+        {C::CS_RECEIVE_PROTOCOL_VERSION, state_dialog,
+         QStringLiteral("Waiting for protocol version"), true, false, false},
+        {C::CS_RECEIVE_SECURITY_MSG, state_dialog, QStringLiteral("Waiting for security message"),
+         true, false, false},
+        {C::CS_WAITING_FOR_PASSWORD, state_dialog, QStringLiteral("Waiting for password"), true,
+         false, true},
+        {C::CS_RECEIVE_VNC_AUTH_CHALLENGE, state_dialog,
+         QStringLiteral("Waiting for VNC auth challenge"), true, false, false},
+        {C::CS_RECEIVE_SECURITY_RESULT_MSG, state_dialog,
+         QStringLiteral("Waiting for security result message"), true, false, false},
+        {C::CS_RECEIVE_SERVER_INIT_MSG, state_dialog,
+         QStringLiteral("Waiting for server init message"), true, false, false},
+        {C::CS_RECEIVE_SERVER_MESSAGES, main_dialog, QStringLiteral("Connected"), false, false,
+         false},
+        // An update: the rectangle state keeps the text, the main dialog comes back.
+        {C::CS_RECEIVE_FRAMEBUFFER_RECT, main_dialog, QStringLiteral("Connected"), false, false,
+         false},
+        {C::CS_RECEIVE_SERVER_MESSAGES, main_dialog, QStringLiteral("Connected"), false, false,
+         false},
+    };
+    QCOMPARE(seen.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        const QByteArray at = QByteArray::number(i) + " state " + QByteArray::number(seen[i].state);
+        QCOMPARE(seen[i].state, expected[i].state);
+        QVERIFY2(seen[i].dialog == expected[i].dialog, at.constData());
+        QVERIFY2(seen[i].label == expected[i].label, at + " " + seen[i].label.toUtf8());
+        QVERIFY2(seen[i].turning == expected[i].turning, at.constData());
+        QVERIFY2(seen[i].retry == expected[i].retry, at.constData());
+        QVERIFY2(seen[i].password == expected[i].password, at.constData());
+    }
+    QCOMPARE(ConnectionStateDialog::state_text(C::CS_READY_TO_CONNECT, {}),
+             QStringLiteral("Ready"));
+    QCOMPARE(ConnectionStateDialog::state_text(C::CS_ERROR, QStringLiteral("boom")),
+             QStringLiteral("ERROR: boom"));
+}
+
+void TstVncGui::spinner_turns_at_180_degrees_a_second() {
+    VncWorld w;
+    OrvelVncModule* m = w.spawn();
+    Spinner* sp = m->gui()->connection_state_dialog()->spinner();
+    w.s->status = orvel_vnc::RfbStream::STATUS_CONNECTING;
+    m->connect_to_server(QStringLiteral("10.1.2.3"), 5901);
+    QVERIFY(sp->turning());
+    QCOMPARE(sp->angle(), 0.0);
+    w.fx.engine().advance(0.5);
+    QVERIFY(std::abs(sp->angle() - 270.0) < 1e-6);
+    w.fx.engine().advance(0.5);
+    QVERIFY(std::abs(sp->angle() - 180.0) < 1e-6);
+    // Failing stops it; the angle stays where it was.
+    w.s->status = orvel_vnc::RfbStream::STATUS_CONNECTED + 3;
+    w.tick();
+    QVERIFY(!sp->turning());
+    w.fx.engine().advance(0.5);
+    QVERIFY(std::abs(sp->angle() - 180.0) < 1e-6);
+}
+
+void TstVncGui::password_prompt_keeps_text_and_hides_it() {
+    VncWorld w;
+    OrvelVncModule* m = w.spawn();
+    w.show_canvas(true);
+    PasswordDialog* pd = m->gui()->connection_state_dialog()->password_dialog();
+    QSignalSpy entered(pd, &PasswordDialog::password_entered);
+    w.open();
+    w.to_password();
+    QVERIFY(pd->isVisible());
+    QCOMPARE(pd->line_edit()->echoMode(), QLineEdit::Password);
+    QVERIFY(!pd->button()->isEnabled());
+    // Enter on an empty entry gives nothing.
+    press_enter(m->canvas());
+    QCOMPARE(entered.count(), 0);
+    // Typed through the canvas: the entry has the focus when the prompt shows.
+    type(m->canvas(), QStringLiteral("wrong1"));
+    QCOMPARE(pd->line_edit()->text(), QStringLiteral("wrong1"));
+    QVERIFY(pd->button()->isEnabled());
+    w.s->take_written();
+    press_enter(m->canvas());
+    QCOMPARE(entered.count(), 1);
+    QCOMPARE(entered.at(0).at(0).toString(), QStringLiteral("wrong1"));
+    QCOMPARE(w.c()->get_connection_state(), C::CS_RECEIVE_VNC_AUTH_CHALLENGE);
+    w.feed(QByteArray(16, '\x11'));
+    QCOMPARE(w.s->take_written().size(), 16); // the DES response
+    w.feed(rfb_fake::u32(1) + rfb_fake::counted("Authentication failure"));
+    QCOMPARE(m->gui()->connection_state_dialog()->label()->text(),
+             QStringLiteral("ERROR: Authentication failure"));
+
+    // The retry asks again, and the prompt shows the text typed before.
+    m->gui()->connection_state_dialog()->retry_button()->click();
+    QCOMPARE(w.s->opens, 2);
+    w.tick();
+    w.to_password();
+    QVERIFY(pd->isVisible());
+    QCOMPARE(pd->line_edit()->text(), QStringLiteral("wrong1"));
+    pd->line_edit()->setText(QStringLiteral("right"));
+    pd->button()->click();
+    QCOMPARE(entered.last().at(0).toString(), QStringLiteral("right"));
+    w.finish_auth(32, 16, "desk");
+    QCOMPARE(m->gui()->current_dialog(), QStringLiteral("main_dialog"));
+    for (const auto& e : w.fx.log())
+        QVERIFY(!e.content.toString().contains(QLatin1String("wrong1")));
+}
+
+// Where the server fails: the stage reached before it closes or errs.
+void TstVncGui::failure_in_any_dialog_shows_error_and_retry_data() {
+    QTest::addColumn<int>("stage");
+    QTest::addColumn<bool>("close");
+    QTest::newRow("closed while connecting") << 0 << true;
+    QTest::newRow("closed at the password prompt") << 1 << true;
+    QTest::newRow("closed in the main dialog") << 2 << true;
+    QTest::newRow("refused in the handshake") << 0 << false;
+    QTest::newRow("bad message in the main dialog") << 2 << false;
+    QTest::newRow("stalled in the handshake") << 3 << false;
+}
+
+void TstVncGui::failure_in_any_dialog_shows_error_and_retry() {
+    QFETCH(int, stage);
+    QFETCH(bool, close);
+    VncWorld w;
+    OrvelVncModule* m = w.spawn();
+    w.show_canvas(true);
+    ConnectionStateDialog* sd = m->gui()->connection_state_dialog();
+    w.open();
+    if (stage == 1 || stage == 2)
+        w.to_password();
+    if (stage == 2) {
+        w.c()->set_password(QStringLiteral("pw"));
+        w.finish_auth(32, 16, "desk");
+        QCOMPARE(m->gui()->current_dialog(), QStringLiteral("main_dialog"));
+    }
+    if (stage == 3) {
+        w.feed("RFB 003.008\n"); // and then nothing
+        w.fx.engine().advance(C::HANDSHAKE_LIMIT + 1);
+    } else if (close) {
+        w.s->status = orvel_vnc::RfbStream::STATUS_CONNECTED + 1;
+        w.tick();
+    } else {
+        if (stage == 0) // no security types: the reason follows
+            w.feed("RFB 003.008\n" + rfb_fake::u8(0) + rfb_fake::counted("too many clients"));
+        else // a colour map, which this client does not take
+            w.feed(rfb_fake::u8(1));
+    }
+    QCOMPARE(w.c()->get_connection_state(), C::CS_ERROR);
+    QCOMPARE(m->gui()->current_dialog(), QStringLiteral("connection_state_dialog"));
+    QVERIFY(sd->label()->text().startsWith(QLatin1String("ERROR: ")));
+    QCOMPARE(sd->label()->text(), QStringLiteral("ERROR: ") + w.c()->get_error());
+    QVERIFY(sd->retry_button()->isVisible());
+    QVERIFY(!sd->password_dialog()->isVisible());
+    QVERIFY(!sd->spinner()->turning());
+
+    // The retry works: a new connect that runs to the main dialog.
+    w.s->status = orvel_vnc::RfbStream::STATUS_CONNECTED;
+    w.s->chunks.clear();
+    sd->retry_button()->click();
+    QCOMPARE(w.s->opens, 2);
+    QCOMPARE(w.s->host, QStringLiteral("10.1.2.3"));
+    QVERIFY(!sd->retry_button()->isVisible());
+    w.tick();
+    w.feed("RFB 003.008\n");
+    w.feed(rfb_fake::u8(1) + rfb_fake::u8(1));
+    w.feed(rfb_fake::u32(0));
+    w.feed(rfb_fake::server_init(32, 16, "desk"));
+    QCOMPARE(m->gui()->current_dialog(), QStringLiteral("main_dialog"));
+}
+
+void TstVncGui::remote_buttons_are_held_while_down() {
+    VncWorld w;
+    OrvelVncModule* m = w.spawn();
+    w.show_canvas(true);
+    w.establish(64, 48);
+    MainDialog* md = m->gui()->main_dialog();
+    for (int n = 1; n <= 3; ++n) {
+        QPushButton* b = md->remote_button(n);
+        QCOMPARE(b->objectName(), QStringLiteral("button%1").arg(n));
+        QCOMPARE(b->parent()->objectName(), QStringLiteral("controls"));
+        emit b->pressed();
+        QCOMPARE(w.c()->get_button_mask(), 1 << (n - 1));
+        w.c()->pointer_step();
+        QCOMPARE(w.s->take_written(), pointer_msg(1 << (n - 1), 0, 0));
+        emit b->released();
+        QCOMPARE(w.c()->get_button_mask(), 0);
+        w.c()->pointer_step();
+        QCOMPARE(w.s->take_written(), pointer_msg(0, 0, 0));
+    }
+}
+
+void TstVncGui::zoom_controls() {
+    VncWorld w;
+    OrvelVncModule* m = w.spawn();
+    w.show_canvas(true);
+    w.establish();
+    MainDialog* md = m->gui()->main_dialog();
+    FbViewer* v = m->gui()->fb_viewer();
+    QCOMPARE(v->parent(), md);
+    QCOMPARE(v->zoom(), 1.0);
+    md->zoom_in_button()->click();
+    QVERIFY(qFuzzyCompare(v->zoom(), 1.1));
+    md->zoom_out_button()->click();
+    for (int i = 0; i < 10; ++i)
+        md->zoom_out_button()->click();
+    QVERIFY(qFuzzyCompare(v->zoom(), 0.1));
+    const QList<double> zooms{0.1, 0.25, 0.5, 1.0, 2.0};
+    QCOMPARE(md->zoom_buttons().size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(md->zoom_buttons()[i]->parent()->objectName(), QStringLiteral("zoom_buttons"));
+        md->zoom_buttons()[i]->click();
+        QCOMPARE(v->zoom(), zooms[i]);
+    }
+    QCOMPARE(MainDialog::fixed_zooms(MainDialog::Variant::Fullscreen),
+             (QList<double>{2.0, 1.0, 0.5, 0.25, 0.1}));
+}
+
+void TstVncGui::keys_reach_the_connection_while_main_dialog_is_visible() {
+    VncWorld w;
+    OrvelVncModule* m = w.spawn();
+    w.show_canvas(true);
+    w.establish();
+    QCOMPARE(m->gui()->current_dialog(), QStringLiteral("main_dialog"));
+    m->canvas()->send_key_event(key_input(Qt::Key_A, QStringLiteral("a"), true));
+    m->canvas()->send_key_event(key_input(Qt::Key_A, QStringLiteral("a"), false));
+    m->canvas()->send_key_event(key_input(Qt::Key_Space, QStringLiteral(" "), true));
+    QCOMPARE(w.s->take_written(), key_msg(true, 'a') + key_msg(false, 'a') + key_msg(true, ' '));
+    // The space pressed no control of the dialog.
+    QCOMPARE(w.c()->get_button_mask(), 0);
+    // With the options up, or the task hidden, keys stay here.
+    m->gui()->show_dialog(QStringLiteral("options_dialog"));
+    m->canvas()->send_key_event(key_input(Qt::Key_B, QStringLiteral("b"), true));
+    m->gui()->show_viewer();
+    w.show_canvas(false);
+    m->canvas()->send_key_event(key_input(Qt::Key_C, QStringLiteral("c"), true));
+    QCOMPARE(w.s->take_written(), QByteArray());
+}
+
+void TstVncGui::options_set_the_multiplier_and_return() {
+    VncWorld w;
+    OrvelVncModule* m = w.spawn();
+    w.show_canvas(true);
+    w.establish();
+    MainDialog* md = m->gui()->main_dialog();
+    md->options_button()->click();
+    QCOMPARE(m->gui()->current_dialog(), QStringLiteral("options_dialog"));
+    OptionsDialog* od = m->gui()->options_dialog();
+    QCOMPARE(od->pointer_speed_multiplier()->text(), QStringLiteral("20"));
+    // Updates keep the options up.
+    w.update({rfb_fake::solid_raw(0, 0, 4, 4, 0x102030)});
+    QCOMPARE(m->gui()->current_dialog(), QStringLiteral("options_dialog"));
+    od->pointer_speed_multiplier()->setText(QStringLiteral("35"));
+    emit od->pointer_speed_multiplier()->returnPressed();
+    QCOMPARE(w.c()->get_pointer_speed_multiplier(), 35.0);
+    QCOMPARE(m->gui()->current_dialog(), QStringLiteral("main_dialog"));
+    md->options_button()->click();
+    od->back_button()->click();
+    QCOMPARE(m->gui()->current_dialog(), QStringLiteral("main_dialog"));
+    QCOMPARE(w.c()->get_pointer_speed_multiplier(), 35.0);
+}
+
+void TstVncGui::fullscreen_switches_task_and_dialog() {
+    VncWorld w;
+    OrvelVncModule* m = w.spawn();
+    w.show_canvas(true);
+    w.establish();
+    auto fullscreen = [&] {
+        return w.fx.core()
+            ->get_task_properties(m->task_id())
+            .toMap()
+            .value(QStringLiteral("fullscreen"))
+            .toBool();
+    };
+    FbViewer* v = m->gui()->fb_viewer();
+    v->set_zoom(0.5);
+    m->gui()->main_dialog()->fullscreen_button()->click();
+    QVERIFY(fullscreen());
+    QCOMPARE(m->gui()->current_dialog(), QStringLiteral("fullscreen_dialog"));
+    QCOMPARE(v->parent(), m->gui()->fullscreen_dialog());
+    QCOMPARE(v->zoom(), 0.5);
+    QVERIFY(v->isVisible());
+    // Updates come back to the fullscreen variant.
+    w.update({rfb_fake::solid_raw(0, 0, 4, 4, 0x102030)});
+    QCOMPARE(m->gui()->current_dialog(), QStringLiteral("fullscreen_dialog"));
+    m->gui()->fullscreen_dialog()->zoom_buttons().first()->click();
+    QCOMPARE(v->zoom(), 2.0);
+    m->gui()->fullscreen_dialog()->fullscreen_button()->click();
+    QVERIFY(!fullscreen());
+    QCOMPARE(m->gui()->current_dialog(), QStringLiteral("main_dialog"));
+    QCOMPARE(v->parent(), m->gui()->main_dialog());
+}
+
+void TstVncGui::ctrl_wheel_over_the_window_zooms() {
+    tuvi_test::Shell shell({1280, 800});
+    auto* m =
+        qobject_cast<OrvelVncModule*>(shell.core()->spawn_module(QStringLiteral("orvel_vnc")));
+    QVERIFY(m);
+    auto st = std::make_shared<rfb_fake::StreamState>();
+    m->connection()->set_stream_factory(
+        [st] { return std::make_unique<rfb_fake::FakeStream>(st); });
+    m->connect_to_server(QStringLiteral("10.1.2.3"), 5901);
+    for (const QByteArray& b :
+         {QByteArray("RFB 003.008\n"), rfb_fake::u8(1) + rfb_fake::u8(1), rfb_fake::u32(0),
+          rfb_fake::server_init(64, 48, "d"),
+          rfb_fake::fb_update(1) + rfb_fake::solid_raw(0, 0, 8, 8, 0x102030)}) {
+        st->push(b);
+        m->connection()->read_step();
+    }
+    shell.wm->show_task(m->task_id());
+    QCoreApplication::processEvents();
+    tuvi::CanvasWindow* window = shell.wm->window();
+    QCOMPARE(window->get_canvas(), m->canvas());
+    FbViewer* v = m->gui()->fb_viewer();
+    QVERIFY(v->isVisible());
+    auto wheel = [&](QWidget* control, QPoint at, Qt::KeyboardModifiers mods) {
+        const QPointF in_view = tuvi_test::control_in_view(window, shell.view, control, at);
+        const QPointF local = window->mapFrom(shell.view, in_view.toPoint());
+        QWheelEvent e(local, in_view, QPoint(), QPoint(0, 120), Qt::NoButton, mods,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(window, &e);
+    };
+    wheel(v, QPoint(20, 20), Qt::NoModifier);
+    QCOMPARE(v->zoom(), 1.0);
+    wheel(v, QPoint(20, 20), Qt::ControlModifier);
+    QVERIFY(qFuzzyCompare(v->zoom(), 1.1));
+    // Over the controls the wheel zooms nothing.
+    wheel(m->gui()->main_dialog()->zoom_in_button(), QPoint(5, 5), Qt::ControlModifier);
+    QVERIFY(qFuzzyCompare(v->zoom(), 1.1));
+}
+
+QTEST_MAIN(TstVncGui)
+#include "tst_vnc_gui.moc"
