@@ -37,7 +37,7 @@ int free_port() {
 using vnc_test::key_input;
 } // namespace
 
-class VncViewerE2e : public QObject {
+class ViewerSessionE2e : public QObject {
     Q_OBJECT
   private slots:
     void initTestCase();
@@ -76,13 +76,13 @@ class VncViewerE2e : public QObject {
     int port = -1;
 };
 
-void VncViewerE2e::initTestCase() {
+void ViewerSessionE2e::initTestCase() {
     tuvi::register_scenes();
     tuvi::services::register_scenes();
     orvel_vnc::register_scenes();
 }
 
-void VncViewerE2e::cleanupTestCase() {
+void ViewerSessionE2e::cleanupTestCase() {
     shell.reset();
     for (QProcess* p : helpers) {
         p->kill();
@@ -98,7 +98,7 @@ void VncViewerE2e::cleanupTestCase() {
     }
 }
 
-bool VncViewerE2e::start_server() {
+bool ViewerSessionE2e::start_server() {
     QProcess pw;
     pw.start(QStringLiteral("tigervncpasswd"), {QStringLiteral("-f")});
     pw.write(PASSWORD.toLatin1() + "\n");
@@ -146,7 +146,7 @@ bool VncViewerE2e::start_server() {
     return false;
 }
 
-QProcess* VncViewerE2e::start_x(const QString& program, const QStringList& args) {
+QProcess* ViewerSessionE2e::start_x(const QString& program, const QStringList& args) {
     auto* p = new QProcess;
     helpers << p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -156,7 +156,7 @@ QProcess* VncViewerE2e::start_x(const QString& program, const QStringList& args)
     return p->waitForStarted(5000) ? p : nullptr;
 }
 
-QString VncViewerE2e::run_x(const QString& program, const QStringList& args) {
+QString ViewerSessionE2e::run_x(const QString& program, const QStringList& args) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);
@@ -167,7 +167,7 @@ QString VncViewerE2e::run_x(const QString& program, const QStringList& args) {
     return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
 
-void VncViewerE2e::viewer_session() {
+void ViewerSessionE2e::viewer_session() {
     QVERIFY(start_server());
     QCOMPARE(
         run_x(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#3366cc")}),
@@ -276,5 +276,5 @@ void VncViewerE2e::viewer_session() {
                  .contains(PASSWORD));
 }
 
-TUVI_TEST_MAIN_ON_SCREEN(VncViewerE2e, 1280, 800)
+TUVI_TEST_MAIN_ON_SCREEN(ViewerSessionE2e, 1280, 800)
 #include "vnc_viewer_e2e.moc"
