@@ -3,6 +3,7 @@
 #include "debug_hooks.h"
 
 #include "network_scanners/network_scanners.h"
+#include "oru_widgets/oru_widgets.h"
 #include "tuvi/lib/root_view.h"
 #include "tuvi/logger/logger_module.h"
 #include "tuvi/services/host_info_service.h"
@@ -21,6 +22,7 @@ void register_all_scenes() {
     tuvi::services::register_scenes();
     network_scanners::register_scenes();
     vjoyctrl::register_scenes();
+    oru_widgets::register_scenes();
 }
 
 QWidget* make_top_level_view() {
