@@ -26,8 +26,7 @@ WidgetContainer::WidgetContainer(QWidget* parent) : QWidget(parent) {
     mLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     mLabel->setStyleSheet(
         QStringLiteral("color: %1;").arg(canvas_style::css(canvas_style::MUTED_TEXT)));
-    resize(DEFAULT_SIZE);
-    mFrame->lay_out(QSizeF(size()), mOrientation);
+    set_rect(QRect(QPoint(0, 0), DEFAULT_SIZE));
 }
 
 // The settings task goes first (its canvas belongs to the widget); the frame
@@ -179,14 +178,29 @@ void WidgetContainer::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), bg);
 }
 
-void WidgetContainer::resizeEvent(QResizeEvent*) {
-    mFrame->lay_out(QSizeF(size()), mOrientation);
-    mLabel->setGeometry(rect());
+void WidgetContainer::set_rect(const QRect& rect) {
+    setGeometry(rect);
+    sync_rect();
+}
+
+void WidgetContainer::sync_rect() {
+    if (geometry() == mLaidOut)
+        return;
+    const bool resized = geometry().size() != mLaidOut.size();
+    mLaidOut = geometry();
+    if (resized) {
+        mFrame->lay_out(QSizeF(size()), mOrientation);
+        mLabel->setGeometry(rect());
+    }
     emit rect_changed();
 }
 
+void WidgetContainer::resizeEvent(QResizeEvent*) {
+    sync_rect();
+}
+
 void WidgetContainer::moveEvent(QMoveEvent*) {
-    emit rect_changed();
+    sync_rect();
 }
 
 } // namespace tuvi

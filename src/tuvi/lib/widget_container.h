@@ -56,6 +56,11 @@ class WidgetContainer : public QWidget, public platform::Node {
     // Kept only; a panel's containers draw no margin.
     void set_widget_margin(int margin) { mMargin = margin; }
     int widget_margin() const { return mMargin; }
+    // Moves and sizes the container and lays its frame out at once (a hidden
+    // widget hears of its own geometry only when it is shown).
+    void set_rect(const QRect& rect);
+    void set_position(const QPoint& pos) { set_rect(QRect(pos, size())); }
+    void set_size(const QSize& size) { set_rect(QRect(pos(), size)); }
     void set_background_opaque(bool opaque);
     bool background_opaque() const { return mOpaque; }
 
@@ -75,6 +80,7 @@ class WidgetContainer : public QWidget, public platform::Node {
 
   private:
     void make_config_canvas(QObject* widget);
+    void sync_rect();
     bool settings_go_back();
 
     QPointer<WidgetHostApi> mHostApi;
@@ -90,6 +96,7 @@ class WidgetContainer : public QWidget, public platform::Node {
     int mMargin = 0;
     bool mOpaque = true;
     bool mEnded = false;
+    QRect mLaidOut;
 };
 
 } // namespace tuvi

@@ -217,7 +217,7 @@ WidgetContainer* WidgetPanel::add_widget(int factory_task_id, const QPointF& pos
     WidgetContainer* container = add_widget_container();
     container->init(mHostApi, name, props.value(factory_keys::PRODUCT_ID).toString());
     container->add_widget(widget, mPrefix + name + QLatin1Char('/'));
-    container->move(position.toPoint());
+    container->set_position(position.toPoint());
     return container;
 }
 
@@ -305,7 +305,7 @@ bool WidgetPanel::load_from_file(const QString& path) {
         WidgetContainer* c = add_widget_container();
         c->init(mHostApi, name.toString(), product.toString(), *o,
                 config.isNull() ? QVariant() : QVariant(config.toString()));
-        c->setGeometry(*x, *y, *w, *h);
+        c->set_rect(QRect(*x, *y, *w, *h));
         if (!core_obj)
             continue;
         for (Task* task : core_obj->get_task_list()) {
@@ -337,7 +337,7 @@ void WidgetPanel::on_task_added(tuvi::Task* task) {
             return;
         const QRect before = c->geometry();
         c->add_widget(widget, mPrefix + c->get_widget_name() + QLatin1Char('/'));
-        c->setGeometry(before);
+        c->set_rect(before);
     }
 }
 
