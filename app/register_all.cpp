@@ -10,6 +10,7 @@
 #include "tuvi/tuvi.h"
 #include "tuvi/wm/window_manager.h"
 #include "vjoyctrl/vjoyctrl.h"
+#include "widget_panels/widget_panels_module.h"
 
 #include <QWidget>
 
@@ -23,6 +24,7 @@ void register_all_scenes() {
     network_scanners::register_scenes();
     vjoyctrl::register_scenes();
     oru_widgets::register_scenes();
+    widget_panels::register_scenes();
 }
 
 QWidget* make_top_level_view() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas.h"
 #include "platform/node.h"
 #include "tuvi/task_handle.h"
 
@@ -11,7 +12,6 @@ class QLabel;
 
 namespace tuvi {
 
-class Canvas;
 class WidgetFrame;
 class WidgetHostApi;
 
