@@ -189,7 +189,7 @@ bool WidgetPanelGui::go_back() {
         return true;
     }
     if (mPortSelector) {
-        platform::end(mPortSelector);
+        close_port_selector();
         return true;
     }
     if (mFactories->isHidden())
@@ -300,22 +300,24 @@ void WidgetPanelGui::choose_port(bool output) {
     auto* r = data_router::router();
     if (!r)
         return;
-    if (mPortSelector)
-        platform::end(mPortSelector);
+    close_port_selector();
     auto* selector = new tuvi::NodeSelector(this);
     selector->setObjectName(output ? QStringLiteral("output_port_selector")
                                    : QStringLiteral("input_port_selector"));
     selector->set_root(output ? r->output_root() : r->input_root());
     selector->setGeometry(mFactories->geometry());
-    connect(selector, &tuvi::NodeSelector::canceled, this, [this] {
-        if (mPortSelector)
-            platform::end(mPortSelector);
-    });
+    connect(selector, &tuvi::NodeSelector::canceled, this, &WidgetPanelGui::close_port_selector);
     connect(selector, &tuvi::NodeSelector::node_selected, this, &WidgetPanelGui::add_port_widget);
     mPortSelector = selector;
     platform::make_ready(selector);
     selector->show();
     selector->raise();
+}
+
+void WidgetPanelGui::close_port_selector() {
+    if (mPortSelector)
+        platform::end(mPortSelector);
+    mPortSelector = nullptr;
 }
 
 void WidgetPanelGui::add_port_widget(QObject* port) {
@@ -330,8 +332,7 @@ void WidgetPanelGui::add_port_widget(QObject* port) {
     } else {
         return;
     }
-    if (mPortSelector)
-        platform::end(mPortSelector);
+    close_port_selector();
     auto* service = tuvi::services::widgets_service();
     const int factory = service ? service->get_widget_factory_task_id(PORT_WIDGET_ID) : -1;
     tuvi::WidgetContainer* c = factory > 0 ? mPanel->add_widget(factory, QPointF(0, 0)) : nullptr;

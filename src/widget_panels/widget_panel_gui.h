@@ -50,6 +50,7 @@ class WidgetPanelGui : public QWidget, public platform::Node {
     // Adds a port widget for a port of the output (true) or input tree.
     void choose_port(bool output);
     void add_port_widget(QObject* port);
+    void close_port_selector();
 
     tuvi::WidgetPanel* panel() const { return mPanel; }
     WidgetFactoriesPanel* factories_panel() const { return mFactories; }
