@@ -2,6 +2,7 @@
 
 #include "debug_hooks.h"
 
+#include "data_transfer_tool/data_transfer_tool.h"
 #include "network_scanners/network_scanners.h"
 #include "oru_widgets/oru_widgets.h"
 #include "tuvi/lib/root_view.h"
@@ -25,6 +26,7 @@ void register_all_scenes() {
     vjoyctrl::register_scenes();
     oru_widgets::register_scenes();
     widget_panels::register_scenes();
+    data_transfer_tool::register_scenes();
 }
 
 QWidget* make_top_level_view() {
