@@ -31,7 +31,9 @@ DataTransferTool::DataTransferTool() {
     mIcon->hide();
 }
 
-DataTransferTool::~DataTransferTool() { mTask.reset(); }
+DataTransferTool::~DataTransferTool() {
+    mTask.reset();
+}
 
 void DataTransferTool::ready() {
     if (mTask.is_added())
@@ -42,10 +44,13 @@ void DataTransferTool::ready() {
     mTask.add();
 }
 
-void DataTransferTool::ending() { mTask.reset(); }
+void DataTransferTool::ending() {
+    mTask.reset();
+}
 
 void register_scenes() {
-    platform::register_scene<DataTransferTool>(QStringLiteral("data_transfer_tool/data_transfer_tool"));
+    platform::register_scene<DataTransferTool>(
+        QStringLiteral("data_transfer_tool/data_transfer_tool"));
 }
 
 } // namespace data_transfer_tool
