@@ -61,6 +61,8 @@ WidgetPanelGui::WidgetPanelGui(QWidget* parent) : QWidget(parent) {
     mPanel = new tuvi::WidgetPanel(mGridArea);
     mControls = new QWidget(mGridArea);
     mControls->setObjectName(QStringLiteral("reshape_controls"));
+    // The layer lies over the widgets: only its controls draw.
+    mControls->setStyleSheet(QStringLiteral("#reshape_controls { background: transparent; }"));
     mControls->hide();
     mGrid = new ReshapeGrid(mGridArea);
     mGrid->hide();

@@ -35,7 +35,8 @@ QString WidgetPanelTask::prefix_for(const QString& label) {
     return QStringLiteral("tuvi/") + label.toLower().replace(QLatin1Char(' '), QLatin1Char('_'));
 }
 
-void WidgetPanelTask::initialize(const QString& id, const QString& label, int parent_task_id) {
+void WidgetPanelTask::initialize(const QString& id, const QString& label, int parent_task_id,
+                                 bool shown) {
     mId = id;
     mParentTaskId = parent_task_id;
     setObjectName(QStringLiteral("widget_panel_") + id + QStringLiteral("_task"));
@@ -49,7 +50,8 @@ void WidgetPanelTask::initialize(const QString& id, const QString& label, int pa
         r->set_node_icon(
             mPrefix,
             platform::load_icon(QStringLiteral("widget_panels/icons/widget_panel.svg"), 32), 32);
-    show_task();
+    if (shown)
+        show_task();
     mGui->init(id, mTask.id(), mPrefix + QLatin1Char('/'));
     platform::make_ready(mGui);
     mGui->load();
@@ -58,7 +60,7 @@ void WidgetPanelTask::initialize(const QString& id, const QString& label, int pa
 void WidgetPanelTask::show_task() {
     if (!mTask.is_added())
         mTask.add(mParentTaskId);
-    mGui->init(mId, mTask.id(), mGui->panel() ? mPrefix + QLatin1Char('/') : QString());
+    mGui->init(mId, mTask.id(), mPrefix + QLatin1Char('/'));
 }
 
 void WidgetPanelTask::close_task() {

@@ -23,8 +23,9 @@ class WidgetPanelTask : public QObject, public platform::Node {
     WidgetPanelTask();
     ~WidgetPanelTask() override;
 
-    // Names the object, shows the task, gives the panel its prefix and loads it.
-    void initialize(const QString& id, const QString& label, int parent_task_id);
+    // Names the object, shows the task (unless the panel is disabled), gives the
+    // panel its prefix and loads it.
+    void initialize(const QString& id, const QString& label, int parent_task_id, bool shown = true);
     void ending() override;
 
     void show_task();

@@ -177,9 +177,7 @@ void WidgetPanelsMainGui::load_list() {
         const bool disabled = e.value(KEY_DISABLED).toBool(false);
         add_item(id, label.toString(), disabled);
         if (mModule)
-            if (WidgetPanelTask* task = mModule->show_widget_panel(id, label.toString());
-                task && disabled)
-                task->close_task();
+            mModule->show_widget_panel(id, label.toString(), !disabled);
     }
 }
 

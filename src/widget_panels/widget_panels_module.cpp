@@ -69,12 +69,13 @@ WidgetPanelTask* WidgetPanelsModule::panel_task(const QString& id) const {
         QStringLiteral("widget_panel_") + id + QStringLiteral("_task"), Qt::FindDirectChildrenOnly);
 }
 
-WidgetPanelTask* WidgetPanelsModule::show_widget_panel(const QString& id, const QString& label) {
+WidgetPanelTask* WidgetPanelsModule::show_widget_panel(const QString& id, const QString& label,
+                                                       bool shown) {
     if (WidgetPanelTask* existing = panel_task(id))
         return existing;
     auto* task = new WidgetPanelTask;
     task->setParent(mPanelTasks);
-    task->initialize(id, label, mMainTask->get_task_id());
+    task->initialize(id, label, mMainTask->get_task_id(), shown);
     return task;
 }
 

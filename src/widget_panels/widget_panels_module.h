@@ -45,7 +45,7 @@ class WidgetPanelsModule : public QObject, public platform::Node {
     void ending() override;
 
     // Makes and initialises the panel's task object (nothing when it exists).
-    WidgetPanelTask* show_widget_panel(const QString& id, const QString& label);
+    WidgetPanelTask* show_widget_panel(const QString& id, const QString& label, bool shown = true);
     // Destroys the panel's task object at once, with its task and widgets.
     void hide_widget_panel(const QString& id);
     WidgetPanelTask* panel_task(const QString& id) const;
