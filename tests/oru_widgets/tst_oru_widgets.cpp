@@ -112,6 +112,7 @@ class TstOruWidgets : public QObject {
     void image_viewer_ports();
     void data_control_label_sits_above_centre();
     void task_widget_shows_a_task();
+    void focused_widget_cleared_then_canvas_hidden();
 };
 
 void TstOruWidgets::carried_value_is_fixed_at_the_press() {
@@ -175,10 +176,21 @@ void TstOruWidgets::port_widget_waits_for_its_port() {
         s.port_widget(QRect(0, 0, 120, 120), PORT_TYPE_INPUT, QStringLiteral("later/in"));
     QCOMPARE(w->frame_color(), w->color_disabled);
     QVERIFY(!w->port());
+    // What the panel shows of the widget's frame colour (its border, 3 pixels in).
+    tuvi::WidgetContainer* c = s.panel->get_widget_containers()[0];
+    auto shown = [&] {
+        QCoreApplication::processEvents(); // the frame's scene reports its changes
+        return QColor(c->grab().toImage().pixel(3, 60));
+    };
+    QVERIFY(near_colour(shown(), w->color_disabled));
     s.router()->add_input_port(QStringLiteral("later//in/"));
     s.shell.fixture->engine().flush_end_of_frame();
     QCOMPARE(w->frame_color(), w->color_input);
     QVERIFY(w->port());
+    QVERIFY(near_colour(shown(), w->color_input));
+    // Turned, the frame still covers the container.
+    c->rotate();
+    QVERIFY(near_colour(shown(), w->color_input));
     // A port removed later is not noticed; the colour stays.
     s.router()->remove_port(w->port());
     QCOMPARE(w->frame_color(), w->color_input);
@@ -430,6 +442,22 @@ void TstOruWidgets::task_widget_shows_a_task() {
     QCOMPARE(w.task_id(), s.task);
     QCOMPARE(w.window()->get_canvas(), s.canvas);
     QCOMPARE(w.size(), s.canvas->size());
+}
+
+void TstOruWidgets::focused_widget_cleared_then_canvas_hidden() {
+    PanelShell s;
+    auto* c = s.add(QStringLiteral("text"), QRect(0, 0, 240, 160));
+    s.finger(0, {100, 80}, true);
+    s.finger(0, {100, 80}, false);
+    QVERIFY(c->get_widget_frame()->hasFocus());
+    c->update(); // waiting for a repaint of its view
+    s.panel->clear();
+    s.shell.fixture->engine().flush_end_of_frame();
+    // The canvas hides its content when no window shows it any more.
+    s.canvas->set_rendering(false);
+    s.canvas->set_rendering(true);
+    QVERIFY(s.panel->get_widget_containers().isEmpty());
+    delete s.canvas;
 }
 
 TUVI_TEST_MAIN_ON_SCREEN(TstOruWidgets, 480, 864)

@@ -32,6 +32,7 @@ WidgetContainer::WidgetContainer(QWidget* parent) : QWidget(parent) {
 // The settings task goes first (its canvas belongs to the widget); the frame
 // and with it the widget go with the children.
 WidgetContainer::~WidgetContainer() {
+    give_up_focus();
     mSettingsTask.reset();
 }
 
@@ -49,7 +50,18 @@ void end_nodes(QObject* obj) {
 }
 } // namespace
 
+void WidgetContainer::give_up_focus() {
+    // A canvas's proxy keeps following a focus widget that leaves it; a later
+    // hide of the canvas content would use the freed widget.
+    QWidget* focus = window()->focusWidget();
+    if (focus && (focus == this || isAncestorOf(focus)))
+        focus->clearFocus();
+}
+
 void WidgetContainer::ending() {
+    give_up_focus();
+    // Hidden before it leaves its window, so that window's repaints forget it.
+    hide();
     mSettingsTask.reset();
     if (!mEnded) {
         mEnded = true;

@@ -81,6 +81,7 @@ class WidgetContainer : public QWidget, public platform::Node {
   private:
     void make_config_canvas(QObject* widget);
     void sync_rect();
+    void give_up_focus();
     bool settings_go_back();
 
     QPointer<WidgetHostApi> mHostApi;

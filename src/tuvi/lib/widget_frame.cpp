@@ -20,7 +20,7 @@ WidgetFrame::WidgetFrame(QWidget* parent) : QWidget(parent) {
     mCanvas->set_resizable(false);
     connect(mCanvas, &QGraphicsScene::changed, this, [this](const QList<QRectF>& rects) {
         if (!rects.isEmpty())
-            update();
+            invalidate_picture();
     });
 }
 
@@ -51,6 +51,11 @@ void WidgetFrame::lay_out(const QSizeF& container_size, int orientation) {
     mFrameSize = turned ? container_size.transposed() : container_size;
     setGeometry(QRect(QPoint(0, 0), container_size.toSize()));
     mCanvas->set_size(mFrameSize.toSize().expandedTo(QSize(1, 1)));
+    invalidate_picture();
+}
+
+void WidgetFrame::invalidate_picture() {
+    mPictureValid = false;
     update();
 }
 
@@ -163,8 +168,21 @@ void WidgetFrame::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setTransform(frame_to_container());
     const QRectF r(QPointF(0, 0), mFrameSize);
-    p.setClipRect(r);
-    mCanvas->render(&p, r, r, Qt::IgnoreAspectRatio);
+    const QSize size = mFrameSize.toSize();
+    if (qint64(size.width()) * size.height() > MAX_PICTURE_PIXELS) {
+        p.setClipRect(r);
+        mCanvas->render(&p, r, r, Qt::IgnoreAspectRatio);
+        return;
+    }
+    if (!mPictureValid || mPicture.size() != size) {
+        if (mPicture.size() != size)
+            mPicture = QPixmap(size);
+        mPicture.fill(Qt::transparent);
+        QPainter pp(&mPicture);
+        mCanvas->render(&pp, r, r, Qt::IgnoreAspectRatio);
+        mPictureValid = true;
+    }
+    p.drawPixmap(QPointF(0, 0), mPicture);
 }
 
 void WidgetFrame::forward_key(QKeyEvent* event) {

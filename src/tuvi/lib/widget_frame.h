@@ -2,6 +2,7 @@
 
 #include "platform/input_event.h"
 
+#include <QPixmap>
 #include <QPointF>
 #include <QPointer>
 #include <QSizeF>
@@ -22,6 +23,8 @@ class WidgetFrame : public QWidget {
     Q_OBJECT
   public:
     static constexpr int NUM_INPUTS = 8;
+    // Widgets up to this many pixels are drawn from a kept picture.
+    static constexpr int MAX_PICTURE_PIXELS = 1024 * 1024;
 
     explicit WidgetFrame(QWidget* parent = nullptr);
     ~WidgetFrame() override;
@@ -75,7 +78,12 @@ class WidgetFrame : public QWidget {
     QPointer<QObject> mWidget;
     QSizeF mFrameSize;
     int mOrientation = 0;
+    void invalidate_picture();
+
     Slot mSlots[NUM_INPUTS];
+    // The widget's last rendering, redrawn only when its scene changed.
+    QPixmap mPicture;
+    bool mPictureValid = false;
     int mNextEventId = 0;
 };
 
