@@ -56,6 +56,8 @@ void IoPortConfigGui::show_selector(bool output) {
     if (!r)
         return;
     auto* selector = new tuvi::NodeSelector(this);
+    // Opaque over what it covers (the theme's background).
+    selector->setAttribute(Qt::WA_StyledBackground, true);
     selector->set_root(output ? r->output_root() : r->input_root());
     selector->setGeometry(rect());
     connect(selector, &tuvi::NodeSelector::canceled, this, &IoPortConfigGui::close_selector);
@@ -67,8 +69,14 @@ void IoPortConfigGui::show_selector(bool output) {
 }
 
 void IoPortConfigGui::close_selector() {
-    if (mSelector)
+    if (mSelector) {
+        // Hidden while still in its window, which then lets go of its controls
+        // (it is closed from inside one of them).
+        if (QWidget* focus = window()->focusWidget(); focus && mSelector->isAncestorOf(focus))
+            focus->clearFocus();
+        mSelector->hide();
         platform::end(mSelector);
+    }
     mSelector = nullptr;
 }
 

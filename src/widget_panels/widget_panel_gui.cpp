@@ -304,6 +304,8 @@ void WidgetPanelGui::choose_port(bool output) {
         return;
     close_port_selector();
     auto* selector = new tuvi::NodeSelector(this);
+    // Opaque over what it covers (the theme's background).
+    selector->setAttribute(Qt::WA_StyledBackground, true);
     selector->setObjectName(output ? QStringLiteral("output_port_selector")
                                    : QStringLiteral("input_port_selector"));
     selector->set_root(output ? r->output_root() : r->input_root());
@@ -317,8 +319,14 @@ void WidgetPanelGui::choose_port(bool output) {
 }
 
 void WidgetPanelGui::close_port_selector() {
-    if (mPortSelector)
+    if (mPortSelector) {
+        // Hidden while still in its window, which then lets go of its controls
+        // (it is often closed from inside one of them).
+        if (QWidget* focus = window()->focusWidget(); focus && mPortSelector->isAncestorOf(focus))
+            focus->clearFocus();
+        mPortSelector->hide();
         platform::end(mPortSelector);
+    }
     mPortSelector = nullptr;
 }
 

@@ -106,9 +106,7 @@ struct App {
                     hit = item;
             if (!hit)
                 return false;
-            // A tap on an entry reaches the selector's scroller but its click does
-            // not reach the entry here; the entry is clicked directly.
-            hit->click();
+            tap(hit);
         }
         return true;
     }

@@ -640,9 +640,17 @@ void TstWidgetPanels::port_buttons_add_configured_port_widgets() {
     auto* router = w.fixture->router();
     auto* out =
         router->add_output_port(QStringLiteral("host/clipboard/text"), QStringLiteral("clip"));
+    w.panel_task(QStringLiteral("1"))->canvas()->set_rendering(true); // as when a window shows it
     gui->button(QStringLiteral("add_output_port_button"))->click();
     QVERIFY(gui->port_selector());
     QCOMPARE(gui->port_selector()->root_object(), router->output_root());
+    // Its entries are there and shown once the frame ends, without waiting for
+    // the event loop.
+    w.flush();
+    const auto entries = gui->port_selector()->entry_items()->findChildren<tuvi::NodeItem*>();
+    QVERIFY(!entries.isEmpty());
+    for (auto* e : entries)
+        QVERIFY(e->isVisibleTo(gui->port_selector()));
     gui->add_port_widget(out);
     QVERIFY(!gui->port_selector());
     const auto cs = gui->panel()->get_widget_containers();
