@@ -8,10 +8,10 @@
 #include "platform/meta.h"
 #include "tuvi/lib/node_selector.h"
 
-#include <QFrame>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 
 namespace oru_widgets {
@@ -31,14 +31,39 @@ QObject* find_port(int type, const QString& path) {
 }
 } // namespace
 
+ColorShape::ColorShape(QWidget* parent, const QColor& color, int border)
+    : QWidget(parent), mColor(color), mBorder(border) {}
+
+void ColorShape::set_color(const QColor& color) {
+    if (color == mColor)
+        return;
+    mColor = color;
+    update();
+}
+
+void ColorShape::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal half = mBorder / 2.0;
+    const QRectF r = QRectF(rect()).adjusted(half, half, -half, -half);
+    if (mBorder > 0) {
+        p.setPen(QPen(mColor, mBorder));
+        p.setBrush(Qt::NoBrush);
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(mColor);
+    }
+    p.drawRoundedRect(r, 9, 9);
+}
+
 IoPortWidget::IoPortWidget() {
     setObjectName(QStringLiteral("io_port_widget"));
     resize(120, 120);
-    mColorFrame = new QFrame(this);
+    // Drawn by hand: a style sheet per widget and colour costs a parse each.
+    mColorFrame = new ColorShape(this, color_disabled, 6);
     mColorFrame->setObjectName(QStringLiteral("color_frame"));
-    mRaisedPanel = new QFrame(this);
+    mRaisedPanel = new ColorShape(this, QColor(0x34, 0x42, 0x4f), 0);
     mRaisedPanel->setObjectName(QStringLiteral("raised_panel"));
-    mRaisedPanel->setStyleSheet(QStringLiteral("background: #34424f; border-radius: 8px;"));
     mRaisedPanel->hide();
     mIcon = new QLabel(this);
     mIcon->setObjectName(QStringLiteral("icon"));
@@ -78,9 +103,7 @@ void IoPortWidget::resizeEvent(QResizeEvent*) {
 
 void IoPortWidget::set_frame_color(const QColor& c) {
     mFrameColor = c;
-    mColorFrame->setStyleSheet(
-        QStringLiteral("#color_frame { border: 6px solid %1; border-radius: 10px; }")
-            .arg(c.name()));
+    mColorFrame->set_color(c);
 }
 
 QImage IoPortWidget::icon_image() const {

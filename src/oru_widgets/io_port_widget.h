@@ -9,9 +9,24 @@
 #include <QWidget>
 
 class QLabel;
-class QFrame;
 
 namespace oru_widgets {
+
+// A rounded shape drawn in one colour: filled, or as a border of `border` pixels.
+class ColorShape : public QWidget {
+    Q_OBJECT
+  public:
+    ColorShape(QWidget* parent, const QColor& color, int border);
+    void set_color(const QColor& color);
+    QColor color() const { return mColor; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QColor mColor;
+    int mBorder;
+};
 
 // Stands for one port of the router: a finger carries an output port's value
 // (as it is at the press) to an input port widget, which puts it on its port.
@@ -57,8 +72,8 @@ class IoPortWidget : public QWidget,
     QPointer<QObject> mPort;
     QColor mFrameColor;
     QLabel* mIcon;
-    QFrame* mRaisedPanel;
-    QFrame* mColorFrame;
+    ColorShape* mRaisedPanel;
+    ColorShape* mColorFrame;
     QPointer<IoPortConfigGui> mConfigGui;
     bool mStarted = false;
     bool mNoticeWanted = false;
