@@ -2,14 +2,17 @@
 
 #include "debug_hooks.h"
 
+#include "data_transfer_tool/data_transfer_tool.h"
 #include "network_scanners/network_scanners.h"
 #include "orvel_vnc/orvel_vnc.h"
+#include "oru_widgets/oru_widgets.h"
 #include "tuvi/lib/root_view.h"
 #include "tuvi/logger/logger_module.h"
 #include "tuvi/services/host_info_service.h"
 #include "tuvi/tuvi.h"
 #include "tuvi/wm/window_manager.h"
 #include "vjoyctrl/vjoyctrl.h"
+#include "widget_panels/widget_panels_module.h"
 
 #include <QWidget>
 
@@ -23,6 +26,9 @@ void register_all_scenes() {
     network_scanners::register_scenes();
     vjoyctrl::register_scenes();
     orvel_vnc::register_scenes();
+    oru_widgets::register_scenes();
+    widget_panels::register_scenes();
+    data_transfer_tool::register_scenes();
 }
 
 QWidget* make_top_level_view() {

@@ -203,9 +203,7 @@ InputPort* DataRouter::add_input_port(const QString& path, const QVariant& initi
     port->put_data(initial);
     port->setParent(parent);
     emit input_port_added(port);
-    QString requested = path;
-    requested.replace(QLatin1Char(':'), QLatin1Char('_'));
-    run_creation_notices(PORT_TYPE_INPUT, requested, port);
+    run_creation_notices(PORT_TYPE_INPUT, normalized, port);
     return port;
 }
 
@@ -220,9 +218,7 @@ OutputPort* DataRouter::add_output_port(const QString& path, const QVariant& ini
     port->put_data(initial);
     port->setParent(parent);
     emit output_port_added(port);
-    QString requested = path;
-    requested.replace(QLatin1Char(':'), QLatin1Char('_'));
-    run_creation_notices(PORT_TYPE_OUTPUT, requested, port);
+    run_creation_notices(PORT_TYPE_OUTPUT, normalized, port);
     return port;
 }
 
@@ -392,7 +388,8 @@ void DataRouter::request_port_creation_notice(int kind, const QString& path,
                                               PortCreationCallback callback) {
     if (kind != PORT_TYPE_INPUT && kind != PORT_TYPE_OUTPUT)
         return;
-    mCreationNotices[kind][path].append(std::move(callback));
+    // Keyed by the path as the port will have it: "a//b/" and "a/b" are one port.
+    mCreationNotices[kind][port_segments(path).join(QLatin1Char('/'))].append(std::move(callback));
 }
 
 void DataRouter::set_node_icon(const QString& path, const QImage& image, int size) {

@@ -25,6 +25,10 @@ public:
     virtual void install_root_canvas(QWidget* view) = 0;
     // The view (canvas or root view) that holds obj, or null.
     virtual QObject* view_of(QObject* obj) const = 0;
+    // Dangling controls carried by a finger (drag-and-drop between widgets). A wm
+    // without them frees the control at once and holds none.
+    virtual void pick_up_control(QWidget* control, int /*index*/) { delete control; }
+    virtual QWidget* get_dangling_control(int /*index*/) const { return nullptr; }
 };
 
 // The core object: modules, services, tasks, URL handlers, log entries,

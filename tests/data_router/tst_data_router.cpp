@@ -658,6 +658,16 @@ void TestDataRouter::creation_notices() {
     mRouter->add_input_port(QStringLiteral("h:5900"));
     QCOMPARE(calls.last(), QStringLiteral("colon:h_5900"));
     QCOMPARE(calls.size(), 4);
+    // Empty path components count for nothing on either side.
+    mRouter->request_port_creation_notice(data_router::PORT_TYPE_INPUT, QStringLiteral("w//r/"),
+                                          note(QStringLiteral("doubled")));
+    mRouter->add_input_port(QStringLiteral("w/r"));
+    QCOMPARE(calls.last(), QStringLiteral("doubled:r"));
+    mRouter->request_port_creation_notice(data_router::PORT_TYPE_OUTPUT, QStringLiteral("w/s"),
+                                          note(QStringLiteral("plain")));
+    mRouter->add_output_port(QStringLiteral("/w//s"));
+    QCOMPARE(calls.last(), QStringLiteral("plain:s"));
+    QCOMPARE(calls.size(), 6);
 }
 
 void TestDataRouter::port_handle_removes_its_port() {

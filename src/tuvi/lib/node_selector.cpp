@@ -181,6 +181,7 @@ void NodeSelector::rebuild() {
         QPointer<QObject> target(o);
         connect(b, &QPushButton::clicked, this, [this, target] { go_to(target); });
         mPathLayout->insertWidget(0, b);
+        b->show(); // at once, not when the layout's queued show comes
         if (o == mRoot)
             break;
     }
@@ -196,6 +197,7 @@ void NodeSelector::rebuild() {
         const QString label = item->get_text();
         connect(item, &QPushButton::clicked, this, [this, label] { select_entry(label); });
         mEntryLayout->addWidget(item);
+        item->show();
     }
     fit_to_layout(mPathItems);
     mPathItems->resize(mPathItems->width(),

@@ -1,4 +1,5 @@
 #include "host_info_service.h"
+#include "widgets_service.h"
 
 #include "platform/icons.h"
 #include "platform/resource_tree.h"
@@ -71,6 +72,9 @@ QColor HostInfoService::get_host_color(const QString& address) const {
     return it == mRows.constEnd() ? QColor::fromRgbF(1, 1, 1) : it->color;
 }
 
-void register_scenes() { platform::register_scene<HostInfoService>(tuvi::scenes::HOST_INFO_SERVICE); }
+void register_scenes() {
+    platform::register_scene<HostInfoService>(tuvi::scenes::HOST_INFO_SERVICE);
+    platform::register_scene<WidgetsService>(tuvi::scenes::WIDGETS_SERVICE);
+}
 
 } // namespace tuvi::services

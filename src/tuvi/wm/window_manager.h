@@ -40,8 +40,8 @@ public:
 
     void show_task(int task_id);
     // The control is destroyed when that touch is not down.
-    void pick_up_control(QWidget* control, int index);
-    QWidget* get_dangling_control(int index) const;
+    void pick_up_control(QWidget* control, int index) override;
+    QWidget* get_dangling_control(int index) const override;
 
     // The platform's back key or close request.
     void back_request();

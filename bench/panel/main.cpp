@@ -1,0 +1,196 @@
+// A panel of 100 port widgets in the shell: milliseconds of work per frame while
+// a finger carries a value across it (input through the root canvas, then the
+// repaint of the view), the repaints of an idle shown panel, and the time to
+// load a saved 100-widget panel.
+#include "data_router/data_router.h"
+#include "oru_widgets/io_port_widget.h"
+#include "platform/engine.h"
+#include "platform/node.h"
+#include "platform/paths.h"
+#include "platform/resource_tree.h"
+#include "tuvi/lib/canvas.h"
+#include "tuvi/lib/root_canvas.h"
+#include "tuvi/lib/root_view.h"
+#include "tuvi/lib/widget_container.h"
+#include "tuvi/lib/widget_factory_task.h"
+#include "tuvi/lib/widget_panel.h"
+#include "tuvi/services/host_info_service.h"
+#include "tuvi/tuvi.h"
+#include "tuvi/wm/window_manager.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPaintEvent>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int WIDGETS = 100;
+constexpr int FRAMES = 600;
+
+platform::InputEvent finger(QPointF pos, std::optional<bool> pressed) {
+    platform::InputEvent e;
+    e.kind = pressed ? platform::InputEvent::ScreenTouch : platform::InputEvent::ScreenDrag;
+    e.position = pos;
+    e.pressed = pressed.value_or(false);
+    return e;
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+  public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir data;
+    platform::set_user_data_dir(data.path());
+    platform::ResourceTree::set_root(QStringLiteral(":/"));
+    tuvi::register_wm_scenes();
+    tuvi::services::register_scenes();
+    platform::Engine engine(platform::Engine::ClockKind::Test);
+    QObject root;
+    root.setObjectName(QStringLiteral("root"));
+    auto* router = new data_router::DataRouter(&root);
+    auto* core = new tuvi::Tuvi(&root);
+    auto* view = new tuvi::RootView;
+    view->resize(1280, 800);
+    view->show();
+    core->start(view);
+
+    auto* canvas = new tuvi::Canvas(&root);
+    auto* form = new QWidget;
+    form->resize(1280, 736);
+    auto* panel = new tuvi::WidgetPanel(form);
+    panel->setGeometry(0, 0, 1280, 736);
+    canvas->set_content(form);
+    core->add_task({{QStringLiteral("name"), QStringLiteral("bench")},
+                    {QStringLiteral("canvas"), QVariant::fromValue<QObject*>(canvas)}});
+    platform::make_ready(panel);
+    panel->set_io_ports_path_prefix(QStringLiteral("tuvi/bench/"));
+    tuvi::WidgetFactoryTask factory;
+    factory.publish(QStringLiteral("Port"), QStringLiteral("oru_widgets.io_port_widget"),
+                    [] { return static_cast<QObject*>(new oru_widgets::IoPortWidget); });
+    std::vector<data_router::OutputPort*> ports;
+    for (int i = 0; i < WIDGETS; ++i) {
+        const int col = i % 10;
+        const int row = i / 10;
+        const QString path = QStringLiteral("bench/out%1").arg(i);
+        ports.push_back(router->add_output_port(path, i));
+        tuvi::WidgetContainer* c =
+            panel->add_widget(factory.id(), QPointF(col * 120 + 20, row * 70 + 10));
+        c->set_size(QSize(110, 64));
+        dynamic_cast<oru_widgets::IoPortWidget*>(c->get_widget())
+            ->configure(i % 2 ? data_router::PORT_TYPE_INPUT : data_router::PORT_TYPE_OUTPUT, path,
+                        QString());
+    }
+    QCoreApplication::sendPostedEvents();
+    view->repaint();
+
+    auto* rc = tuvi::RootCanvas::instance();
+    const QPointF start(75, 40);
+    rc->handle_event(finger(start, true));
+    auto* wm = qobject_cast<tuvi::WindowManager*>(core->gui());
+    if (!wm->get_dangling_control(0)) {
+        std::printf("no value picked up at the press\n");
+        return 1;
+    }
+    PaintCounter frame_paints;
+    for (auto* c : panel->get_widget_containers())
+        c->installEventFilter(&frame_paints);
+    std::vector<double> ms;
+    QElapsedTimer t;
+    for (int f = 0; f < FRAMES; ++f) {
+        // A zigzag over every row of widgets.
+        const double u = double(f) / FRAMES;
+        const double x = 20 + std::fmod(u * 10, 1.0) * 1180;
+        const double y = 10 + u * 690;
+        t.start();
+        rc->handle_event(finger(QPointF(x, y), std::nullopt));
+        engine.advance(1.0 / 120);
+        // The repaint of what changed, as the event loop does it.
+        QCoreApplication::processEvents();
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    rc->handle_event(finger(QPointF(20, 700), false));
+    QElapsedTimer full;
+    full.start();
+    constexpr int GRABS = 20;
+    for (int i = 0; i < GRABS; ++i)
+        (void)view->grab();
+    const double full_ms = double(full.nsecsElapsed()) / 1e6 / GRABS;
+    // The first frame draws every widget's picture once.
+    const double first = ms.front();
+    ms.erase(ms.begin());
+    double sum = 0;
+    for (double v : ms)
+        sum += v;
+    std::printf("drag over %d port widgets, %d frames: mean %.3f ms, p50 %.3f ms, p99 %.3f ms, max "
+                "%.3f ms per frame\n",
+                WIDGETS, FRAMES, sum / double(ms.size()), percentile(ms, 0.5), percentile(ms, 0.99),
+                percentile(ms, 1.0));
+    std::printf("  first frame %.3f ms; containers repainted during the drag: %d; a full redraw of "
+                "the view: %.3f ms\n",
+                first, frame_paints.paints, full_ms);
+
+    // Idle: nothing moves for 2 s of frames.
+    PaintCounter counter;
+    for (auto* c : panel->get_widget_containers())
+        c->installEventFilter(&counter);
+    panel->installEventFilter(&counter);
+    for (int i = 0; i < 10; ++i) {
+        engine.advance(1.0 / 30);
+        QCoreApplication::processEvents();
+    }
+    counter.paints = 0;
+    QElapsedTimer idle;
+    idle.start();
+    int frames_run = 0;
+    while (idle.elapsed() < 2000) {
+        engine.advance(1.0 / 30);
+        QCoreApplication::processEvents();
+        ++frames_run;
+    }
+    std::printf(
+        "idle panel shown, %d frames over 2 s: %d repaints of the panel and its containers\n",
+        frames_run, counter.paints);
+
+    const QString file = data.path() + QStringLiteral("/panel.conf");
+    panel->save_to_file(file);
+    constexpr int LOADS = 20;
+    QElapsedTimer load;
+    load.start();
+    for (int i = 0; i < LOADS; ++i) {
+        panel->load_from_file(file);
+        engine.flush_end_of_frame();
+    }
+    std::printf("load of a saved %d-widget panel: %.2f ms (mean of %d)\n",
+                int(panel->get_widget_containers().size()),
+                double(load.nsecsElapsed()) / 1e6 / LOADS, LOADS);
+
+    std::fflush(stdout);
+    // The task's canvas goes before the core and its wm.
+    delete canvas;
+    delete core;
+    delete view;
+    engine.flush_end_of_frame();
+    return 0;
+}

@@ -1,0 +1,361 @@
+#include "widget_panel_gui.h"
+
+#include "data_router/data_router.h"
+#include "platform/end.h"
+#include "platform/paths.h"
+#include "reshape_control.h"
+#include "reshape_grid.h"
+#include "tuvi/lib/canvas.h"
+#include "tuvi/lib/canvas_style.h"
+#include "tuvi/lib/node_selector.h"
+#include "tuvi/lib/widget_container.h"
+#include "tuvi/lib/widget_panel.h"
+#include "tuvi/services/widgets_service.h"
+#include "tuvi/task_handle.h"
+#include "tuvi/tuvi.h"
+#include "widget_factories_panel.h"
+
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+
+namespace widget_panels {
+
+namespace {
+constexpr int ROW_HEIGHT = 52;
+} // namespace
+
+WidgetPanelGui::WidgetPanelGui(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("widget_panel_gui"));
+    resize(1280, 736);
+    mButtonArea = new QWidget(this);
+    mButtonArea->setObjectName(QStringLiteral("button_area"));
+    auto* row = new QWidget(mButtonArea);
+    row->setObjectName(QStringLiteral("main_buttons"));
+    auto* row_layout = new QHBoxLayout(row);
+    row_layout->setContentsMargins(4, 4, 4, 4);
+    row_layout->setSpacing(4);
+    add_button(row, QStringLiteral("edit_widgets_button"), QStringLiteral("Edit"))
+        ->setCheckable(true);
+    add_button(row, QStringLiteral("add_widget_button"), QStringLiteral("Add"));
+    add_button(row, QStringLiteral("add_output_port_button"), QStringLiteral("+Out"));
+    add_button(row, QStringLiteral("add_input_port_button"), QStringLiteral("+In"));
+    add_button(row, QStringLiteral("save_button"), QStringLiteral("Save"));
+    add_button(row, QStringLiteral("load_button"), QStringLiteral("Load"));
+    add_button(row, QStringLiteral("fullscreen_button"), QStringLiteral("Full"));
+    mEditButtons = new QWidget(mButtonArea);
+    mEditButtons->setObjectName(QStringLiteral("edit_buttons"));
+    auto* edit_layout = new QHBoxLayout(mEditButtons);
+    edit_layout->setContentsMargins(4, 0, 4, 4);
+    edit_layout->setSpacing(4);
+    add_button(mEditButtons, QStringLiteral("raiselower"), QStringLiteral("Stack"));
+    add_button(mEditButtons, QStringLiteral("reshape"), QStringLiteral("Shape"));
+    add_button(mEditButtons, QStringLiteral("rotate"), QStringLiteral("Turn"));
+    add_button(mEditButtons, QStringLiteral("delete"), QStringLiteral("Delete"));
+    add_button(mEditButtons, QStringLiteral("configure"), QStringLiteral("Setup"));
+    mEditButtons->hide();
+
+    mGridArea = new QWidget(this);
+    mGridArea->setObjectName(QStringLiteral("grid_area"));
+    mPanel = new tuvi::WidgetPanel(mGridArea);
+    mControls = new QWidget(mGridArea);
+    mControls->setObjectName(QStringLiteral("reshape_controls"));
+    // The layer lies over the widgets: only its controls draw.
+    mControls->setStyleSheet(QStringLiteral("#reshape_controls { background: transparent; }"));
+    mControls->hide();
+    mGrid = new ReshapeGrid(mGridArea);
+    mGrid->hide();
+    mFactories = new WidgetFactoriesPanel(this);
+    mFactories->hide();
+    lay_out();
+
+    connect(button(QStringLiteral("edit_widgets_button")), &QPushButton::toggled, this,
+            &WidgetPanelGui::toggle_edit_mode);
+    connect(button(QStringLiteral("add_widget_button")), &QPushButton::clicked, this, [this] {
+        mFactories->show();
+        mFactories->raise();
+    });
+    connect(button(QStringLiteral("add_output_port_button")), &QPushButton::clicked, this,
+            [this] { choose_port(true); });
+    connect(button(QStringLiteral("add_input_port_button")), &QPushButton::clicked, this,
+            [this] { choose_port(false); });
+    connect(button(QStringLiteral("save_button")), &QPushButton::clicked, this,
+            &WidgetPanelGui::save);
+    connect(button(QStringLiteral("load_button")), &QPushButton::clicked, this,
+            &WidgetPanelGui::load);
+    connect(button(QStringLiteral("fullscreen_button")), &QPushButton::clicked, this,
+            &WidgetPanelGui::show_fullscreen);
+    connect(button(QStringLiteral("raiselower")), &QPushButton::clicked, this,
+            &WidgetPanelGui::raise_lower);
+    connect(button(QStringLiteral("reshape")), &QPushButton::clicked, this,
+            &WidgetPanelGui::reshape);
+    connect(button(QStringLiteral("rotate")), &QPushButton::clicked, this, &WidgetPanelGui::rotate);
+    connect(button(QStringLiteral("delete")), &QPushButton::clicked, this,
+            &WidgetPanelGui::delete_selected);
+    connect(button(QStringLiteral("configure")), &QPushButton::clicked, this,
+            &WidgetPanelGui::configure);
+    connect(mFactories, &WidgetFactoriesPanel::item_selected, this,
+            [this](WidgetFactoryItem* item) {
+                const QPoint at = mPanel->pos();
+                mPanel->add_widget(item->get_widget_factory_task_id(),
+                                   QPointF(std::abs(at.x()), std::abs(at.y())));
+                mFactories->hide();
+            });
+    connect(mGrid, &ReshapeGrid::finished, this, &WidgetPanelGui::reshape_finished);
+}
+
+WidgetPanelGui::~WidgetPanelGui() = default;
+
+QPushButton* WidgetPanelGui::add_button(QWidget* holder, const QString& name, const QString& text) {
+    auto* b = new QPushButton(text, holder);
+    b->setObjectName(name);
+    b->setMinimumHeight(tuvi::canvas_style::MIN_CONTROL_HEIGHT);
+    b->setMinimumWidth(40);
+    holder->layout()->addWidget(b);
+    mButtons.insert(name, b);
+    return b;
+}
+
+QPushButton* WidgetPanelGui::button(const QString& name) const {
+    return mButtons.value(name);
+}
+
+void WidgetPanelGui::resizeEvent(QResizeEvent*) {
+    lay_out();
+}
+
+void WidgetPanelGui::lay_out() {
+    const int rows = mEditMode ? 2 : 1;
+    mButtonArea->setGeometry(0, 0, width(), rows * ROW_HEIGHT);
+    mButtonArea->findChild<QWidget*>(QStringLiteral("main_buttons"))
+        ->setGeometry(0, 0, width(), ROW_HEIGHT);
+    mEditButtons->setGeometry(0, ROW_HEIGHT, width(), ROW_HEIGHT);
+    mGridArea->setGeometry(0, rows * ROW_HEIGHT, width(),
+                           std::max(0, height() - rows * ROW_HEIGHT));
+    const QRect area(QPoint(0, 0), mGridArea->size());
+    mPanel->setGeometry(area);
+    mControls->setGeometry(area);
+    mGrid->setGeometry(area);
+    mFactories->setGeometry(rect().adjusted(width() / 8, ROW_HEIGHT, -width() / 8, -8));
+}
+
+void WidgetPanelGui::init(const QString& panel_id, int task_id, const QString& ports_prefix) {
+    mPanelId = panel_id;
+    mTaskId = task_id;
+    mPanel->set_io_ports_path_prefix(ports_prefix);
+}
+
+void WidgetPanelGui::ready() {
+    if (mStarted)
+        return;
+    mStarted = true;
+    if (auto* service = tuvi::services::widgets_service()) {
+        update_available_widgets(service->get_widget_factory_tasks());
+        connect(service, &tuvi::services::WidgetsService::widget_factory_tasks_changed, this,
+                &WidgetPanelGui::update_available_widgets);
+    }
+}
+
+void WidgetPanelGui::update_available_widgets(const QList<int>& task_ids) {
+    mFactories->update_available_widgets(task_ids);
+}
+
+QString WidgetPanelGui::panel_file_path() const {
+    return platform::user_data_dir() + QStringLiteral("etc/widget_panels.d/widget_panel_") +
+           mPanelId + QStringLiteral(".conf");
+}
+
+void WidgetPanelGui::save() {
+    platform::make_user_dir(QStringLiteral("etc/widget_panels.d"));
+    mPanel->save_to_file(panel_file_path());
+}
+
+void WidgetPanelGui::load() {
+    if (mEditMode)
+        button(QStringLiteral("edit_widgets_button"))->setChecked(false);
+    mPanel->load_from_file(panel_file_path());
+}
+
+void WidgetPanelGui::show_fullscreen() {
+    if (!mTask)
+        return;
+    mTask->set_canvas_region(QRectF(mGridArea->geometry()));
+    mTask->set_fullscreen(true);
+}
+
+bool WidgetPanelGui::go_back() {
+    if (mTask && mTask->fullscreen()) {
+        mTask->set_canvas_region(std::nullopt);
+        mTask->set_fullscreen(false);
+        return true;
+    }
+    if (mPortSelector) {
+        close_port_selector();
+        return true;
+    }
+    if (mFactories->isHidden())
+        return false;
+    mFactories->hide();
+    return true;
+}
+
+QList<ReshapeControl*> WidgetPanelGui::controls() const {
+    QList<ReshapeControl*> out;
+    for (QObject* child : mControls->children())
+        if (auto* c = qobject_cast<ReshapeControl*>(child); c && !platform::is_ended(c))
+            out.append(c);
+    return out;
+}
+
+void WidgetPanelGui::toggle_edit_mode(bool on) {
+    if (on == mEditMode)
+        return;
+    mEditMode = on;
+    QPushButton* edit = button(QStringLiteral("edit_widgets_button"));
+    if (edit->isChecked() != on)
+        edit->setChecked(on);
+    mEditButtons->setVisible(on);
+    mControls->setVisible(on);
+    mPanel->toggle_edit_mode(on);
+    if (on) {
+        for (tuvi::WidgetContainer* c : mPanel->get_widget_containers()) {
+            auto* control = new ReshapeControl(mControls);
+            control->set_control(c);
+            connect(control, &ReshapeControl::clicked, this, [this, control] { select(control); });
+            control->show();
+        }
+    } else {
+        mSelected = nullptr;
+        for (ReshapeControl* c : controls())
+            platform::end(c);
+        mGrid->hide();
+        mWaitingForGrid = false;
+    }
+    lay_out();
+}
+
+void WidgetPanelGui::select(ReshapeControl* control) {
+    if (control == mSelected)
+        return;
+    if (mSelected)
+        mSelected->deselect();
+    mSelected = control;
+    control->select();
+}
+
+tuvi::WidgetContainer* WidgetPanelGui::selected_container() const {
+    return mSelected ? mSelected->get_control() : nullptr;
+}
+
+void WidgetPanelGui::raise_lower() {
+    tuvi::WidgetContainer* c = selected_container();
+    if (!c)
+        return;
+    const QList<tuvi::WidgetContainer*> all = mPanel->get_widget_containers();
+    if (all.isEmpty() || all.last() != c)
+        c->raise();
+    else
+        c->lower();
+}
+
+void WidgetPanelGui::reshape() {
+    mGrid->clear_painted_rect();
+    mWaitingForGrid = true;
+    mGrid->show();
+    mGrid->raise();
+}
+
+void WidgetPanelGui::reshape_finished() {
+    if (!mWaitingForGrid)
+        return;
+    mWaitingForGrid = false;
+    mGrid->hide();
+    const auto painted = mGrid->get_painted_rect();
+    tuvi::WidgetContainer* c = selected_container();
+    if (!c || !painted)
+        return;
+    c->set_rect(*painted);
+    mSelected->setGeometry(*painted);
+}
+
+void WidgetPanelGui::rotate() {
+    if (tuvi::WidgetContainer* c = selected_container())
+        c->rotate();
+}
+
+void WidgetPanelGui::delete_selected() {
+    tuvi::WidgetContainer* c = selected_container();
+    if (!c)
+        return;
+    platform::end(c);
+    platform::end(mSelected);
+    mSelected = nullptr;
+}
+
+void WidgetPanelGui::configure() {
+    if (tuvi::WidgetContainer* c = selected_container())
+        c->configure(mTaskId);
+}
+
+void WidgetPanelGui::choose_port(bool output) {
+    auto* r = data_router::router();
+    if (!r)
+        return;
+    close_port_selector();
+    auto* selector = new tuvi::NodeSelector(this);
+    // Opaque over what it covers (the theme's background).
+    selector->setAttribute(Qt::WA_StyledBackground, true);
+    selector->setObjectName(output ? QStringLiteral("output_port_selector")
+                                   : QStringLiteral("input_port_selector"));
+    selector->set_root(output ? r->output_root() : r->input_root());
+    selector->setGeometry(mFactories->geometry());
+    connect(selector, &tuvi::NodeSelector::canceled, this, &WidgetPanelGui::close_port_selector);
+    connect(selector, &tuvi::NodeSelector::node_selected, this, &WidgetPanelGui::add_port_widget);
+    mPortSelector = selector;
+    platform::make_ready(selector);
+    selector->show();
+    selector->raise();
+}
+
+void WidgetPanelGui::close_port_selector() {
+    if (mPortSelector) {
+        // Hidden while still in its window, which then lets go of its controls
+        // (it is often closed from inside one of them).
+        if (QWidget* focus = window()->focusWidget(); focus && mPortSelector->isAncestorOf(focus))
+            focus->clearFocus();
+        mPortSelector->hide();
+        platform::end(mPortSelector);
+    }
+    mPortSelector = nullptr;
+}
+
+void WidgetPanelGui::add_port_widget(QObject* port) {
+    int type = -1;
+    QString path;
+    if (auto* in = qobject_cast<data_router::InputPort*>(port)) {
+        type = in->get_port_type();
+        path = in->get_port_path();
+    } else if (auto* out = qobject_cast<data_router::OutputPort*>(port)) {
+        type = out->get_port_type();
+        path = out->get_port_path();
+    } else {
+        return;
+    }
+    close_port_selector();
+    auto* service = tuvi::services::widgets_service();
+    const int factory = service ? service->get_widget_factory_task_id(PORT_WIDGET_ID) : -1;
+    tuvi::WidgetContainer* c = factory > 0 ? mPanel->add_widget(factory, QPointF(0, 0)) : nullptr;
+    if (!c)
+        return;
+    // Configured as its own port picker would: through its configuration text.
+    if (auto* config = dynamic_cast<tuvi::WidgetConfig*>(c->get_widget())) {
+        const QJsonObject o{{QStringLiteral("port_type"), type},
+                            {QStringLiteral("port_path"), path},
+                            {QStringLiteral("icon_path"), QString()}};
+        config->load_widget_config_string(
+            QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+    }
+}
+
+} // namespace widget_panels

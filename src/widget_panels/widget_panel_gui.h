@@ -1,0 +1,101 @@
+#pragma once
+
+#include "platform/node.h"
+#include "reshape_control.h"
+#include "tuvi/lib/node_selector.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
+
+class QPushButton;
+
+namespace tuvi {
+class NodeSelector;
+class TaskHandle;
+class WidgetContainer;
+class WidgetPanel;
+} // namespace tuvi
+
+namespace widget_panels {
+
+class ReshapeControl;
+class ReshapeGrid;
+class WidgetFactoriesPanel;
+
+// The screen of one panel: the panel, its buttons and the editing tools.
+class WidgetPanelGui : public QWidget, public platform::Node {
+    Q_OBJECT
+  public:
+    static inline const QString PORT_WIDGET_ID = QStringLiteral("oru_widgets.io_port_widget");
+
+    explicit WidgetPanelGui(QWidget* parent = nullptr);
+    ~WidgetPanelGui() override;
+
+    // The task handle the screen changes for full screen (owned by its task object).
+    void set_task(tuvi::TaskHandle* task) { mTask = task; }
+    void init(const QString& panel_id, int task_id, const QString& ports_prefix);
+    void ready() override;
+
+    // The task's back operation: true when the screen handled the request.
+    bool go_back();
+    void update_available_widgets(const QList<int>& task_ids);
+    void toggle_edit_mode(bool on);
+    bool edit_mode() const { return mEditMode; }
+
+    QString panel_file_path() const;
+    void save();
+    void load();
+    void show_fullscreen();
+    // Adds a port widget for a port of the output (true) or input tree.
+    void choose_port(bool output);
+    void add_port_widget(QObject* port);
+    void close_port_selector();
+
+    tuvi::WidgetPanel* panel() const { return mPanel; }
+    WidgetFactoriesPanel* factories_panel() const { return mFactories; }
+    ReshapeGrid* reshape_grid() const { return mGrid; }
+    QWidget* reshape_controls() const { return mControls; }
+    QWidget* grid_area() const { return mGridArea; }
+    QWidget* edit_buttons() const { return mEditButtons; }
+    QPushButton* button(const QString& name) const;
+    tuvi::NodeSelector* port_selector() const { return mPortSelector; }
+    ReshapeControl* selected_control() const { return mSelected; }
+    QList<ReshapeControl*> controls() const;
+
+    // The edit buttons.
+    void raise_lower();
+    void reshape();
+    void rotate();
+    void delete_selected();
+    void configure();
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    QPushButton* add_button(QWidget* holder, const QString& name, const QString& text);
+    void select(ReshapeControl* control);
+    void reshape_finished();
+    void lay_out();
+    tuvi::WidgetContainer* selected_container() const;
+
+    QString mPanelId;
+    int mTaskId = -1;
+    tuvi::TaskHandle* mTask = nullptr;
+    QWidget* mButtonArea;
+    QWidget* mEditButtons;
+    QWidget* mGridArea;
+    tuvi::WidgetPanel* mPanel;
+    QWidget* mControls;
+    ReshapeGrid* mGrid;
+    WidgetFactoriesPanel* mFactories;
+    QMap<QString, QPushButton*> mButtons;
+    QPointer<ReshapeControl> mSelected;
+    QPointer<tuvi::NodeSelector> mPortSelector;
+    bool mEditMode = false;
+    bool mStarted = false;
+    bool mWaitingForGrid = false;
+};
+
+} // namespace widget_panels

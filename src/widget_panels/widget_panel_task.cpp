@@ -1,0 +1,74 @@
+#include "widget_panel_task.h"
+
+#include "data_router/data_router.h"
+#include "platform/icons.h"
+#include "platform/node.h"
+#include "tuvi/lib/canvas.h"
+#include "tuvi/lib/widget_panel.h"
+#include "widget_panel_gui.h"
+
+namespace widget_panels {
+
+WidgetPanelTask::WidgetPanelTask() {
+    setObjectName(QStringLiteral("widget_panel_task"));
+    mIcon = platform::load_icon(QStringLiteral("widget_panels/icons/widget_panel.svg"), 48);
+    mCanvas = new tuvi::Canvas(this);
+    mCanvas->setObjectName(QStringLiteral("canvas"));
+    mCanvas->set_min_size(QSize(320, 240));
+    mGui = new WidgetPanelGui;
+    mCanvas->set_content(mGui);
+    mGui->set_task(&mTask);
+}
+
+// The task goes first, while its canvas still exists.
+WidgetPanelTask::~WidgetPanelTask() {
+    mTask.reset();
+}
+
+void WidgetPanelTask::ending() {
+    mTask.reset();
+    // The widgets give up their ports now, so a panel made again at once finds them free.
+    mGui->panel()->ending();
+}
+
+QString WidgetPanelTask::prefix_for(const QString& label) {
+    return QStringLiteral("tuvi/") + label.toLower().replace(QLatin1Char(' '), QLatin1Char('_'));
+}
+
+void WidgetPanelTask::initialize(const QString& id, const QString& label, int parent_task_id,
+                                 bool shown) {
+    mId = id;
+    mParentTaskId = parent_task_id;
+    setObjectName(QStringLiteral("widget_panel_") + id + QStringLiteral("_task"));
+    mTask.set_name(label);
+    mTask.set_icon(mIcon);
+    mTask.set_canvas(mCanvas);
+    mTask.set_ops({platform::FuncRef::make([this] { return mGui->go_back(); }),
+                   platform::FuncRef::make([this] { close_task(); })});
+    mPrefix = prefix_for(label);
+    if (auto* r = data_router::router())
+        r->set_node_icon(
+            mPrefix,
+            platform::load_icon(QStringLiteral("widget_panels/icons/widget_panel.svg"), 32), 32);
+    if (shown)
+        show_task();
+    mGui->init(id, mTask.id(), mPrefix + QLatin1Char('/'));
+    platform::make_ready(mGui);
+    mGui->load();
+}
+
+void WidgetPanelTask::show_task() {
+    if (!mTask.is_added())
+        mTask.add(mParentTaskId);
+    mGui->init(mId, mTask.id(), mPrefix + QLatin1Char('/'));
+}
+
+void WidgetPanelTask::close_task() {
+    mTask.reset();
+}
+
+void WidgetPanelTask::set_label(const QString& label) {
+    mTask.set_name(label);
+}
+
+} // namespace widget_panels

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/node.h"
+#include "tuvi/task_handle.h"
+
+#include <QImage>
+#include <QObject>
+
+namespace tuvi {
+class Canvas;
+}
+
+namespace widget_panels {
+
+class WidgetPanelGui;
+
+// One listed panel: its task (nested under the main task) showing the panel
+// screen. The task may be closed (from the task bar or by toggle) and shown
+// again; the object lives while the panel is listed.
+class WidgetPanelTask : public QObject, public platform::Node {
+    Q_OBJECT
+  public:
+    WidgetPanelTask();
+    ~WidgetPanelTask() override;
+
+    // Names the object, shows the task (unless the panel is disabled), gives the
+    // panel its prefix and loads it.
+    void initialize(const QString& id, const QString& label, int parent_task_id, bool shown = true);
+    void ending() override;
+
+    void show_task();
+    void close_task();
+    bool task_shown() const { return mTask.is_added(); }
+    void set_label(const QString& label);
+
+    QString id() const { return mId; }
+    QString label() const { return mTask.name(); }
+    int task_id() const { return mTask.id(); }
+    QString ports_prefix() const { return mPrefix; }
+    tuvi::Canvas* canvas() const { return mCanvas; }
+    WidgetPanelGui* gui() const { return mGui; }
+
+    // "tuvi/" + the label in lower case with blanks as "_".
+    static QString prefix_for(const QString& label);
+
+  private:
+    QString mId;
+    QString mPrefix;
+    int mParentTaskId = -1;
+    QImage mIcon;
+    tuvi::Canvas* mCanvas;
+    WidgetPanelGui* mGui;
+    tuvi::TaskHandle mTask;
+};
+
+} // namespace widget_panels

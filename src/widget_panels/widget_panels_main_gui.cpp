@@ -1,0 +1,272 @@
+#include "widget_panels_main_gui.h"
+
+#include "platform/paths.h"
+#include "tuvi/lib/canvas_style.h"
+#include "tuvi/log.h"
+#include "widget_panel_task.h"
+#include "widget_panels_module.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSaveFile>
+#include <QSet>
+#include <QVBoxLayout>
+
+namespace widget_panels {
+
+namespace {
+const QString KEY_VERSION = QStringLiteral("version");
+const QString KEY_PANELS = QStringLiteral("panels");
+const QString KEY_ID = QStringLiteral("id");
+const QString KEY_LABEL = QStringLiteral("label");
+const QString KEY_DISABLED = QStringLiteral("disabled");
+const char* const DISABLED_PROP = "_panel_disabled";
+
+// A panel id: a positive whole number in plain decimal (it names a file).
+bool valid_id(const QString& id) {
+    bool ok = false;
+    const qlonglong n = id.toLongLong(&ok);
+    return ok && n >= 1 && n <= 1000000000 && QString::number(n) == id;
+}
+} // namespace
+
+WidgetPanelsMainGui::WidgetPanelsMainGui(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("widget_panels_main_gui"));
+    resize(640, 480);
+    auto* layout = new QVBoxLayout(this);
+    auto* title = new QLabel(QStringLiteral("Widget panels"), this);
+    title->setObjectName(QStringLiteral("title"));
+    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
+    layout->addWidget(title);
+    auto* container = new QWidget(this);
+    container->setObjectName(QStringLiteral("items_container"));
+    auto* container_layout = new QVBoxLayout(container);
+    container_layout->setContentsMargins(0, 0, 0, 0);
+    mItems = new QWidget(container);
+    mItems->setObjectName(QStringLiteral("items"));
+    mItemsLayout = new QVBoxLayout(mItems);
+    mItemsLayout->setContentsMargins(0, 0, 0, 0);
+    container_layout->addWidget(mItems);
+    container_layout->addStretch();
+    layout->addWidget(container, 1);
+
+    mRenameDialog = new QWidget(this);
+    mRenameDialog->setObjectName(QStringLiteral("rename_dialog"));
+    auto* rename_layout = new QVBoxLayout(mRenameDialog);
+    rename_layout->setContentsMargins(0, 0, 0, 0);
+    mRenameEdit = new QLineEdit(mRenameDialog);
+    mRenameEdit->setObjectName(QStringLiteral("rename_edit"));
+    mRenameEdit->setMinimumHeight(tuvi::canvas_style::MIN_CONTROL_HEIGHT);
+    auto* note =
+        new QLabel(QStringLiteral("The panel's port names follow the new label at the next start."),
+                   mRenameDialog);
+    note->setObjectName(QStringLiteral("rename_note"));
+    note->setWordWrap(true);
+    auto* rename_buttons = new QHBoxLayout;
+    auto* ok = new QPushButton(QStringLiteral("Rename"), mRenameDialog);
+    ok->setObjectName(QStringLiteral("rename_ok"));
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), mRenameDialog);
+    cancel->setObjectName(QStringLiteral("rename_cancel"));
+    rename_buttons->addWidget(ok);
+    rename_buttons->addWidget(cancel);
+    rename_layout->addWidget(mRenameEdit);
+    rename_layout->addWidget(note);
+    rename_layout->addLayout(rename_buttons);
+    layout->addWidget(mRenameDialog);
+    mRenameDialog->hide();
+    mButtons.insert(QStringLiteral("rename_ok"), ok);
+    mButtons.insert(QStringLiteral("rename_cancel"), cancel);
+    connect(ok, &QPushButton::clicked, this, &WidgetPanelsMainGui::apply_rename);
+    connect(mRenameEdit, &QLineEdit::returnPressed, this, &WidgetPanelsMainGui::apply_rename);
+    connect(cancel, &QPushButton::clicked, mRenameDialog, &QWidget::hide);
+
+    auto* buttons = new QWidget(this);
+    buttons->setObjectName(QStringLiteral("buttons"));
+    auto* buttons_layout = new QHBoxLayout(buttons);
+    buttons_layout->setContentsMargins(0, 0, 0, 0);
+    const QList<QPair<QString, QString>> names = {
+        {QStringLiteral("new"), QStringLiteral("New")},
+        {QStringLiteral("rename"), QStringLiteral("Rename")},
+        {QStringLiteral("toggle"), QStringLiteral("Toggle")},
+        {QStringLiteral("remove"), QStringLiteral("Remove")}};
+    for (const auto& [name, text] : names) {
+        auto* b = new QPushButton(text, buttons);
+        b->setObjectName(name);
+        b->setMinimumHeight(tuvi::canvas_style::MIN_CONTROL_HEIGHT + 8);
+        buttons_layout->addWidget(b);
+        mButtons.insert(name, b);
+    }
+    layout->addWidget(buttons);
+    connect(button(QStringLiteral("new")), &QPushButton::clicked, this,
+            &WidgetPanelsMainGui::new_panel);
+    connect(button(QStringLiteral("rename")), &QPushButton::clicked, this,
+            &WidgetPanelsMainGui::rename_selected);
+    connect(button(QStringLiteral("toggle")), &QPushButton::clicked, this,
+            &WidgetPanelsMainGui::toggle_selected);
+    connect(button(QStringLiteral("remove")), &QPushButton::clicked, this,
+            &WidgetPanelsMainGui::remove_selected);
+}
+
+QPushButton* WidgetPanelsMainGui::button(const QString& name) const {
+    return mButtons.value(name);
+}
+
+QList<QPushButton*> WidgetPanelsMainGui::items() const {
+    QList<QPushButton*> out;
+    for (int i = 0; i < mItemsLayout->count(); ++i)
+        if (auto* b = qobject_cast<QPushButton*>(mItemsLayout->itemAt(i)->widget()))
+            out.append(b);
+    return out;
+}
+
+QPushButton* WidgetPanelsMainGui::item(const QString& id) const {
+    for (QPushButton* b : items())
+        if (b->objectName() == id)
+            return b;
+    return nullptr;
+}
+
+void WidgetPanelsMainGui::initialize(WidgetPanelsModule* module) {
+    mModule = module;
+    platform::make_user_dir(PANELS_CONFIG_DIR);
+    load_list();
+}
+
+QPushButton* WidgetPanelsMainGui::add_item(const QString& id, const QString& label, bool disabled) {
+    auto* b = new QPushButton(label, mItems);
+    b->setObjectName(id);
+    b->setCheckable(true);
+    b->setMinimumHeight(tuvi::canvas_style::MIN_CONTROL_HEIGHT + 8);
+    mItemsLayout->addWidget(b);
+    connect(b, &QPushButton::clicked, this, [this, b] { press_item(b); });
+    mark_disabled(b, disabled);
+    return b;
+}
+
+void WidgetPanelsMainGui::mark_disabled(QPushButton* item, bool disabled) {
+    item->setProperty(DISABLED_PROP, disabled);
+    item->setStyleSheet(disabled ? QStringLiteral("color: %1;")
+                                       .arg(tuvi::canvas_style::css(tuvi::canvas_style::MUTED_TEXT))
+                                 : QString());
+}
+
+void WidgetPanelsMainGui::load_list() {
+    QFile file(platform::user_data_dir() + CONFIG_FILE_PATH);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MAX_FILE_SIZE)
+        return;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.read(MAX_FILE_SIZE));
+    if (!doc.isObject())
+        return;
+    const QJsonObject top = doc.object();
+    const QJsonValue version = top.value(KEY_VERSION);
+    if (!version.isDouble() || version.toDouble() != 0)
+        return;
+    QSet<QString> seen;
+    for (const QJsonValue& v : top.value(KEY_PANELS).toArray()) {
+        const QJsonObject e = v.toObject();
+        const QString id = e.value(KEY_ID).toString();
+        const QJsonValue label = e.value(KEY_LABEL);
+        if (!valid_id(id) || seen.contains(id) || !label.isString())
+            continue;
+        seen.insert(id);
+        const bool disabled = e.value(KEY_DISABLED).toBool(false);
+        add_item(id, label.toString(), disabled);
+        if (mModule)
+            mModule->show_widget_panel(id, label.toString(), !disabled);
+    }
+}
+
+bool WidgetPanelsMainGui::save_list() {
+    QJsonArray panels;
+    for (QPushButton* b : items())
+        panels.append(QJsonObject{{KEY_ID, b->objectName()},
+                                  {KEY_LABEL, b->text()},
+                                  {KEY_DISABLED, b->property(DISABLED_PROP).toBool()}});
+    const QByteArray bytes = QJsonDocument(QJsonObject{{KEY_VERSION, 0}, {KEY_PANELS, panels}})
+                                 .toJson(QJsonDocument::Compact);
+    const QString path = platform::user_data_dir() + CONFIG_FILE_PATH;
+    platform::make_user_dir(QStringLiteral("etc"));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        tuvi::log_error(this, QStringLiteral("save_list(): Unable to write ") + path +
+                                  QStringLiteral(": ") + file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+void WidgetPanelsMainGui::new_panel() {
+    int n = 1;
+    while (item(QString::number(n)))
+        ++n;
+    const QString id = QString::number(n);
+    const QString label = QStringLiteral("Widget Panel ") + id;
+    add_item(id, label, false);
+    save_list();
+    if (mModule)
+        mModule->show_widget_panel(id, label);
+}
+
+void WidgetPanelsMainGui::remove_selected() {
+    QPushButton* b = mSelected;
+    if (!b)
+        return;
+    if (mModule)
+        mModule->hide_widget_panel(b->objectName());
+    mItemsLayout->removeWidget(b);
+    mSelected = nullptr;
+    b->hide();
+    b->deleteLater();
+    b->setParent(nullptr);
+    save_list();
+}
+
+void WidgetPanelsMainGui::rename_selected() {
+    if (!mSelected)
+        return;
+    mRenameEdit->setText(mSelected->text());
+    mRenameDialog->show();
+    mRenameEdit->setFocus();
+}
+
+void WidgetPanelsMainGui::apply_rename() {
+    mRenameDialog->hide();
+    const QString label = mRenameEdit->text().trimmed();
+    if (!mSelected || label.isEmpty() || label == mSelected->text())
+        return;
+    mSelected->setText(label);
+    if (mModule)
+        if (WidgetPanelTask* task = mModule->panel_task(mSelected->objectName()))
+            task->set_label(label);
+    save_list();
+}
+
+void WidgetPanelsMainGui::toggle_selected() {
+    if (!mSelected || !mModule)
+        return;
+    WidgetPanelTask* task = mModule->panel_task(mSelected->objectName());
+    if (!task)
+        return;
+    const bool disable = task->task_shown();
+    if (disable)
+        task->close_task();
+    else
+        task->show_task();
+    mark_disabled(mSelected, disable);
+    save_list();
+}
+
+void WidgetPanelsMainGui::press_item(QPushButton* b) {
+    if (mSelected && mSelected != b)
+        mSelected->setChecked(false);
+    mSelected = b;
+    b->setChecked(true);
+}
+
+} // namespace widget_panels

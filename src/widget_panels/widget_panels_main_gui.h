@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace widget_panels {
+
+class WidgetPanelsModule;
+
+// The main screen: the list of panels and the buttons new, rename, toggle and
+// remove. The list is kept in "etc/widget_panels.conf".
+class WidgetPanelsMainGui : public QWidget {
+    Q_OBJECT
+  public:
+    static inline const QString PANELS_CONFIG_DIR = QStringLiteral("etc/widget_panels.d");
+    static inline const QString CONFIG_FILE_PATH = QStringLiteral("etc/widget_panels.conf");
+    static constexpr qint64 MAX_FILE_SIZE = 1024 * 1024;
+
+    explicit WidgetPanelsMainGui(QWidget* parent = nullptr);
+
+    // Keeps the module, makes the panels folder and loads the list.
+    void initialize(WidgetPanelsModule* module);
+
+    QList<QPushButton*> items() const;
+    QPushButton* item(const QString& id) const;
+    QPushButton* selected_item() const { return mSelected; }
+    QPushButton* button(const QString& name) const;
+    QWidget* rename_dialog() const { return mRenameDialog; }
+    QLineEdit* rename_edit() const { return mRenameEdit; }
+
+    void new_panel();
+    void remove_selected();
+    // Opens the rename dialog for the selected panel; apply_rename takes its text.
+    void rename_selected();
+    void apply_rename();
+    void toggle_selected();
+    void press_item(QPushButton* item);
+    // False (and an error in the log) when the list could not be written.
+    bool save_list();
+
+  private:
+    void load_list();
+    QPushButton* add_item(const QString& id, const QString& label, bool disabled);
+    void mark_disabled(QPushButton* item, bool disabled);
+
+    QPointer<WidgetPanelsModule> mModule;
+    QWidget* mItems;
+    QVBoxLayout* mItemsLayout;
+    QPointer<QPushButton> mSelected;
+    QWidget* mRenameDialog;
+    QLineEdit* mRenameEdit;
+    QMap<QString, QPushButton*> mButtons;
+};
+
+} // namespace widget_panels

@@ -1,0 +1,242 @@
+// A user builds a panel through the shell's input path, saves it, and finds it
+// again after the application starts anew on the same data directory.
+#include "tuvi/tst_canvas_support.h"
+
+#include "data_router/data_router.h"
+#include "oru_widgets/io_port_widget.h"
+#include "oru_widgets/oru_widgets.h"
+#include "oru_widgets/text_edit_widget.h"
+#include "platform/paths.h"
+#include "platform/resource_tree.h"
+#include "platform/scene_registry.h"
+#include "support/private_network.h"
+#include "tuvi/lib/node_selector.h"
+#include "tuvi/lib/widget_container.h"
+#include "tuvi/lib/widget_panel.h"
+#include "tuvi/services/host_info_service.h"
+#include "widget_panels/reshape_grid.h"
+#include "widget_panels/widget_factories_panel.h"
+#include "widget_panels/widget_panel_gui.h"
+#include "widget_panels/widget_panel_task.h"
+#include "widget_panels/widget_panels_main_gui.h"
+#include "widget_panels/widget_panels_module.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tuvi_test;
+using E = platform::InputEvent;
+
+namespace {
+
+// The application as main() makes it: engine, root, router, core, root view,
+// and the start-up object, on a given data directory.
+struct App {
+    explicit App(const QString& data_dir) {
+        platform::set_user_data_dir(data_dir);
+        platform::ResourceTree::set_root(source_path(QStringLiteral("resources")));
+        engine = std::make_unique<platform::Engine>(platform::Engine::ClockKind::Test);
+        root = std::make_unique<QObject>();
+        root->setObjectName(QStringLiteral("root"));
+        router = new data_router::DataRouter(root.get());
+        core = new tuvi::Tuvi(root.get());
+        view = new tuvi::RootView;
+        view->resize(1280, 800);
+        view->show();
+        core->start(view);
+        wm = qobject_cast<tuvi::WindowManager*>(core->gui());
+        QObject* startup = platform::SceneRegistry::instance(QStringLiteral("tuvi/startup"));
+        startup->setParent(root.get());
+        platform::make_ready(startup);
+        engine->flush_end_of_frame();
+    }
+    ~App() {
+        delete core;
+        root.reset();
+        engine->flush_end_of_frame();
+        delete view;
+        engine.reset();
+    }
+    widget_panels::WidgetPanelsModule* module() const {
+        for (QObject* m : core->get_modules())
+            if (auto* w = qobject_cast<widget_panels::WidgetPanelsModule*>(m))
+                return w;
+        return nullptr;
+    }
+    // Frames on the test clock, and the layout requests Qt posts meanwhile.
+    void frames(double seconds = 0.1) {
+        engine->advance(seconds);
+        QCoreApplication::sendPostedEvents();
+    }
+    // A press and a release of finger 0 on a point of a control of the shown canvas.
+    void tap(QWidget* control, QPoint at = {-1, -1}) {
+        if (at.x() < 0)
+            at = control->rect().center();
+        const QPointF pos = control_in_view(wm->window(), view, control, at);
+        tuvi::RootCanvas::instance()->handle_event(touch(0, pos, true));
+        frames(0.05);
+        tuvi::RootCanvas::instance()->handle_event(touch(0, pos, false));
+        frames(0.05);
+    }
+    void type(const QString& text) {
+        for (QChar ch : text) {
+            E e;
+            e.kind = E::Key;
+            e.key = ch == QLatin1Char('\n') ? int(Qt::Key_Return) : int(ch.toUpper().unicode());
+            e.text = ch == QLatin1Char('\n') ? QStringLiteral("\r") : QString(ch);
+            e.pressed = true;
+            tuvi::RootCanvas::instance()->handle_event(e);
+            e.pressed = false;
+            tuvi::RootCanvas::instance()->handle_event(e);
+        }
+    }
+    // Walks the node selector by tapping its entries.
+    bool tap_path(tuvi::NodeSelector* selector, const QStringList& labels) {
+        for (const QString& label : labels) {
+            frames();
+            tuvi::NodeItem* hit = nullptr;
+            for (auto* item : selector->entry_items()->findChildren<tuvi::NodeItem*>())
+                if (item->get_text() == label || item->get_text() == label + QStringLiteral(" >"))
+                    hit = item;
+            if (!hit)
+                return false;
+            tap(hit);
+        }
+        return true;
+    }
+
+    std::unique_ptr<platform::Engine> engine;
+    std::unique_ptr<QObject> root;
+    data_router::DataRouter* router = nullptr;
+    tuvi::Tuvi* core = nullptr;
+    tuvi::RootView* view = nullptr;
+    tuvi::WindowManager* wm = nullptr;
+};
+
+} // namespace
+
+class WidgetPanelsE2e : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void panel_built_by_touch_comes_back_after_restart();
+};
+
+void WidgetPanelsE2e::initTestCase() {
+    if (!in_private_namespace())
+        QSKIP("not inside a private network namespace: the application scans at start-up");
+    tuvi::register_scenes();
+    tuvi::register_wm_scenes();
+    tuvi::services::register_scenes();
+    oru_widgets::register_scenes();
+    widget_panels::register_scenes();
+}
+
+void WidgetPanelsE2e::panel_built_by_touch_comes_back_after_restart() {
+    QTemporaryDir data;
+    const QString text_port = QStringLiteral("tuvi/widget_panel_1/text_edit_widget.1/text");
+    {
+        App app(data.path());
+        auto* module = app.module();
+        QVERIFY(module);
+        auto* main = module->main_gui_task()->get_gui();
+        QCOMPARE(app.wm->active_task_id(), module->main_gui_task()->get_task_id());
+        app.tap(main->button(QStringLiteral("new")));
+        auto* task = module->panel_task(QStringLiteral("1"));
+        QVERIFY(task);
+        QCOMPARE(app.wm->active_task_id(), task->task_id());
+        widget_panels::WidgetPanelGui* gui = task->gui();
+
+        // A text edit widget from the factories list, and text typed into it.
+        app.tap(gui->button(QStringLiteral("add_widget_button")));
+        QVERIFY(!gui->factories_panel()->isHidden());
+        widget_panels::WidgetFactoryItem* text_item = nullptr;
+        for (auto* item : gui->factories_panel()->items())
+            if (item->text() == QLatin1String("Text Edit"))
+                text_item = item;
+        QVERIFY(text_item);
+        app.tap(text_item);
+        QVERIFY(gui->factories_panel()->isHidden());
+        auto containers = gui->panel()->get_widget_containers();
+        QCOMPARE(containers.size(), 1);
+        auto* text = dynamic_cast<oru_widgets::TextEditWidget*>(containers[0]->get_widget());
+        QVERIFY(text);
+        app.tap(gui->panel(), QPoint(60, 40)); // into the editor, at the panel's origin
+        app.type(QStringLiteral("Hi tuvi"));
+        QCOMPARE(text->editor()->toPlainText(), QStringLiteral("Hi tuvi"));
+        QCOMPARE(
+            qobject_cast<data_router::OutputPort*>(app.router->get_output_port(text_port))->mData,
+            QVariant(QStringLiteral("Hi tuvi")));
+
+        // Move the text widget out of the way with the reshape grid.
+        app.tap(gui->button(QStringLiteral("edit_widgets_button")));
+        QCOMPARE(gui->controls().size(), 1);
+        app.tap(gui->controls()[0]);
+        QVERIFY(gui->selected_control());
+        app.tap(gui->button(QStringLiteral("reshape")));
+        auto* grid = gui->reshape_grid();
+        const auto at = [&](QPoint p) {
+            return control_in_view(app.wm->window(), app.view, grid, p);
+        };
+        auto* rc = tuvi::RootCanvas::instance();
+        rc->handle_event(touch(0, at({205, 10}), true));
+        rc->handle_event(drag(0, at({300, 60})));
+        rc->handle_event(drag(0, at({470, 150})));
+        rc->handle_event(touch(0, at({470, 150}), false));
+        app.frames();
+        QCOMPARE(containers[0]->geometry(), QRect(200, 0, 280, 160));
+        app.tap(gui->button(QStringLiteral("edit_widgets_button")));
+        QVERIFY(!gui->edit_mode());
+
+        // A port widget for the text widget's output port, picked in the node selector.
+        app.tap(gui->button(QStringLiteral("add_output_port_button")));
+        QVERIFY(gui->port_selector());
+        QVERIFY(app.tap_path(gui->port_selector(),
+                             {QStringLiteral("tuvi"), QStringLiteral("widget_panel_1"),
+                              QStringLiteral("text_edit_widget.1"), QStringLiteral("text")}));
+        containers = gui->panel()->get_widget_containers();
+        QCOMPARE(containers.size(), 2);
+        auto* port = dynamic_cast<oru_widgets::IoPortWidget*>(containers[1]->get_widget());
+        QVERIFY(port);
+        QCOMPARE(port->port_path(), text_port);
+        QCOMPARE(port->frame_color(), port->color_output);
+
+        app.tap(gui->button(QStringLiteral("save_button")));
+    }
+    const QJsonObject saved = [&] {
+        QFile f(data.path() + QStringLiteral("/etc/widget_panels.d/widget_panel_1.conf"));
+        return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object()
+                                           : QJsonObject();
+    }();
+    QCOMPARE(saved.value(QStringLiteral("widget_containers")).toArray().size(), 2);
+
+    App again(data.path());
+    auto* module = again.module();
+    QVERIFY(module);
+    auto* task = module->panel_task(QStringLiteral("1"));
+    QVERIFY(task);
+    QCOMPARE(again.core->get_task(task->task_id())->name(), QStringLiteral("Widget Panel 1"));
+    const auto containers = task->gui()->panel()->get_widget_containers();
+    QCOMPARE(containers.size(), 2);
+    QCOMPARE(containers[0]->get_widget_name(), QStringLiteral("text_edit_widget.1"));
+    QCOMPARE(containers[0]->geometry(), QRect(200, 0, 280, 160));
+    auto* text = dynamic_cast<oru_widgets::TextEditWidget*>(containers[0]->get_widget());
+    QVERIFY(text);
+    QCOMPARE(text->editor()->toPlainText(), QStringLiteral("Hi tuvi"));
+    auto* port = dynamic_cast<oru_widgets::IoPortWidget*>(containers[1]->get_widget());
+    QVERIFY(port);
+    QCOMPARE(port->port_path(), text_port);
+    QCOMPARE(port->frame_color(), port->color_output);
+    QVERIFY(again.router->has_input_port(
+        QStringLiteral("tuvi/widget_panel_1/text_edit_widget.1/append(line)")));
+}
+
+TUVI_TEST_MAIN_ON_SCREEN(WidgetPanelsE2e, 1280, 800)
+
+#include "widget_panels_e2e.moc"

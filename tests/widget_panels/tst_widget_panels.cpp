@@ -1,0 +1,727 @@
+#include "support/core_fixture.h"
+
+#include "data_router/data_router.h"
+#include "oru_widgets/io_port_widget.h"
+#include "oru_widgets/oru_widgets.h"
+#include "oru_widgets/oru_widgets_module.h"
+#include "oru_widgets/text_edit_widget.h"
+#include "platform/end.h"
+#include "platform/func_ref.h"
+#include "platform/scene_registry.h"
+#include "tuvi/lib/canvas.h"
+#include "tuvi/lib/node_selector.h"
+#include "tuvi/lib/widget_container.h"
+#include "tuvi/lib/widget_factory_task.h"
+#include "tuvi/lib/widget_frame.h"
+#include "tuvi/lib/widget_panel.h"
+#include "tuvi/services/host_info_service.h"
+#include "tuvi/services/widgets_service.h"
+#include "tuvi/tuvi.h"
+#include "widget_panels/reshape_control.h"
+#include "widget_panels/reshape_grid.h"
+#include "widget_panels/widget_factories_panel.h"
+#include "widget_panels/widget_panel_gui.h"
+#include "widget_panels/widget_panel_task.h"
+#include "widget_panels/widget_panels_main_gui.h"
+#include "widget_panels/widget_panels_module.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tuvi_test;
+using widget_panels::ReshapeGrid;
+using widget_panels::WidgetPanelGui;
+using widget_panels::WidgetPanelsMainGui;
+using widget_panels::WidgetPanelsModule;
+using widget_panels::WidgetPanelTask;
+
+namespace {
+
+const QString TEXT_ID = QStringLiteral("oru_widgets.text_edit_widget");
+
+void send_mouse(QWidget* w, QEvent::Type type, QPoint pos) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons buttons =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), button, buttons,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+QByteArray read_all(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QJsonObject read_json(const QString& path) {
+    return QJsonDocument::fromJson(read_all(path)).object();
+}
+
+// The application's resources, the widgets service and the oru_widgets module;
+// the widget panels module starts with start_module().
+struct World {
+    explicit World(std::unique_ptr<CoreFixture> reuse = {}) {
+        fixture = reuse ? std::move(reuse)
+                        : std::make_unique<CoreFixture>(source_path(QStringLiteral("resources")));
+        fixture->clear_log();
+        widgets = new oru_widgets::OruWidgetsModule;
+        widgets->setParent(fixture->core()->modules_node());
+        platform::make_ready(widgets);
+    }
+    ~World() {
+        delete module;
+        delete widgets;
+        fixture.reset();
+    }
+    WidgetPanelsModule* start_module() {
+        module = new WidgetPanelsModule;
+        module->setParent(fixture->core()->modules_node());
+        platform::make_ready(module);
+        return module;
+    }
+    // Ends the modules and starts them again on the same data directory.
+    void restart() {
+        delete module;
+        module = nullptr;
+        fixture->engine().flush_end_of_frame();
+        start_module();
+    }
+    WidgetPanelsMainGui* main() const { return module->main_gui_task()->get_gui(); }
+    WidgetPanelTask* panel_task(const QString& id) const { return module->panel_task(id); }
+    WidgetPanelGui* gui(const QString& id) const { return panel_task(id)->gui(); }
+    tuvi::WidgetPanel* panel(const QString& id) const { return gui(id)->panel(); }
+    int factory(const QString& id) const {
+        return tuvi::services::widgets_service()->get_widget_factory_task_id(id);
+    }
+    QString data(const QString& rel) const { return fixture->data_dir() + rel; }
+    tuvi::Tuvi* core() const { return fixture->core(); }
+    void flush() { fixture->engine().flush_end_of_frame(); }
+
+    std::unique_ptr<CoreFixture> fixture;
+    oru_widgets::OruWidgetsModule* widgets = nullptr;
+    WidgetPanelsModule* module = nullptr;
+};
+
+} // namespace
+
+class TstWidgetPanels : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void first_panel_on_fresh_installation();
+    void removed_panel_comes_back_with_its_file();
+    void reshape_grid_snaps_outward_data();
+    void reshape_grid_snaps_outward();
+    void reshape_grid_press_and_release_paints_nothing();
+    void edit_mode_reshapes_the_selected_widget();
+    void selected_control_drags_on_the_grid();
+    void raiselower_toggles_top_and_bottom();
+    void rotate_and_delete_act_on_selection();
+    void back_leaves_fullscreen_then_list_then_gives_up();
+    void saving_after_deleting_everything_writes_an_empty_panel();
+    void panel_saved_before_its_factory_fills_later();
+    void toggle_hides_and_saves_disabled();
+    void rename_edits_label_in_place_and_prefix_at_next_start();
+    void kill_closes_task_and_keeps_the_panel();
+    void bad_list_entries_are_skipped_and_not_rewritten_data();
+    void bad_list_entries_are_skipped_and_not_rewritten();
+    void unwritable_list_is_logged();
+    void port_buttons_add_configured_port_widgets();
+    void factories_panel_lists_live_factories();
+    void settings_tasks_close_with_their_panel();
+};
+
+void TstWidgetPanels::initTestCase() {
+    tuvi::register_scenes();
+    tuvi::services::register_scenes();
+    oru_widgets::register_scenes();
+    widget_panels::register_scenes();
+}
+
+void TstWidgetPanels::first_panel_on_fresh_installation() {
+    World w;
+    w.start_module();
+    auto* core = w.core();
+    const int main_task = w.module->main_gui_task()->get_task_id();
+    QCOMPARE(core->get_task(main_task)->name(), QStringLiteral("Widget Panels"));
+    QVERIFY(QFileInfo(w.data(QStringLiteral("etc/widget_panels.d"))).isDir());
+    QVERIFY(w.main()->items().isEmpty());
+
+    w.main()->button(QStringLiteral("new"))->click();
+    QCOMPARE(w.main()->items().size(), 1);
+    QCOMPARE(w.main()->items()[0]->objectName(), QStringLiteral("1"));
+    QCOMPARE(w.main()->items()[0]->text(), QStringLiteral("Widget Panel 1"));
+    WidgetPanelTask* t = w.panel_task(QStringLiteral("1"));
+    QVERIFY(t);
+    QCOMPARE(t->objectName(), QStringLiteral("widget_panel_1_task"));
+    QCOMPARE(t->parent(), w.module->widget_panel_tasks());
+    QCOMPARE(core->get_task(t->task_id())->name(), QStringLiteral("Widget Panel 1"));
+    QCOMPARE(core->get_task(t->task_id())->get_parent_task_id(), main_task);
+    QCOMPARE(w.panel(QStringLiteral("1"))->io_ports_path_prefix(),
+             QStringLiteral("tuvi/widget_panel_1/"));
+    QCOMPARE(w.gui(QStringLiteral("1"))->panel_file_path(),
+             w.data(QStringLiteral("etc/widget_panels.d/widget_panel_1.conf")));
+    const QJsonObject list = read_json(w.data(QStringLiteral("etc/widget_panels.conf")));
+    QCOMPARE(list.value(QStringLiteral("version")).toInt(-1), 0);
+    const QJsonArray panels = list.value(QStringLiteral("panels")).toArray();
+    QCOMPARE(panels.size(), 1);
+    QCOMPARE(panels[0].toObject().value(QStringLiteral("id")), QJsonValue(QStringLiteral("1")));
+    QCOMPARE(panels[0].toObject().value(QStringLiteral("label")),
+             QJsonValue(QStringLiteral("Widget Panel 1")));
+    QCOMPARE(panels[0].toObject().value(QStringLiteral("disabled")), QJsonValue(false));
+    // Selecting does not show anything by itself; a second item is numbered 2.
+    w.main()->button(QStringLiteral("new"))->click();
+    w.main()->items()[0]->click();
+    QCOMPARE(w.main()->selected_item(), w.main()->items()[0]);
+    w.main()->items()[1]->click();
+    QVERIFY(!w.main()->items()[0]->isChecked());
+    QCOMPARE(w.main()->selected_item()->objectName(), QStringLiteral("2"));
+}
+
+void TstWidgetPanels::removed_panel_comes_back_with_its_file() {
+    World w;
+    w.start_module();
+    w.main()->new_panel();
+    w.main()->new_panel();
+    tuvi::WidgetContainer* c = w.panel(QStringLiteral("1"))->add_widget(w.factory(TEXT_ID), {0, 0});
+    QVERIFY(c);
+    auto* text = dynamic_cast<oru_widgets::TextEditWidget*>(c->get_widget());
+    text->editor()->setPlainText(QStringLiteral("kept"));
+    w.gui(QStringLiteral("1"))->button(QStringLiteral("save_button"))->click();
+    const int old_task = w.panel_task(QStringLiteral("1"))->task_id();
+    auto* router = w.fixture->router();
+    QVERIFY(router->has_input_port(QStringLiteral("tuvi/widget_panel_1/text_edit_widget.1/text")));
+
+    w.main()->press_item(w.main()->item(QStringLiteral("1")));
+    w.main()->button(QStringLiteral("remove"))->click();
+    QVERIFY(!w.panel_task(QStringLiteral("1")));
+    QVERIFY(w.core()->get_task_properties(old_task).isNull());
+    QVERIFY(!router->has_input_port(QStringLiteral("tuvi/widget_panel_1/text_edit_widget.1/text")));
+    QVERIFY(!w.main()->selected_item());
+    QCOMPARE(w.main()->items().size(), 1);
+    QVERIFY(QFile::exists(w.data(QStringLiteral("etc/widget_panels.d/widget_panel_1.conf"))));
+
+    // In the same frame: the new panel 1 takes the freed ports.
+    w.main()->new_panel();
+    QCOMPARE(w.main()->items().last()->objectName(), QStringLiteral("1"));
+    const auto cs = w.panel(QStringLiteral("1"))->get_widget_containers();
+    QCOMPARE(cs.size(), 1);
+    text = dynamic_cast<oru_widgets::TextEditWidget*>(cs[0]->get_widget());
+    QVERIFY(text);
+    QCOMPARE(text->editor()->toPlainText(), QStringLiteral("kept"));
+    QVERIFY(router->has_input_port(QStringLiteral("tuvi/widget_panel_1/text_edit_widget.1/text")));
+    w.flush();
+    QVERIFY(router->has_input_port(QStringLiteral("tuvi/widget_panel_1/text_edit_widget.1/text")));
+    const QJsonArray ids = read_json(w.data(QStringLiteral("etc/widget_panels.conf")))
+                               .value(QStringLiteral("panels"))
+                               .toArray();
+    QCOMPARE(ids.size(), 2);
+    QCOMPARE(ids[0].toObject().value(QStringLiteral("id")).toString(), QStringLiteral("2"));
+    QCOMPARE(ids[1].toObject().value(QStringLiteral("id")).toString(), QStringLiteral("1"));
+}
+
+void TstWidgetPanels::reshape_grid_snaps_outward_data() {
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<QRect>("painted");
+    QTest::newRow("(45,10)-(90,85)")
+        << QPoint(45, 10) << QPoint(90, 85) << QRect(QPoint(40, 0), QPoint(119, 119));
+    QTest::newRow("dragged up and left")
+        << QPoint(90, 85) << QPoint(45, 10) << QRect(QPoint(40, 0), QPoint(119, 119));
+    QTest::newRow("edges on the grid move out a cell")
+        << QPoint(40, 40) << QPoint(80, 80) << QRect(QPoint(40, 40), QPoint(119, 119));
+    QTest::newRow("one point") << QPoint(5, 5) << QPoint(6, 6) << QRect(0, 0, 40, 40);
+}
+
+void TstWidgetPanels::reshape_grid_snaps_outward() {
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QFETCH(QRect, painted);
+    ReshapeGrid grid;
+    grid.resize(400, 400);
+    QSignalSpy finished(&grid, &ReshapeGrid::finished);
+    send_mouse(&grid, QEvent::MouseButtonPress, from);
+    QVERIFY(grid.active());
+    send_mouse(&grid, QEvent::MouseMove, (from + to) / 2);
+    send_mouse(&grid, QEvent::MouseMove, to);
+    QCOMPARE(grid.get_painted_rect().value_or(QRect()), painted);
+    send_mouse(&grid, QEvent::MouseButtonRelease, to);
+    QVERIFY(!grid.active());
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(grid.get_painted_rect().value_or(QRect()), painted);
+    grid.clear_painted_rect();
+    QVERIFY(!grid.get_painted_rect());
+}
+
+void TstWidgetPanels::reshape_grid_press_and_release_paints_nothing() {
+    World w;
+    w.start_module();
+    w.main()->new_panel();
+    WidgetPanelGui* gui = w.gui(QStringLiteral("1"));
+    tuvi::WidgetContainer* c = gui->panel()->add_widget(w.factory(TEXT_ID), {0, 0});
+    c->set_rect(QRect(80, 80, 120, 80));
+    gui->toggle_edit_mode(true);
+    emit gui->controls()[0]->clicked();
+    gui->button(QStringLiteral("reshape"))->click();
+    QVERIFY(!gui->reshape_grid()->isHidden());
+    send_mouse(gui->reshape_grid(), QEvent::MouseButtonPress, {45, 10});
+    send_mouse(gui->reshape_grid(), QEvent::MouseButtonRelease, {45, 10});
+    QVERIFY(gui->reshape_grid()->isHidden());
+    QCOMPARE(c->geometry(), QRect(80, 80, 120, 80));
+}
+
+void TstWidgetPanels::edit_mode_reshapes_the_selected_widget() {
+    World w;
+    w.start_module();
+    w.main()->new_panel();
+    WidgetPanelGui* gui = w.gui(QStringLiteral("1"));
+    auto* panel = gui->panel();
+    tuvi::WidgetContainer* a = panel->add_widget(w.factory(TEXT_ID), {0, 0});
+    tuvi::WidgetContainer* b = panel->add_widget(w.factory(TEXT_ID), {0, 0});
+    b->set_rect(QRect(200, 200, 80, 80));
+    QVERIFY(gui->edit_buttons()->isHidden());
+    gui->button(QStringLiteral("edit_widgets_button"))->click();
+    QVERIFY(gui->edit_mode() && panel->edit_mode());
+    QVERIFY(!gui->edit_buttons()->isHidden() && !gui->reshape_controls()->isHidden());
+    const auto controls = gui->controls();
+    QCOMPARE(controls.size(), 2);
+    QCOMPARE(controls[0]->get_control(), a);
+    QCOMPARE(controls[1]->geometry(), b->geometry());
+    QCOMPARE(controls[0]->shown_color(), QColor(0, 255, 0));
+    // Pressing a control selects it; pressing another moves the selection.
+    send_mouse(controls[1], QEvent::MouseButtonPress, {5, 5});
+    send_mouse(controls[1], QEvent::MouseButtonRelease, {5, 5});
+    QCOMPARE(gui->selected_control(), controls[1]);
+    QCOMPARE(controls[1]->shown_color(), QColor(255, 0, 0));
+    send_mouse(controls[0], QEvent::MouseButtonPress, {5, 5});
+    send_mouse(controls[0], QEvent::MouseButtonRelease, {5, 5});
+    QCOMPARE(gui->selected_control(), controls[0]);
+    QVERIFY(!controls[1]->is_selected());
+
+    gui->button(QStringLiteral("reshape"))->click();
+    send_mouse(gui->reshape_grid(), QEvent::MouseButtonPress, {45, 10});
+    send_mouse(gui->reshape_grid(), QEvent::MouseMove, {90, 85});
+    send_mouse(gui->reshape_grid(), QEvent::MouseButtonRelease, {90, 85});
+    QCOMPARE(a->geometry(), QRect(40, 0, 80, 120));
+    QCOMPARE(controls[0]->geometry(), QRect(40, 0, 80, 120));
+    QVERIFY(gui->reshape_grid()->isHidden());
+    // Leaving edit mode drops the controls and the selection.
+    gui->button(QStringLiteral("edit_widgets_button"))->click();
+    QVERIFY(!panel->edit_mode());
+    QVERIFY(gui->controls().isEmpty());
+    QVERIFY(!gui->selected_control());
+    // Edit buttons with nothing selected do nothing.
+    gui->toggle_edit_mode(true);
+    gui->rotate();
+    gui->delete_selected();
+    gui->raise_lower();
+    QCOMPARE(panel->get_widget_containers(), (QList<tuvi::WidgetContainer*>{a, b}));
+    QCOMPARE(a->get_widget_orientation(), 0);
+}
+
+void TstWidgetPanels::selected_control_drags_on_the_grid() {
+    World w;
+    w.start_module();
+    w.main()->new_panel();
+    WidgetPanelGui* gui = w.gui(QStringLiteral("1"));
+    tuvi::WidgetContainer* c = gui->panel()->add_widget(w.factory(TEXT_ID), {0, 0});
+    c->set_rect(QRect(40, 40, 80, 80));
+    gui->toggle_edit_mode(true);
+    auto* control = gui->controls()[0];
+    // An unselected control is only selected by the press, not moved.
+    send_mouse(control, QEvent::MouseButtonPress, {10, 10});
+    send_mouse(control, QEvent::MouseMove, {60, 60});
+    send_mouse(control, QEvent::MouseButtonRelease, {60, 60});
+    QCOMPARE(c->pos(), QPoint(40, 40));
+    send_mouse(control, QEvent::MouseButtonPress, {10, 10});
+    send_mouse(control, QEvent::MouseMove, {10 + 57, 10 + 15});
+    QCOMPARE(c->pos(), QPoint(80, 40));
+    QCOMPARE(control->pos(), QPoint(80, 40));
+    send_mouse(control, QEvent::MouseMove, {10 - 200, 10 + 81});
+    QCOMPARE(c->pos(), QPoint(0, 120)); // never off the panel's top-left
+    send_mouse(control, QEvent::MouseButtonRelease, {10, 10});
+    QCOMPARE(control->mode(), widget_panels::ReshapeControl::MODE_INACTIVE);
+}
+
+void TstWidgetPanels::raiselower_toggles_top_and_bottom() {
+    World w;
+    w.start_module();
+    w.main()->new_panel();
+    WidgetPanelGui* gui = w.gui(QStringLiteral("1"));
+    auto* panel = gui->panel();
+    tuvi::WidgetContainer* a = panel->add_widget(w.factory(TEXT_ID), {0, 0});
+    tuvi::WidgetContainer* b = panel->add_widget(w.factory(TEXT_ID), {0, 0});
+    tuvi::WidgetContainer* c = panel->add_widget(w.factory(TEXT_ID), {0, 0});
+    gui->toggle_edit_mode(true);
+    const auto controls = gui->controls();
+    emit controls[2]->clicked(); // c, the topmost
+    gui->raise_lower();
+    QCOMPARE(panel->get_widget_containers(), (QList<tuvi::WidgetContainer*>{c, a, b}));
+    gui->raise_lower();
+    QCOMPARE(panel->get_widget_containers(), (QList<tuvi::WidgetContainer*>{a, b, c}));
+    emit controls[0]->clicked(); // a, the bottom one, goes to the top
+    gui->raise_lower();
+    QCOMPARE(panel->get_widget_containers(), (QList<tuvi::WidgetContainer*>{b, c, a}));
+    // The stacking is what a touch finds first.
+    for (auto* x : {a, b, c})
+        x->set_rect(QRect(0, 0, 100, 100));
+    gui->toggle_edit_mode(false);
+    platform::InputEvent press;
+    press.kind = platform::InputEvent::ScreenTouch;
+    press.pressed = true;
+    press.position = QPointF(panel->mapTo(panel->window(), QPoint(50, 50)));
+    panel->_canvas_input(press);
+    QCOMPARE(panel->finger_container(0), a);
+}
+
+void TstWidgetPanels::rotate_and_delete_act_on_selection() {
+    World w;
+    w.start_module();
+    w.main()->new_panel();
+    WidgetPanelGui* gui = w.gui(QStringLiteral("1"));
+    tuvi::WidgetContainer* text = gui->panel()->add_widget(w.factory(TEXT_ID), {0, 0});
+    tuvi::WidgetContainer* c =
+        gui->panel()->add_widget(w.factory(QStringLiteral("oru_widgets.io_port_widget")), {0, 0});
+    gui->toggle_edit_mode(true);
+    // The text edit widget has no configuration canvas: configure does nothing.
+    emit gui->controls()[0]->clicked();
+    gui->button(QStringLiteral("configure"))->click();
+    QCOMPARE(text->settings_task_id(), -1);
+    emit gui->controls()[1]->clicked();
+    gui->button(QStringLiteral("rotate"))->click();
+    QCOMPARE(c->get_widget_orientation(), 1);
+    gui->button(QStringLiteral("configure"))->click();
+    const int settings = c->settings_task_id();
+    QVERIFY(settings > 0);
+    QCOMPARE(w.core()->get_task(settings)->get_parent_task_id(),
+             w.panel_task(QStringLiteral("1"))->task_id());
+    QCOMPARE(w.core()->get_task(settings)->name(), QStringLiteral("io_port_widget Settings"));
+    QPointer<tuvi::WidgetContainer> gone(c);
+    gui->button(QStringLiteral("delete"))->click();
+    QCOMPARE(gui->panel()->get_widget_containers(), QList<tuvi::WidgetContainer*>{text});
+    QVERIFY(!gui->selected_control());
+    QVERIFY(w.core()->get_task_properties(settings).isNull());
+    w.flush();
+    QVERIFY(!gone);
+    QCOMPARE(gui->controls().size(), 1);
+}
+
+void TstWidgetPanels::back_leaves_fullscreen_then_list_then_gives_up() {
+    World w;
+    w.start_module();
+    w.main()->new_panel();
+    WidgetPanelGui* gui = w.gui(QStringLiteral("1"));
+    const int id = w.panel_task(QStringLiteral("1"))->task_id();
+    auto* task = w.core()->get_task(id);
+    gui->button(QStringLiteral("add_widget_button"))->click();
+    QVERIFY(!gui->factories_panel()->isHidden());
+    gui->button(QStringLiteral("fullscreen_button"))->click();
+    QVERIFY(task->fullscreen());
+    QCOMPARE(task->canvas_region().value_or(QRectF()), QRectF(gui->grid_area()->geometry()));
+    const auto go_back = task->op(tuvi::task_keys::GO_BACK);
+    QVERIFY(go_back.call().toBool());
+    QVERIFY(!task->fullscreen());
+    QVERIFY(!task->canvas_region());
+    QVERIFY(go_back.call().toBool());
+    QVERIFY(gui->factories_panel()->isHidden());
+    QVERIFY(!go_back.call().toBool());
+}
+
+void TstWidgetPanels::saving_after_deleting_everything_writes_an_empty_panel() {
+    World w;
+    w.start_module();
+    w.main()->new_panel();
+    WidgetPanelGui* gui = w.gui(QStringLiteral("1"));
+    gui->panel()->add_widget(w.factory(TEXT_ID), {0, 0});
+    gui->panel()->add_widget(w.factory(TEXT_ID), {0, 0});
+    gui->save();
+    const QString file = gui->panel_file_path();
+    QCOMPARE(read_json(file).value(QStringLiteral("widget_containers")).toArray().size(), 2);
+    gui->toggle_edit_mode(true);
+    emit gui->controls()[0]->clicked();
+    gui->delete_selected();
+    gui->save();
+    const QJsonArray one = read_json(file).value(QStringLiteral("widget_containers")).toArray();
+    QCOMPARE(one.size(), 1);
+    QCOMPARE(one[0].toObject().value(QStringLiteral("widget_name")).toString(),
+             QStringLiteral("text_edit_widget.2"));
+    emit gui->controls()[0]->clicked();
+    gui->delete_selected();
+    gui->save();
+    QCOMPARE(read_json(file).value(QStringLiteral("widget_containers")).toArray().size(), 0);
+    gui->load();
+    QVERIFY(gui->panel()->get_widget_containers().isEmpty());
+}
+
+void TstWidgetPanels::panel_saved_before_its_factory_fills_later() {
+    World w;
+    CoreFixture::write_file(w.data(QStringLiteral("etc/widget_panels.conf")),
+                            "{\"version\":0,\"panels\":[{\"id\":\"3\",\"label\":\"Pads\"}]}");
+    CoreFixture::write_file(
+        w.data(QStringLiteral("etc/widget_panels.d/widget_panel_3.conf")),
+        "{\"version\":0,\"widget_containers\":[{\"x\":40,\"y\":0,\"width\":200,\"height\":80,"
+        "\"widget_name\":\"pad.1\",\"widget_product_id\":\"virtual_gamepads.action_widget\","
+        "\"widget_orientation\":1,\"widget_config_string\":\"{\\\"text\\\":\\\"from "
+        "file\\\"}\"}]}");
+    w.start_module();
+    auto* panel = w.panel(QStringLiteral("3"));
+    QCOMPARE(panel->io_ports_path_prefix(), QStringLiteral("tuvi/pads/"));
+    auto cs = panel->get_widget_containers();
+    QCOMPARE(cs.size(), 1);
+    QVERIFY(!cs[0]->get_widget());
+    QCOMPARE(cs[0]->get_widget_frame()->frame_size(), QSizeF(80, 200));
+    // The gamepad factory comes later (a text editor stands in for the pad).
+    tuvi::WidgetFactoryTask late;
+    late.publish(QStringLiteral("Pad"), QStringLiteral("virtual_gamepads.action_widget"),
+                 [] { return static_cast<QObject*>(new oru_widgets::TextEditWidget); });
+    auto* text = dynamic_cast<oru_widgets::TextEditWidget*>(cs[0]->get_widget());
+    QVERIFY(text);
+    QCOMPARE(text->editor()->toPlainText(), QStringLiteral("from file"));
+    QVERIFY(w.fixture->router()->has_input_port(QStringLiteral("tuvi/pads/pad.1/text")));
+    QCOMPARE(cs[0]->geometry(), QRect(40, 0, 200, 80));
+}
+
+void TstWidgetPanels::toggle_hides_and_saves_disabled() {
+    World w;
+    w.start_module();
+    w.main()->new_panel();
+    WidgetPanelTask* t = w.panel_task(QStringLiteral("1"));
+    w.main()->button(QStringLiteral("toggle"))->click(); // nothing selected
+    QVERIFY(t->task_shown());
+    w.main()->press_item(w.main()->item(QStringLiteral("1")));
+    w.main()->toggle_selected();
+    QVERIFY(!t->task_shown());
+    QCOMPARE(read_json(w.data(QStringLiteral("etc/widget_panels.conf")))
+                 .value(QStringLiteral("panels"))
+                 .toArray()[0]
+                 .toObject()
+                 .value(QStringLiteral("disabled")),
+             QJsonValue(true));
+    w.restart();
+    QVERIFY(w.panel_task(QStringLiteral("1")));
+    QVERIFY(!w.panel_task(QStringLiteral("1"))->task_shown());
+    w.main()->press_item(w.main()->item(QStringLiteral("1")));
+    w.main()->toggle_selected();
+    QVERIFY(w.panel_task(QStringLiteral("1"))->task_shown());
+    QCOMPARE(read_json(w.data(QStringLiteral("etc/widget_panels.conf")))
+                 .value(QStringLiteral("panels"))
+                 .toArray()[0]
+                 .toObject()
+                 .value(QStringLiteral("disabled")),
+             QJsonValue(false));
+}
+
+void TstWidgetPanels::rename_edits_label_in_place_and_prefix_at_next_start() {
+    World w;
+    w.start_module();
+    w.main()->new_panel();
+    w.panel(QStringLiteral("1"))->add_widget(w.factory(TEXT_ID), {0, 0});
+    w.gui(QStringLiteral("1"))->save();
+    w.main()->button(QStringLiteral("rename"))->click(); // nothing selected
+    QVERIFY(w.main()->rename_dialog()->isHidden());
+    w.main()->press_item(w.main()->item(QStringLiteral("1")));
+    w.main()->button(QStringLiteral("rename"))->click();
+    QVERIFY(!w.main()->rename_dialog()->isHidden());
+    QCOMPARE(w.main()->rename_edit()->text(), QStringLiteral("Widget Panel 1"));
+    w.main()->rename_edit()->setText(QStringLiteral("Living Room"));
+    w.main()->button(QStringLiteral("rename_ok"))->click();
+    QVERIFY(w.main()->rename_dialog()->isHidden());
+    QCOMPARE(w.main()->item(QStringLiteral("1"))->text(), QStringLiteral("Living Room"));
+    QCOMPARE(w.core()->get_task(w.panel_task(QStringLiteral("1"))->task_id())->name(),
+             QStringLiteral("Living Room"));
+    auto* router = w.fixture->router();
+    QVERIFY(router->has_input_port(QStringLiteral("tuvi/widget_panel_1/text_edit_widget.1/text")));
+    w.restart();
+    QCOMPARE(w.main()->item(QStringLiteral("1"))->text(), QStringLiteral("Living Room"));
+    QVERIFY(router->has_input_port(QStringLiteral("tuvi/living_room/text_edit_widget.1/text")));
+    QVERIFY(!router->has_input_port(QStringLiteral("tuvi/widget_panel_1/text_edit_widget.1/text")));
+}
+
+void TstWidgetPanels::kill_closes_task_and_keeps_the_panel() {
+    World w;
+    w.start_module();
+    w.main()->new_panel();
+    w.panel(QStringLiteral("1"))->add_widget(w.factory(TEXT_ID), {0, 0});
+    w.gui(QStringLiteral("1"))->save();
+    const QString file = w.gui(QStringLiteral("1"))->panel_file_path();
+    const QByteArray saved = read_all(file);
+    WidgetPanelTask* t = w.panel_task(QStringLiteral("1"));
+    const int id = t->task_id();
+    w.core()->get_task(id)->op(tuvi::task_keys::KILL).call();
+    QVERIFY(w.core()->get_task_properties(id).isNull());
+    QCOMPARE(w.panel_task(QStringLiteral("1")), t);
+    QCOMPARE(w.main()->items().size(), 1);
+    QCOMPARE(read_all(file), saved);
+    w.main()->press_item(w.main()->item(QStringLiteral("1")));
+    w.main()->toggle_selected();
+    QVERIFY(t->task_shown());
+    QCOMPARE(t->gui()->panel()->get_widget_containers().size(), 1);
+}
+
+void TstWidgetPanels::bad_list_entries_are_skipped_and_not_rewritten_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("ids");
+    QTest::newRow("path in an id, zero, text, duplicate, missing label")
+        << QByteArray(
+               "{\"version\":0,\"panels\":[{\"id\":\"../../"
+               "x\",\"label\":\"a\"},{\"id\":\"0\",\"label\":\"b\"},"
+               "{\"id\":\"two\",\"label\":\"c\"},{\"id\":\"4\",\"label\":\"d\"},{\"id\":\"4\","
+               "\"label\":\"e\"},"
+               "{\"id\":\"5\"},{\"id\":\"007\",\"label\":\"f\"},{\"id\":6,\"label\":\"g\"},7,"
+               "{\"id\":\"9\",\"label\":\"Nine\",\"disabled\":\"yes\"}]}")
+        << QStringList{QStringLiteral("4"), QStringLiteral("9")};
+    QTest::newRow("version 1") << QByteArray(
+                                      "{\"version\":1,\"panels\":[{\"id\":\"1\",\"label\":\"a\"}]}")
+                               << QStringList{};
+    QTest::newRow("truncated") << QByteArray("{\"version\":0,\"panels\":[{\"id\":\"1\",\"lab")
+                               << QStringList{};
+    QTest::newRow("not UTF-8")
+        << QByteArray("{\"version\":0,\"panels\":[{\"id\":\"1\",\"label\":\"\xc3\x28\"}]}")
+        << QStringList{};
+    QTest::newRow("deep nesting") << QByteArray("{\"version\":0,\"panels\":") +
+                                         QByteArray(20000, '[')
+                                  << QStringList{};
+}
+
+void TstWidgetPanels::bad_list_entries_are_skipped_and_not_rewritten() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, ids);
+    World w;
+    const QString path = w.data(QStringLiteral("etc/widget_panels.conf"));
+    CoreFixture::write_file(path, bytes);
+    w.start_module();
+    QStringList got;
+    for (QPushButton* b : w.main()->items())
+        got << b->objectName();
+    QCOMPARE(got, ids);
+    for (const QString& id : ids)
+        QVERIFY(w.panel_task(id));
+    QCOMPARE(read_all(path), bytes);
+    QVERIFY(!QFile::exists(w.data(QStringLiteral("x.conf"))));
+}
+
+void TstWidgetPanels::unwritable_list_is_logged() {
+    World w;
+    w.start_module();
+    // A folder where the list file should be: the write fails.
+    QDir().mkpath(w.data(QStringLiteral("etc/widget_panels.conf")));
+    w.fixture->clear_log();
+    QVERIFY(!w.main()->save_list());
+    const QStringList errors = w.fixture->log_texts();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(errors[0].startsWith(QStringLiteral("save_list(): Unable to write ") +
+                                 w.data(QStringLiteral("etc/widget_panels.conf")) +
+                                 QStringLiteral(": ")));
+    // The panel file too.
+    w.main()->new_panel();
+    QDir().mkpath(w.gui(QStringLiteral("1"))->panel_file_path());
+    w.fixture->clear_log();
+    w.gui(QStringLiteral("1"))->save();
+    QCOMPARE(w.fixture->log_texts().size(), 1);
+    QVERIFY(w.fixture->log_texts()[0].contains(w.gui(QStringLiteral("1"))->panel_file_path()));
+}
+
+void TstWidgetPanels::port_buttons_add_configured_port_widgets() {
+    World w;
+    w.start_module();
+    w.main()->new_panel();
+    WidgetPanelGui* gui = w.gui(QStringLiteral("1"));
+    auto* router = w.fixture->router();
+    auto* out =
+        router->add_output_port(QStringLiteral("host/clipboard/text"), QStringLiteral("clip"));
+    w.panel_task(QStringLiteral("1"))->canvas()->set_rendering(true); // as when a window shows it
+    gui->button(QStringLiteral("add_output_port_button"))->click();
+    QVERIFY(gui->port_selector());
+    QCOMPARE(gui->port_selector()->root_object(), router->output_root());
+    // Its entries are there and shown once the frame ends, without waiting for
+    // the event loop.
+    w.flush();
+    const auto entries = gui->port_selector()->entry_items()->findChildren<tuvi::NodeItem*>();
+    QVERIFY(!entries.isEmpty());
+    for (auto* e : entries)
+        QVERIFY(e->isVisibleTo(gui->port_selector()));
+    gui->add_port_widget(out);
+    QVERIFY(!gui->port_selector());
+    const auto cs = gui->panel()->get_widget_containers();
+    QCOMPARE(cs.size(), 1);
+    QCOMPARE(cs[0]->pos(), QPoint(0, 0));
+    auto* pw = dynamic_cast<oru_widgets::IoPortWidget*>(cs[0]->get_widget());
+    QVERIFY(pw);
+    QCOMPARE(pw->port_type(), data_router::PORT_TYPE_OUTPUT);
+    QCOMPARE(pw->port_path(), QStringLiteral("host/clipboard/text"));
+    QCOMPARE(pw->frame_color(), pw->color_output);
+    // The input button picks from the input tree; back closes the selector.
+    gui->button(QStringLiteral("add_input_port_button"))->click();
+    QCOMPARE(gui->port_selector()->root_object(), router->input_root());
+    QVERIFY(gui->go_back());
+    QVERIFY(!gui->port_selector());
+    router->remove_port(out);
+}
+
+void TstWidgetPanels::factories_panel_lists_live_factories() {
+    World w;
+    w.start_module();
+    w.main()->new_panel();
+    WidgetPanelGui* gui = w.gui(QStringLiteral("1"));
+    QStringList names;
+    for (auto* item : gui->factories_panel()->items())
+        names << item->text();
+    QVERIFY(names.contains(QStringLiteral("Text Edit")));
+    QVERIFY(names.contains(QStringLiteral("Port")));
+    QVERIFY(names.contains(QStringLiteral("Data Transfer Button")));
+    const int before = int(names.size());
+    auto* extra = new tuvi::WidgetFactoryTask;
+    extra->publish(QStringLiteral("Extra"), QStringLiteral("x.extra"), [] { return nullptr; });
+    QCOMPARE(int(gui->factories_panel()->items().size()), before + 1);
+    widget_panels::WidgetFactoryItem* item = gui->factories_panel()->items().last();
+    QCOMPARE(item->text(), QStringLiteral("Extra"));
+    // A stale item adds nothing; the list drops it at the next rebuild.
+    delete extra;
+    gui->button(QStringLiteral("add_widget_button"))->click();
+    item->click();
+    QVERIFY(gui->panel()->get_widget_containers().isEmpty());
+    QVERIFY(gui->factories_panel()->isHidden());
+    gui->update_available_widgets(tuvi::services::widgets_service()->get_widget_factory_tasks());
+    QCOMPARE(int(gui->factories_panel()->items().size()), before);
+    // Choosing a live item adds that widget at the panel's origin.
+    for (auto* i : gui->factories_panel()->items())
+        if (i->text() == QLatin1String("Text Edit"))
+            i->click();
+    QCOMPARE(gui->panel()->get_widget_containers().size(), 1);
+    QCOMPARE(gui->panel()->get_widget_containers()[0]->get_widget_product_id(), TEXT_ID);
+}
+
+void TstWidgetPanels::settings_tasks_close_with_their_panel() {
+    World w;
+    w.start_module();
+    w.main()->new_panel();
+    tuvi::WidgetContainer* c =
+        w.panel(QStringLiteral("1"))
+            ->add_widget(w.factory(QStringLiteral("oru_widgets.io_port_widget")), {0, 0});
+    c->configure(w.panel_task(QStringLiteral("1"))->task_id());
+    const int settings = c->settings_task_id();
+    QVERIFY(settings > 0);
+    w.main()->press_item(w.main()->item(QStringLiteral("1")));
+    w.main()->remove_selected();
+    QVERIFY(w.core()->get_task_properties(settings).isNull());
+    w.flush();
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    TstWidgetPanels tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_widget_panels.moc"
