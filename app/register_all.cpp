@@ -2,6 +2,7 @@
 
 #include "debug_hooks.h"
 
+#include "io_ports_connector/io_ports_connector.h"
 #include "network_scanners/network_scanners.h"
 #include "tuvi/lib/root_view.h"
 #include "tuvi/logger/logger_module.h"
@@ -21,6 +22,7 @@ void register_all_scenes() {
     tuvi::services::register_scenes();
     network_scanners::register_scenes();
     vjoyctrl::register_scenes();
+    io_ports_connector::register_scenes();
 }
 
 QWidget* make_top_level_view() {

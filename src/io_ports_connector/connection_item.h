@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QPushButton>
+#include <QString>
+
+class QLabel;
+
+namespace io_ports_connector {
+
+// One listed connection: a button that stays pressed while selected, showing
+// both paths, whether each port exists and whether the connection is made.
+class ConnectionItem : public QPushButton {
+    Q_OBJECT
+  public:
+    explicit ConnectionItem(QWidget* parent = nullptr);
+
+    void initialize(const QString& output_path, const QString& input_path, bool disabled);
+    QString get_output_port_path() const { return mOutputPath; }
+    QString get_input_port_path() const { return mInputPath; }
+    // Output path + "->" + input path.
+    QString key() const { return make_key(mOutputPath, mInputPath); }
+    static QString make_key(const QString& output_path, const QString& input_path);
+
+    bool is_connection_disabled() const { return mDisabled; }
+    // Makes the connection unless disabled (quietly nothing while a port is missing).
+    void activate_connection();
+    void deactivate_connection();
+    void toggle_connection_disabled();
+    void update_markings();
+
+  private:
+    QString mOutputPath;
+    QString mInputPath;
+    bool mDisabled = false;
+    QLabel* mOutputLabel;
+    QLabel* mInputLabel;
+    QLabel* mOutputMissing;
+    QLabel* mOutputExisting;
+    QLabel* mInputMissing;
+    QLabel* mInputExisting;
+    QLabel* mActive;
+    QLabel* mInactive;
+    QLabel* mDisabledMark;
+};
+
+} // namespace io_ports_connector
