@@ -180,6 +180,7 @@ void NodeSelector::rebuild() {
         b->setMinimumSize(PATH_BUTTON_MIN, PATH_BUTTON_MIN);
         QPointer<QObject> target(o);
         connect(b, &QPushButton::clicked, this, [this, target] { go_to(target); });
+        b->show(); // counted by the layout's size at once, not at the next event round
         mPathLayout->insertWidget(0, b);
         if (o == mRoot)
             break;
@@ -195,6 +196,7 @@ void NodeSelector::rebuild() {
             item->set_icon(router->get_node_icon(child, 32));
         const QString label = item->get_text();
         connect(item, &QPushButton::clicked, this, [this, label] { select_entry(label); });
+        item->show();
         mEntryLayout->addWidget(item);
     }
     fit_to_layout(mPathItems);
