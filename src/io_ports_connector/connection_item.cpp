@@ -7,13 +7,14 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace io_ports_connector {
 
 namespace {
 constexpr int PORT_MARK_SIZE = 20;
 constexpr int CONNECTION_MARK_SIZE = 32;
-constexpr int ITEM_HEIGHT = 64;
+constexpr int SIDE_WIDTH = 36;
 
 QLabel* make_mark(QWidget* holder, const QString& name, const QString& icon, int size,
                   const QString& tip) {
@@ -50,7 +51,7 @@ QLabel* make_path_label(QWidget* parent, const QString& name) {
 ConnectionItem::ConnectionItem(QWidget* parent) : QPushButton(parent) {
     setObjectName(QStringLiteral("connection_item"));
     setCheckable(true);
-    setMinimumHeight(ITEM_HEIGHT);
+    setFixedHeight(HEIGHT);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     auto* connection_icon =
@@ -88,9 +89,16 @@ ConnectionItem::ConnectionItem(QWidget* parent) : QPushButton(parent) {
     row->addWidget(connection_icon, 0, Qt::AlignVCenter);
     auto* paths = new QVBoxLayout;
     paths->setSpacing(2);
-    for (auto [icon, label] : {std::pair{output_icon, mOutputLabel}, {input_icon, mInputLabel}}) {
+    const std::tuple<QString, QWidget*, QLabel*> lines[] = {{tr("from"), output_icon, mOutputLabel},
+                                                            {tr("to"), input_icon, mInputLabel}};
+    for (const auto& [word, icon, label] : lines) {
         auto* line = new QHBoxLayout;
         line->setSpacing(6);
+        auto* side = new QLabel(word, this);
+        side->setObjectName(QStringLiteral("side_label"));
+        side->setFixedWidth(SIDE_WIDTH);
+        side->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->addWidget(side);
         line->addWidget(icon);
         line->addWidget(label, 1);
         paths->addLayout(line);

@@ -12,6 +12,9 @@ namespace io_ports_connector {
 class ConnectionItem : public QPushButton {
     Q_OBJECT
   public:
+    // Height of an item, in pixels.
+    static constexpr int HEIGHT = 64;
+
     explicit ConnectionItem(QWidget* parent = nullptr);
 
     void initialize(const QString& output_path, const QString& input_path, bool disabled);

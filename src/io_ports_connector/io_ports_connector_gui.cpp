@@ -49,13 +49,18 @@ void remove_from(QHash<QString, QList<ConnectionItem*>>& index, const QString& p
 
 IoPortsConnectorGui::IoPortsConnectorGui(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("io_ports_connector_gui"));
-    setStyleSheet(QStringLiteral("#connection_item { text-align: left; padding: 4px; }"
-                                 "#connection_item:checked { background: %1; color: %2;"
-                                 " border: 2px solid %3; }"
-                                 "#hint_label { color: %4; }"
-                                 "#status_label[error=\"true\"] { color: #ff7b72; }")
-                      .arg(theme::css(theme::LOG_SELECTION), theme::css(theme::TEXT),
-                           theme::css(theme::ACCENT), theme::css(theme::MUTED_TEXT)));
+    setStyleSheet(
+        QStringLiteral("#connection_item { text-align: left; padding: 4px; min-height: %5px;"
+                       " max-height: %5px; }"
+                       "#connection_item QWidget { background: transparent; }"
+                       "#side_label, #empty_label { color: %4; }"
+                       "#connection_item:checked { background: %1; color: %2;"
+                       " border: 2px solid %3; }"
+                       "#hint_label { color: %4; }"
+                       "#status_label[error=\"true\"] { color: #ff7b72; }")
+            .arg(theme::css(theme::LOG_SELECTION), theme::css(theme::TEXT),
+                 theme::css(theme::ACCENT), theme::css(theme::MUTED_TEXT))
+            .arg(ConnectionItem::HEIGHT - 2 * 4 - 2 * 1));
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(8, 8, 8, 8);
     top->setSpacing(6);
@@ -73,6 +78,12 @@ IoPortsConnectorGui::IoPortsConnectorGui(QWidget* parent) : QWidget(parent) {
     mItemsLayout = new QVBoxLayout(mItemsWidget);
     mItemsLayout->setContentsMargins(0, 0, 0, 0);
     mItemsLayout->setSpacing(4);
+    mEmpty = new QLabel(tr("No connections yet. Add one to carry the values of an output port"
+                           " to an input port."),
+                        mItemsWidget);
+    mEmpty->setObjectName(QStringLiteral("empty_label"));
+    mEmpty->setWordWrap(true);
+    mItemsLayout->addWidget(mEmpty);
     mItemsLayout->addStretch(1);
     mItemsContainer->set_content(mItemsWidget);
     mItemsContainer->installEventFilter(this);
@@ -239,7 +250,7 @@ ConnectionItem* IoPortsConnectorGui::add_item(const QVariant& output, const QVar
         if (guard)
             select(guard);
     });
-    // Before the stretch that keeps the items at the top.
+    // Before the empty list's text and the stretch that keeps the items at the top.
     mItemsLayout->insertWidget(mItems.size(), item);
     mItems.append(item);
     mByKey.insert(key, item);
@@ -360,6 +371,7 @@ void IoPortsConnectorGui::show_list() {
 }
 
 void IoPortsConnectorGui::fit_items() {
+    mEmpty->setVisible(mItems.isEmpty());
     const int height = mItemsLayout->sizeHint().height();
     mItemsWidget->resize(mItemsContainer->width(), std::max(height, mItemsContainer->height()));
 }

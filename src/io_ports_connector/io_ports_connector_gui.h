@@ -98,6 +98,7 @@ class IoPortsConnectorGui : public QWidget, public platform::Node {
     QVBoxLayout* mItemsLayout;
     QWidget* mButtons;
     QLabel* mHint;
+    QLabel* mEmpty;
     QLabel* mStatus;
     tuvi::NodeSelector* mOutputSelector;
     tuvi::NodeSelector* mInputSelector;
