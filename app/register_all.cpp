@@ -2,6 +2,7 @@
 
 #include "debug_hooks.h"
 
+#include "host_clipboard_io_ports/host_clipboard_io_ports.h"
 #include "io_ports_connector/io_ports_connector.h"
 #include "network_scanners/network_scanners.h"
 #include "tuvi/lib/root_view.h"
@@ -23,6 +24,7 @@ void register_all_scenes() {
     network_scanners::register_scenes();
     vjoyctrl::register_scenes();
     io_ports_connector::register_scenes();
+    host_clipboard_io_ports::register_scenes();
 }
 
 QWidget* make_top_level_view() {
