@@ -5,6 +5,7 @@
 #include "host_clipboard_io_ports/host_clipboard_io_ports.h"
 #include "io_ports_connector/io_ports_connector.h"
 #include "network_scanners/network_scanners.h"
+#include "pointer_io_ports/pointer_io_ports.h"
 #include "tuvi/lib/root_view.h"
 #include "tuvi/logger/logger_module.h"
 #include "tuvi/services/host_info_service.h"
@@ -25,6 +26,7 @@ void register_all_scenes() {
     vjoyctrl::register_scenes();
     io_ports_connector::register_scenes();
     host_clipboard_io_ports::register_scenes();
+    pointer_io_ports::register_scenes();
 }
 
 QWidget* make_top_level_view() {
