@@ -160,20 +160,40 @@ void TstIoPortsConnector::module_adds_its_task() {
 
 void TstIoPortsConnector::startup_spawns_it_in_its_place() {
     World w;
+    // Other start-up modules described in the resources are stand-ins here.
+    const QVariantMap info = w.fx.core()->get_module_info();
+    QStringList described;
+    QStringList stand_ins;
+    for (const QString& name : tuvi::Startup::MODULES)
+        if (info.contains(name)) {
+            described << name;
+            const QString scene = info.value(name).toMap().value(QStringLiteral("path")).toString();
+            if (name != QLatin1String("io_ports_connector")) {
+                platform::SceneRegistry::add(scene, [] { return new QObject; });
+                stand_ins << scene;
+            }
+        }
+    QVERIFY(described.contains(QStringLiteral("io_ports_connector")));
     QObject* startup = platform::SceneRegistry::instance(QStringLiteral("tuvi/startup"));
     QVERIFY(startup);
     startup->setParent(w.fx.root());
     platform::make_ready(startup);
+    // Spawned in the start-up order, one holder each.
+    QStringList spawned;
     const auto modules = w.fx.core()->get_modules();
-    QCOMPARE(modules.size(), 1);
-    QVERIFY(qobject_cast<IoPortsConnectorModule*>(modules.first()));
+    for (int id = 1; id <= modules.size(); ++id)
+        spawned << modules.value(QString::number(id))->objectName();
+    QCOMPARE(spawned, described);
+    QVERIFY(qobject_cast<IoPortsConnectorModule*>(modules.value(
+        QString::number(described.indexOf(QStringLiteral("io_ports_connector")) + 1))));
     // The start-up modules that do not exist yet are reported and skipped.
-    const QStringList errors = w.fx.log_texts();
-    QCOMPARE(errors.size(), tuvi::Startup::MODULES.size() - 1);
-    QVERIFY(
-        errors.contains(QStringLiteral("spawn_module(): Unknown module: host_clipboard_io_ports")));
-    QVERIFY(errors.contains(QStringLiteral("spawn_module(): Unknown module: widget_panels")));
-    QVERIFY(!errors.contains(QStringLiteral("spawn_module(): Unknown module: io_ports_connector")));
+    QStringList unknown;
+    for (const QString& name : tuvi::Startup::MODULES)
+        if (!described.contains(name))
+            unknown << QStringLiteral("spawn_module(): Unknown module: ") + name;
+    QCOMPARE(w.fx.log_texts(), unknown);
+    for (const QString& scene : stand_ins)
+        platform::SceneRegistry::remove(scene);
 }
 
 void TstIoPortsConnector::saved_connection_is_made_when_both_ports_exist_data() {
