@@ -331,7 +331,9 @@ bool IoPortsConnectorGui::save() {
         set_status(tr("Not saved: %1").arg(error), true);
         return false;
     }
-    set_status(tr("Saved %n connection(s).", nullptr, int(list.size())), false);
+    set_status(list.size() == 1 ? tr("Saved 1 connection.")
+                                : tr("Saved %1 connections.").arg(list.size()),
+               false);
     return true;
 }
 

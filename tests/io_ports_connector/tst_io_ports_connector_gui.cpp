@@ -156,7 +156,7 @@ void TstIoPortsConnectorGui::add_toggle_remove_save_by_touch() {
             "{\"disabled\":true,\"input\":\"remote/pointer/x\",\"output\":\"pad/stick/x\"},"
             "{\"disabled\":false,\"input\":\"remote/pointer/x\",\"output\":\"pad/stick/y\"}]}"));
     QVERIFY(gui->status_label()->isVisible());
-    QCOMPARE(gui->status_label()->text(), QStringLiteral("Saved 2 connection(s)."));
+    QCOMPARE(gui->status_label()->text(), QStringLiteral("Saved 2 connections."));
 
     c.tap(c.button(QStringLiteral("toggle_connection_button")));
     QVERIFY(!item->is_connection_disabled());
