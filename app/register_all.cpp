@@ -3,6 +3,7 @@
 #include "debug_hooks.h"
 
 #include "host_clipboard_io_ports/host_clipboard_io_ports.h"
+#include "host_joysticks_io_ports/host_joysticks_io_ports.h"
 #include "io_ports_connector/io_ports_connector.h"
 #include "network_scanners/network_scanners.h"
 #include "pointer_io_ports/pointer_io_ports.h"
@@ -27,6 +28,7 @@ void register_all_scenes() {
     io_ports_connector::register_scenes();
     host_clipboard_io_ports::register_scenes();
     pointer_io_ports::register_scenes();
+    host_joysticks_io_ports::register_scenes();
 }
 
 QWidget* make_top_level_view() {
