@@ -4,6 +4,7 @@
 
 #include "host_clipboard_io_ports/host_clipboard_io_ports.h"
 #include "host_joysticks_io_ports/host_joysticks_io_ports.h"
+#include "host_sensors_io_ports/host_sensors_io_ports.h"
 #include "io_ports_connector/io_ports_connector.h"
 #include "network_scanners/network_scanners.h"
 #include "pointer_io_ports/pointer_io_ports.h"
@@ -29,6 +30,7 @@ void register_all_scenes() {
     host_clipboard_io_ports::register_scenes();
     pointer_io_ports::register_scenes();
     host_joysticks_io_ports::register_scenes();
+    host_sensors_io_ports::register_scenes();
 }
 
 QWidget* make_top_level_view() {
