@@ -6,6 +6,9 @@
 namespace host_joysticks_io_ports::sdl {
 
 bool start() {
+    // SDL would turn SIGINT and SIGTERM into quit events nobody reads, so the
+    // application could no longer be stopped by them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0)
         return false;
     // No events: nothing is queued between reads.

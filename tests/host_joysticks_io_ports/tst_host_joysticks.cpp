@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QTest>
 #include <SDL.h>
+#include <csignal>
 
 using namespace tuvi_test;
 using host_joysticks_io_ports::HostJoystick;
@@ -95,6 +96,20 @@ class TstHostJoysticks : public QObject {
 
 void TstHostJoysticks::initTestCase() {
     host_joysticks_io_ports::register_scenes();
+    {
+        // SDL leaves the application's signals alone: Ctrl+C and SIGTERM still end
+        // it (as in the application, where nothing else handles them).
+        struct sigaction dfl = {}, term = {}, intr = {}, after = {};
+        dfl.sa_handler = SIG_DFL;
+        sigaction(SIGTERM, &dfl, &term);
+        sigaction(SIGINT, &dfl, &intr);
+        World w;
+        QVERIFY(w.spawn());
+        sigaction(SIGTERM, &term, &after);
+        QCOMPARE(reinterpret_cast<void*>(after.sa_handler), reinterpret_cast<void*>(SIG_DFL));
+        sigaction(SIGINT, &intr, &after);
+        QCOMPARE(reinterpret_cast<void*>(after.sa_handler), reinterpret_cast<void*>(SIG_DFL));
+    }
     // The test's own hold on SDL, for its virtual controllers.
     QVERIFY2(SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0, SDL_GetError());
 }
