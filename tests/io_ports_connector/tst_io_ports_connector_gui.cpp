@@ -76,6 +76,7 @@ class TstIoPortsConnectorGui : public QObject {
     void add_toggle_remove_save_by_touch_data();
     void add_toggle_remove_save_by_touch();
     void cancel_goes_back_to_the_list();
+    void path_row_shows_the_current_level();
 };
 
 void TstIoPortsConnectorGui::initTestCase() {
@@ -202,6 +203,36 @@ void TstIoPortsConnectorGui::cancel_goes_back_to_the_list() {
     QCOMPARE(gui->output_port_selector()->current_object(),
              c.shell.fixture->router()->output_root());
     QVERIFY(!c.entry(gui->output_port_selector(), QStringLiteral("pad >")));
+}
+
+void TstIoPortsConnectorGui::path_row_shows_the_current_level() {
+    Connector c({480, 800});
+    c.shell.fixture->router()->add_output_port(
+        QStringLiteral("a_rather_long_device_name/with_a_long_subsystem_name/and_a_group/x"));
+    IoPortsConnectorGui* gui = c.gui();
+    c.tap(c.button(QStringLiteral("add_connection_button")));
+    c.pick(gui->output_port_selector(),
+           {QStringLiteral("a_rather_long_device_name >"),
+            QStringLiteral("with_a_long_subsystem_name >"), QStringLiteral("and_a_group >")});
+    tuvi::NodeSelector* selector = gui->output_port_selector();
+    QCOMPARE(selector->current_object()->objectName(), QStringLiteral("and_a_group"));
+    const auto buttons =
+        selector->path_items()->findChildren<QPushButton*>(QStringLiteral("path_button"));
+    QCOMPARE(buttons.size(), 4);
+    auto* scroller = selector->findChild<tuvi::ScrollerContainer*>(QStringLiteral("scroller"));
+    QVERIFY(selector->path_items()->width() > scroller->width());
+    // The current level's button lies inside the visible part of the row.
+    QPushButton* current = nullptr;
+    for (QPushButton* b : buttons)
+        if (b->text() == QLatin1String("and_a_group"))
+            current = b;
+    QVERIFY(current);
+    const QRect shown(current->mapTo(scroller, QPoint(0, 0)), current->size());
+    QVERIFY2(scroller->rect().contains(shown), qPrintable(QStringLiteral("%1,%2 %3 in %4")
+                                                              .arg(shown.x())
+                                                              .arg(shown.y())
+                                                              .arg(shown.width())
+                                                              .arg(scroller->width())));
 }
 
 TUVI_TEST_MAIN_ON_SCREEN(TstIoPortsConnectorGui, 1280, 800)

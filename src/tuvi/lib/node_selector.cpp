@@ -202,6 +202,8 @@ void NodeSelector::rebuild() {
     fit_to_layout(mPathItems);
     mPathItems->resize(mPathItems->width(),
                        std::max(mPathItems->height(), mPathScroller->height()));
+    // A row wider than its place shows its end: the current level.
+    mPathScroller->scroll(QPointF(-mPathItems->width(), 0));
     fit_to_layout(mEntryItems);
     mEntryItems->resize(std::max(mEntryItems->width(), mItemsScroller->width()),
                         mEntryItems->height());
