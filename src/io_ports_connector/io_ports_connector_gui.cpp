@@ -231,7 +231,7 @@ QString IoPortsConnectorGui::input_path_of(const QVariant& v) const {
 
 ConnectionItem* IoPortsConnectorGui::item(const QString& output_path,
                                           const QString& input_path) const {
-    return mByKey.value(ConnectionItem::make_key(output_path, input_path));
+    return mByKey.value({output_path, input_path});
 }
 
 ConnectionItem* IoPortsConnectorGui::add_item(const QVariant& output, const QVariant& input,
@@ -240,7 +240,7 @@ ConnectionItem* IoPortsConnectorGui::add_item(const QVariant& output, const QVar
     const QString in = input_path_of(input);
     if (out.isEmpty() || in.isEmpty())
         return nullptr;
-    const QString key = ConnectionItem::make_key(out, in);
+    const PathPair key{out, in};
     if (ConnectionItem* existing = mByKey.value(key))
         return existing;
     auto* item = new ConnectionItem(mItemsWidget);
@@ -304,7 +304,7 @@ void IoPortsConnectorGui::remove_connection() {
         return;
     const QString out = item->get_output_port_path();
     const QString in = item->get_input_port_path();
-    mByKey.remove(item->key());
+    mByKey.remove({out, in});
     remove_from(mByOutput, out, item);
     remove_from(mByInput, in, item);
     mItems.removeAll(item);

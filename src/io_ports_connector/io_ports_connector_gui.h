@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <utility>
 
 class QLabel;
 class QPushButton;
@@ -85,7 +86,10 @@ class IoPortsConnectorGui : public QWidget, public platform::Node {
     QString input_path_of(const QVariant& v) const;
 
     QList<ConnectionItem*> mItems;
-    QHash<QString, ConnectionItem*> mByKey;
+    // By the pair of paths: the text key (output + "->" + input) is ambiguous for
+    // names that hold "->" themselves.
+    using PathPair = std::pair<QString, QString>;
+    QHash<PathPair, ConnectionItem*> mByKey;
     QHash<QString, QList<ConnectionItem*>> mByOutput;
     QHash<QString, QList<ConnectionItem*>> mByInput;
     QPointer<ConnectionItem> mSelected;

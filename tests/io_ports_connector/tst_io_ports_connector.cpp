@@ -335,10 +335,16 @@ void TstIoPortsConnector::same_pair_is_listed_once() {
              first);
     QVERIFY(!first->is_connection_disabled());
     QCOMPARE(w.gui()->items().size(), 1);
+    // Pairs whose texts read alike are told apart.
+    QVERIFY(w.gui()->add_item(QStringLiteral("a->b"), QStringLiteral("c")));
+    QVERIFY(w.gui()->add_item(QStringLiteral("a"), QStringLiteral("b->c")));
+    QCOMPARE(w.gui()->items().size(), 3);
+    QCOMPARE(w.gui()->item(QStringLiteral("a"), QStringLiteral("b->c"))->get_output_port_path(),
+             QStringLiteral("a"));
     // Nothing that names no port of the router becomes an item.
     QVERIFY(!w.gui()->add_item(QString(), IN));
     QVERIFY(!w.gui()->add_item(QVariant::fromValue<QObject*>(w.fx.root()), IN));
-    QCOMPARE(w.gui()->items().size(), 1);
+    QCOMPARE(w.gui()->items().size(), 3);
 }
 
 void TstIoPortsConnector::remove_drops_the_connection_made_elsewhere_too() {
