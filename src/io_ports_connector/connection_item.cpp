@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QVBoxLayout>
 #include <tuple>
@@ -38,15 +39,40 @@ QWidget* make_holder(QWidget* parent, const QString& name, int size) {
     return holder;
 }
 
-QLabel* make_path_label(QWidget* parent, const QString& name) {
-    auto* label = new QLabel(parent);
+PathLabel* make_path_label(QWidget* parent, const QString& name) {
+    auto* label = new PathLabel(parent);
     label->setObjectName(name);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // Long paths are cut at the item's edge instead of widening the list.
+    // Long paths are cut to the item's width instead of widening the list.
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }
 } // namespace
+
+PathLabel::PathLabel(QWidget* parent) : QLabel(parent) {}
+
+void PathLabel::set_path(const QString& path) {
+    mPath = path;
+    setText(path);
+    setToolTip(path);
+    elide();
+}
+
+void PathLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void PathLabel::elide() {
+    mShown = fontMetrics().elidedText(mPath, Qt::ElideMiddle, std::max(0, contentsRect().width()));
+    update();
+}
+
+void PathLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(palette().color(foregroundRole()));
+    p.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, mShown);
+}
 
 ConnectionItem::ConnectionItem(QWidget* parent) : QPushButton(parent) {
     setObjectName(QStringLiteral("connection_item"));
@@ -115,10 +141,8 @@ void ConnectionItem::initialize(const QString& output_path, const QString& input
     mOutputPath = output_path;
     mInputPath = input_path;
     mDisabled = disabled;
-    mOutputLabel->setText(output_path);
-    mOutputLabel->setToolTip(output_path);
-    mInputLabel->setText(input_path);
-    mInputLabel->setToolTip(input_path);
+    mOutputLabel->set_path(output_path);
+    mInputLabel->set_path(input_path);
     update_markings();
 }
 

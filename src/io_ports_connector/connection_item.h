@@ -1,11 +1,31 @@
 #pragma once
 
+#include <QLabel>
 #include <QPushButton>
 #include <QString>
 
-class QLabel;
-
 namespace io_ports_connector {
+
+// A path on one line: cut in the middle when it is wider than the label, so
+// both its start and its port name stay readable. text() is the whole path.
+class PathLabel : public QLabel {
+    Q_OBJECT
+  public:
+    explicit PathLabel(QWidget* parent = nullptr);
+    void set_path(const QString& path);
+    QString path() const { return mPath; }
+    // What is drawn.
+    QString shown_text() const { return mShown; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void elide();
+    QString mPath;
+    QString mShown;
+};
 
 // One listed connection: a button that stays pressed while selected, showing
 // both paths, whether each port exists and whether the connection is made.
@@ -35,8 +55,8 @@ class ConnectionItem : public QPushButton {
     QString mOutputPath;
     QString mInputPath;
     bool mDisabled = false;
-    QLabel* mOutputLabel;
-    QLabel* mInputLabel;
+    PathLabel* mOutputLabel;
+    PathLabel* mInputLabel;
     QLabel* mOutputMissing;
     QLabel* mOutputExisting;
     QLabel* mInputMissing;

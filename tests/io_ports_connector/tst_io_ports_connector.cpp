@@ -126,6 +126,7 @@ class TstIoPortsConnector : public QObject {
     void bad_files_load_what_they_can_data();
     void bad_files_load_what_they_can();
     void ending_module_keeps_connections_and_stops_following();
+    void long_paths_are_cut_in_the_middle();
 };
 
 void TstIoPortsConnector::initTestCase() {
@@ -537,6 +538,33 @@ void TstIoPortsConnector::ending_module_keeps_connections_and_stops_following() 
     w.fx.engine().flush_end_of_frame();
     QVERIFY(gui.isNull());
     w.router()->add_input_port(QStringLiteral("late/in"));
+}
+
+void TstIoPortsConnector::long_paths_are_cut_in_the_middle() {
+    const QString long_path =
+        QStringLiteral("localhost/joysticks/A Controller With A Rather Long Name[0]/button12");
+    ConnectionItem item;
+    item.initialize(long_path, QStringLiteral("dst/value"), false);
+    item.resize(320, ConnectionItem::HEIGHT);
+    item.show();
+    QCoreApplication::processEvents();
+    auto* out =
+        item.findChild<io_ports_connector::PathLabel*>(QStringLiteral("output_port_path_label"));
+    auto* in =
+        item.findChild<io_ports_connector::PathLabel*>(QStringLiteral("input_port_path_label"));
+    QVERIFY(out && in);
+    QCOMPARE(out->text(), long_path);
+    QCOMPARE(out->toolTip(), long_path);
+    const QString shown = out->shown_text();
+    QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+    QVERIFY(shown.startsWith(QLatin1String("localhost/")));
+    QVERIFY(shown.endsWith(QLatin1String("/button12")));
+    QVERIFY(out->fontMetrics().horizontalAdvance(shown) <= out->contentsRect().width());
+    QCOMPARE(in->shown_text(), QStringLiteral("dst/value"));
+    // Wide enough again: the whole path.
+    item.resize(1200, ConnectionItem::HEIGHT);
+    QCoreApplication::processEvents();
+    QCOMPARE(out->shown_text(), long_path);
 }
 
 int main(int argc, char** argv) {
