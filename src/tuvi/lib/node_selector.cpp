@@ -180,6 +180,7 @@ void NodeSelector::rebuild() {
         b->setMinimumSize(PATH_BUTTON_MIN, PATH_BUTTON_MIN);
         QPointer<QObject> target(o);
         connect(b, &QPushButton::clicked, this, [this, target] { go_to(target); });
+        b->show(); // counted by the layout's size at once, not at the next event round
         mPathLayout->insertWidget(0, b);
         b->show(); // at once, not when the layout's queued show comes
         if (o == mRoot)
@@ -196,12 +197,15 @@ void NodeSelector::rebuild() {
             item->set_icon(router->get_node_icon(child, 32));
         const QString label = item->get_text();
         connect(item, &QPushButton::clicked, this, [this, label] { select_entry(label); });
+        item->show();
         mEntryLayout->addWidget(item);
         item->show();
     }
     fit_to_layout(mPathItems);
     mPathItems->resize(mPathItems->width(),
                        std::max(mPathItems->height(), mPathScroller->height()));
+    // A row wider than its place shows its end: the current level.
+    mPathScroller->scroll(QPointF(-mPathItems->width(), 0));
     fit_to_layout(mEntryItems);
     mEntryItems->resize(std::max(mEntryItems->width(), mItemsScroller->width()),
                         mEntryItems->height());
