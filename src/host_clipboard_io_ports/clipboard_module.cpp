@@ -10,7 +10,7 @@
 
 namespace host_clipboard_io_ports {
 
-Q_LOGGING_CATEGORY(lc_clipboard, "tuvi.host_clipboard_io_ports")
+Q_LOGGING_CATEGORY(lc_clipboard, "tuvi.host_clipboard_io_ports", QtWarningMsg)
 
 HostClipboardIoPorts::HostClipboardIoPorts() : mBackend(make_system_clipboard()) {
     setObjectName(QStringLiteral("host_clipboard_io_ports"));

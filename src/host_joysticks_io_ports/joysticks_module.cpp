@@ -14,7 +14,7 @@
 
 namespace host_joysticks_io_ports {
 
-Q_LOGGING_CATEGORY(lc_joysticks, "tuvi.host_joysticks_io_ports")
+Q_LOGGING_CATEGORY(lc_joysticks, "tuvi.host_joysticks_io_ports", QtWarningMsg)
 
 HostJoysticksIoPorts::HostJoysticksIoPorts() {
     setObjectName(QStringLiteral("host_joysticks_io_ports"));

@@ -9,7 +9,7 @@
 
 namespace host_sensors_io_ports {
 
-Q_LOGGING_CATEGORY(lc_sensors, "tuvi.host_sensors_io_ports")
+Q_LOGGING_CATEGORY(lc_sensors, "tuvi.host_sensors_io_ports", QtWarningMsg)
 
 HostSensorsIoPorts::HostSensorsIoPorts() {
     setObjectName(QStringLiteral("host_sensors_io_ports"));

@@ -4,7 +4,7 @@
 
 namespace io_ports_connector {
 
-Q_LOGGING_CATEGORY(lc_connector, "tuvi.io_ports_connector")
+Q_LOGGING_CATEGORY(lc_connector, "tuvi.io_ports_connector", QtWarningMsg)
 
 void register_scenes() {
     platform::register_scene<IoPortsConnectorModule>(MODULE_SCENE);

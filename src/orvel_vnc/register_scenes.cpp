@@ -5,7 +5,7 @@
 
 namespace orvel_vnc {
 
-Q_LOGGING_CATEGORY(lc_vnc, "tuvi.orvel_vnc")
+Q_LOGGING_CATEGORY(lc_vnc, "tuvi.orvel_vnc", QtWarningMsg)
 
 void register_scenes() {
     platform::register_scene<OrvelVncModule>(MODULE_SCENE);

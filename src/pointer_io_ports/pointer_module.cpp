@@ -17,7 +17,7 @@
 
 namespace pointer_io_ports {
 
-Q_LOGGING_CATEGORY(lc_pointer, "tuvi.pointer_io_ports")
+Q_LOGGING_CATEGORY(lc_pointer, "tuvi.pointer_io_ports", QtWarningMsg)
 
 namespace {
 const QString DATA_TYPE = QStringLiteral("data_type");

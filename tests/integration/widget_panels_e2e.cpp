@@ -1,8 +1,12 @@
-// A user builds a panel through the shell's input path, saves it, and finds it
-// again after the application starts anew on the same data directory.
+// A user builds a panel through the shell's input path, wires two of its widgets in
+// the I/O ports connector, saves both, and finds everything again after the
+// application starts anew on the same data directory.
 #include "tuvi/tst_canvas_support.h"
 
 #include "data_router/data_router.h"
+#include "io_ports_connector/io_ports_connector.h"
+#include "io_ports_connector/io_ports_connector_gui.h"
+#include "io_ports_connector/io_ports_connector_module.h"
 #include "oru_widgets/io_port_widget.h"
 #include "oru_widgets/oru_widgets.h"
 #include "oru_widgets/text_edit_widget.h"
@@ -62,6 +66,12 @@ struct App {
         engine->flush_end_of_frame();
         delete view;
         engine.reset();
+    }
+    io_ports_connector::IoPortsConnectorModule* connector() const {
+        for (QObject* m : core->get_modules())
+            if (auto* c = qobject_cast<io_ports_connector::IoPortsConnectorModule*>(m))
+                return c;
+        return nullptr;
     }
     widget_panels::WidgetPanelsModule* module() const {
         for (QObject* m : core->get_modules())
@@ -136,6 +146,7 @@ void WidgetPanelsE2e::initTestCase() {
     tuvi::services::register_scenes();
     oru_widgets::register_scenes();
     widget_panels::register_scenes();
+    io_ports_connector::register_scenes();
 }
 
 void WidgetPanelsE2e::panel_built_by_touch_comes_back_after_restart() {
@@ -207,14 +218,38 @@ void WidgetPanelsE2e::panel_built_by_touch_comes_back_after_restart() {
         QCOMPARE(port->port_path(), text_port);
         QCOMPARE(port->frame_color(), port->color_output);
 
+        // A second text edit widget, at the panel's origin.
+        app.tap(gui->button(QStringLiteral("add_widget_button")));
+        for (auto* item : gui->factories_panel()->items())
+            if (item->text() == QLatin1String("Text Edit"))
+                text_item = item;
+        app.tap(text_item);
+        QCOMPARE(gui->panel()->get_widget_containers().size(), 3);
         app.tap(gui->button(QStringLiteral("save_button")));
+
+        // The connector carries the first editor's text to the second one's lines.
+        auto* connector = app.connector();
+        QVERIFY(connector);
+        app.wm->show_task(connector->task_id());
+        app.frames();
+        io_ports_connector::IoPortsConnectorGui* cgui = connector->gui();
+        app.tap(cgui->button(QStringLiteral("add_connection_button")));
+        QVERIFY(app.tap_path(cgui->output_port_selector(),
+                             {QStringLiteral("tuvi"), QStringLiteral("widget_panel_1"),
+                              QStringLiteral("text_edit_widget.1"), QStringLiteral("text")}));
+        QVERIFY(
+            app.tap_path(cgui->input_port_selector(),
+                         {QStringLiteral("tuvi"), QStringLiteral("widget_panel_1"),
+                          QStringLiteral("text_edit_widget.2"), QStringLiteral("append(line)")}));
+        QCOMPARE(cgui->items().size(), 1);
+        app.tap(cgui->button(QStringLiteral("save_button")));
     }
     const QJsonObject saved = [&] {
         QFile f(data.path() + QStringLiteral("/etc/widget_panels.d/widget_panel_1.conf"));
         return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object()
                                            : QJsonObject();
     }();
-    QCOMPARE(saved.value(QStringLiteral("widget_containers")).toArray().size(), 2);
+    QCOMPARE(saved.value(QStringLiteral("widget_containers")).toArray().size(), 3);
 
     App again(data.path());
     auto* module = again.module();
@@ -223,7 +258,7 @@ void WidgetPanelsE2e::panel_built_by_touch_comes_back_after_restart() {
     QVERIFY(task);
     QCOMPARE(again.core->get_task(task->task_id())->name(), QStringLiteral("Widget Panel 1"));
     const auto containers = task->gui()->panel()->get_widget_containers();
-    QCOMPARE(containers.size(), 2);
+    QCOMPARE(containers.size(), 3);
     QCOMPARE(containers[0]->get_widget_name(), QStringLiteral("text_edit_widget.1"));
     QCOMPARE(containers[0]->geometry(), QRect(200, 0, 280, 160));
     auto* text = dynamic_cast<oru_widgets::TextEditWidget*>(containers[0]->get_widget());
@@ -235,6 +270,22 @@ void WidgetPanelsE2e::panel_built_by_touch_comes_back_after_restart() {
     QCOMPARE(port->frame_color(), port->color_output);
     QVERIFY(again.router->has_input_port(
         QStringLiteral("tuvi/widget_panel_1/text_edit_widget.1/append(line)")));
+
+    // The saved connection is made again and carries what is typed into the first
+    // editor to the second one.
+    const QString second_in = QStringLiteral("tuvi/widget_panel_1/text_edit_widget.2/append(line)");
+    QVERIFY(again.router->has_connection(text_port, second_in));
+    auto* second = dynamic_cast<oru_widgets::TextEditWidget*>(containers[2]->get_widget());
+    QVERIFY(second);
+    const QString before = second->editor()->toPlainText();
+    again.wm->show_task(task->task_id());
+    again.frames();
+    again.tap(task->gui()->panel(), QPoint(300, 40)); // into the first editor, moved right
+    again.type(QStringLiteral("!"));
+    QCOMPARE(text->editor()->toPlainText(), QStringLiteral("Hi tuvi!"));
+    QVERIFY2(second->editor()->toPlainText() != before &&
+                 second->editor()->toPlainText().contains(QStringLiteral("Hi tuvi!")),
+             qPrintable(second->editor()->toPlainText()));
 }
 
 TUVI_TEST_MAIN_ON_SCREEN(WidgetPanelsE2e, 1280, 800)
