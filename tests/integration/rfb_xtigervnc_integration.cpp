@@ -1,12 +1,10 @@
 // The RFB connection against a real Xtigervnc server on a loopback port.
 #include "orvel_vnc/connection.h"
 #include "support/core_fixture.h"
+#include "support/xtigervnc_server.h"
 
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using C = orvel_vnc::Connection;
@@ -14,11 +12,6 @@ using C = orvel_vnc::Connection;
 namespace {
 constexpr int WIDTH = 320, HEIGHT = 200;
 const QString PASSWORD = QStringLiteral("tuvi-pw1");
-
-int free_port() {
-    QTcpServer s;
-    return s.listen(QHostAddress::LocalHost, 0) ? s.serverPort() : -1;
-}
 } // namespace
 
 class RfbXtigervncIntegration : public QObject {
@@ -31,7 +24,9 @@ private slots:
 
 private:
     bool start_server(bool vnc_auth);
-    QString run_x(const QString& program, const QStringList& args);
+    QString run_x(const QString& program, const QStringList& args) {
+        return server.run_x(program, args);
+    }
     // The engine's clock follows real time here: the server answers in real time,
     // and the connection's handshake limit is on the engine's clock.
     template <class P> bool pump(P pred, int ms = 20000) {
@@ -49,10 +44,7 @@ private:
     bool establish(const QString& password);
 
     std::unique_ptr<tuvi_test::CoreFixture> fx;
-    QTemporaryDir dir;
-    QProcess server;
-    QList<QProcess*> helpers;
-    QString display;
+    tuvi_test::XtigervncServer server;
     int port = -1;
     C* c = nullptr;
 };
@@ -65,91 +57,20 @@ void RfbXtigervncIntegration::init() {
 void RfbXtigervncIntegration::cleanup() {
     delete c;
     c = nullptr;
-    for (QProcess* p : helpers) {
-        p->kill();
-        p->waitForFinished(3000);
-        delete p;
-    }
-    helpers.clear();
-    if (server.state() != QProcess::NotRunning) {
-        server.terminate();
-        if (!server.waitForFinished(5000)) {
-            server.kill();
-            server.waitForFinished(3000);
-        }
-    }
+    server.stop();
     fx.reset();
 }
 
 bool RfbXtigervncIntegration::start_server(bool vnc_auth) {
-    QStringList security = {QStringLiteral("-SecurityTypes"), QStringLiteral("None")};
-    if (vnc_auth) {
-        QProcess pw;
-        pw.start(QStringLiteral("tigervncpasswd"), {QStringLiteral("-f")});
-        pw.write(PASSWORD.toLatin1() + "\n");
-        pw.closeWriteChannel();
-        if (!pw.waitForFinished(10000) || pw.exitCode() != 0)
-            return false;
-        const QString file = dir.filePath(QStringLiteral("passwd"));
-        QFile f(file);
-        if (!f.open(QIODevice::WriteOnly) || f.write(pw.readAllStandardOutput()) <= 0)
-            return false;
-        f.close();
-        security = {QStringLiteral("-SecurityTypes"), QStringLiteral("VncAuth"),
-                    QStringLiteral("-PasswordFile"), file};
-    }
-    // The server picks a free display itself and writes its number to stdout;
-    // the port is one that was free a moment ago (retried if it was taken).
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        port = free_port();
-        server.setProcessChannelMode(QProcess::SeparateChannels);
-        server.start(QStringLiteral("Xtigervnc"),
-                     QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                 QStringLiteral("-rfbport"), QString::number(port),
-                                 QStringLiteral("-localhost"), QStringLiteral("-nolisten"),
-                                 QStringLiteral("tcp"), QStringLiteral("-geometry"),
-                                 QStringLiteral("%1x%2").arg(WIDTH).arg(HEIGHT),
-                                 QStringLiteral("-depth"), QStringLiteral("24"),
-                                 QStringLiteral("-desktop"), QStringLiteral("tuvi test desk"),
-                                 QStringLiteral("-AlwaysShared")} +
-                         security);
-        if (!server.waitForStarted(10000))
-            return false;
-        QByteArray out;
-        QElapsedTimer t;
-        t.start();
-        while (!out.contains('\n') && t.elapsed() < 15000 && server.state() == QProcess::Running) {
-            server.waitForReadyRead(200);
-            out += server.readAllStandardOutput();
-        }
-        display = QLatin1Char(':') + QString::fromLatin1(out.trimmed());
-        // Listening once a plain TCP connect succeeds.
-        bool listening = false;
-        while (!listening && t.elapsed() < 15000 && server.state() == QProcess::Running) {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, quint16(port));
-            listening = probe.waitForConnected(500);
-            if (!listening)
-                QThread::msleep(100);
-        }
-        if (listening && out.contains('\n'))
-            return true;
-        server.kill();
-        server.waitForFinished(3000);
-        qWarning() << "Xtigervnc did not come up:" << server.readAllStandardError().right(500);
-    }
-    return false;
-}
-
-QString RfbXtigervncIntegration::run_x(const QString& program, const QStringList& args) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    if (!p.waitForFinished(10000))
-        return QStringLiteral("<timeout>");
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
+    tuvi_test::XtigervncServer::Options o;
+    o.width = WIDTH;
+    o.height = HEIGHT;
+    if (vnc_auth)
+        o.password = PASSWORD;
+    if (!server.start(o))
+        return false;
+    port = server.port();
+    return true;
 }
 
 bool RfbXtigervncIntegration::establish(const QString& password) {
@@ -200,14 +121,10 @@ void RfbXtigervncIntegration::no_authentication() {
     QCOMPARE(c->get_pointer_pos(), QPoint(123, 77));
 
     // Text set on the X clipboard arrives as ServerCutText.
-    auto* xclip = new QProcess;
-    helpers << xclip;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    xclip->setProcessEnvironment(env);
-    xclip->start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
-                                           QStringLiteral("clipboard")});
-    QVERIFY(xclip->waitForStarted(5000));
+    QProcess* xclip = server.start_x(
+        QStringLiteral("xclip"),
+        {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    QVERIFY(xclip);
     xclip->write("clip from X");
     xclip->closeWriteChannel();
     QVERIFY(pump([&] {

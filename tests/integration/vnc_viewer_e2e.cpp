@@ -12,14 +12,12 @@
 #include "orvel_vnc/orvel_vnc_module.h"
 #include "orvel_vnc/rfb_client_gui.h"
 #include "orvel_vnc/vnc_input.h"
+#include "support/xtigervnc_server.h"
 #include "tuvi/services/host_info_service.h"
 #include "tuvi/tst_canvas_support.h"
 
 #include <QLineEdit>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
 #include <QtTest>
 
 using namespace tuvi_test;
@@ -28,11 +26,6 @@ using C = orvel_vnc::Connection;
 namespace {
 constexpr int WIDTH = 640, HEIGHT = 400;
 const QString PASSWORD = QStringLiteral("e2e-pw7");
-
-int free_port() {
-    QTcpServer s;
-    return s.listen(QHostAddress::LocalHost, 0) ? s.serverPort() : -1;
-}
 
 using vnc_test::key_input;
 } // namespace
@@ -46,8 +39,12 @@ class ViewerSessionE2e : public QObject {
 
   private:
     bool start_server();
-    QProcess* start_x(const QString& program, const QStringList& args);
-    QString run_x(const QString& program, const QStringList& args);
+    QProcess* start_x(const QString& program, const QStringList& args) {
+        return server.start_x(program, args);
+    }
+    QString run_x(const QString& program, const QStringList& args) {
+        return server.run_x(program, args);
+    }
     template <class P> bool pump(P pred, int ms = 20000) {
         QElapsedTimer t;
         t.start();
@@ -69,10 +66,7 @@ class ViewerSessionE2e : public QObject {
     }
 
     std::unique_ptr<Shell> shell;
-    QTemporaryDir dir;
-    QProcess server;
-    QList<QProcess*> helpers;
-    QString display;
+    XtigervncServer server;
     int port = -1;
 };
 
@@ -84,87 +78,19 @@ void ViewerSessionE2e::initTestCase() {
 
 void ViewerSessionE2e::cleanupTestCase() {
     shell.reset();
-    for (QProcess* p : helpers) {
-        p->kill();
-        p->waitForFinished(3000);
-        delete p;
-    }
-    if (server.state() != QProcess::NotRunning) {
-        server.terminate();
-        if (!server.waitForFinished(5000)) {
-            server.kill();
-            server.waitForFinished(3000);
-        }
-    }
+    server.stop();
 }
 
 bool ViewerSessionE2e::start_server() {
-    QProcess pw;
-    pw.start(QStringLiteral("tigervncpasswd"), {QStringLiteral("-f")});
-    pw.write(PASSWORD.toLatin1() + "\n");
-    pw.closeWriteChannel();
-    if (!pw.waitForFinished(10000) || pw.exitCode() != 0)
+    XtigervncServer::Options o;
+    o.width = WIDTH;
+    o.height = HEIGHT;
+    o.desktop_name = QStringLiteral("e2e desk");
+    o.password = PASSWORD;
+    if (!server.start(o))
         return false;
-    const QString file = dir.filePath(QStringLiteral("passwd"));
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(pw.readAllStandardOutput()) <= 0)
-        return false;
-    f.close();
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        port = free_port();
-        server.start(QStringLiteral("Xtigervnc"),
-                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-rfbport"),
-                      QString::number(port), QStringLiteral("-localhost"),
-                      QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                      QStringLiteral("-geometry"), QStringLiteral("%1x%2").arg(WIDTH).arg(HEIGHT),
-                      QStringLiteral("-depth"), QStringLiteral("24"), QStringLiteral("-desktop"),
-                      QStringLiteral("e2e desk"), QStringLiteral("-SecurityTypes"),
-                      QStringLiteral("VncAuth"), QStringLiteral("-PasswordFile"), file});
-        if (!server.waitForStarted(10000))
-            return false;
-        QByteArray out;
-        QElapsedTimer t;
-        t.start();
-        while (!out.contains('\n') && t.elapsed() < 15000 && server.state() == QProcess::Running) {
-            server.waitForReadyRead(200);
-            out += server.readAllStandardOutput();
-        }
-        display = QLatin1Char(':') + QString::fromLatin1(out.trimmed());
-        bool listening = false;
-        while (!listening && t.elapsed() < 15000 && server.state() == QProcess::Running) {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, quint16(port));
-            listening = probe.waitForConnected(500);
-            if (!listening)
-                QThread::msleep(100);
-        }
-        if (listening && out.contains('\n'))
-            return true;
-        server.kill();
-        server.waitForFinished(3000);
-    }
-    return false;
-}
-
-QProcess* ViewerSessionE2e::start_x(const QString& program, const QStringList& args) {
-    auto* p = new QProcess;
-    helpers << p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    p->setProcessEnvironment(env);
-    p->start(program, args);
-    return p->waitForStarted(5000) ? p : nullptr;
-}
-
-QString ViewerSessionE2e::run_x(const QString& program, const QStringList& args) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    if (!p.waitForFinished(10000))
-        return QStringLiteral("<timeout>");
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
+    port = server.port();
+    return true;
 }
 
 void ViewerSessionE2e::viewer_session() {

@@ -1,0 +1,124 @@
+#include "xtigervnc_server.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+namespace tuvi_test {
+
+int free_tcp_port() {
+    QTcpServer s;
+    return s.listen(QHostAddress::LocalHost, 0) ? s.serverPort() : -1;
+}
+
+XtigervncServer::~XtigervncServer() {
+    stop();
+}
+
+bool XtigervncServer::write_password_file(const QString& password, QString* file) {
+    QProcess pw;
+    pw.start(QStringLiteral("tigervncpasswd"), {QStringLiteral("-f")});
+    pw.write(password.toLatin1() + "\n");
+    pw.closeWriteChannel();
+    if (!pw.waitForFinished(10000) || pw.exitCode() != 0)
+        return false;
+    *file = mDir.filePath(QStringLiteral("passwd"));
+    QFile f(*file);
+    return f.open(QIODevice::WriteOnly) && f.write(pw.readAllStandardOutput()) > 0;
+}
+
+bool XtigervncServer::start(const Options& options) {
+    QStringList security = {QStringLiteral("-SecurityTypes"), QStringLiteral("None")};
+    if (!options.password.isEmpty()) {
+        QString file;
+        if (!write_password_file(options.password, &file))
+            return false;
+        security = {QStringLiteral("-SecurityTypes"), QStringLiteral("VncAuth"),
+                    QStringLiteral("-PasswordFile"), file};
+    }
+    // The server picks a free display itself and writes its number to stdout;
+    // the port is one that was free a moment ago (retried if it was taken).
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        mPort = free_tcp_port();
+        mServer.setProcessChannelMode(QProcess::SeparateChannels);
+        mServer.start(QStringLiteral("Xtigervnc"),
+                      QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                  QStringLiteral("-rfbport"), QString::number(mPort),
+                                  QStringLiteral("-localhost"), QStringLiteral("-nolisten"),
+                                  QStringLiteral("tcp"), QStringLiteral("-geometry"),
+                                  QStringLiteral("%1x%2").arg(options.width).arg(options.height),
+                                  QStringLiteral("-depth"), QStringLiteral("24"),
+                                  QStringLiteral("-desktop"), options.desktop_name,
+                                  QStringLiteral("-AlwaysShared")} +
+                          security);
+        if (!mServer.waitForStarted(10000))
+            return false;
+        QByteArray out;
+        QElapsedTimer t;
+        t.start();
+        while (!out.contains('\n') && t.elapsed() < 15000 && mServer.state() == QProcess::Running) {
+            mServer.waitForReadyRead(200);
+            out += mServer.readAllStandardOutput();
+        }
+        mDisplay = QLatin1Char(':') + QString::fromLatin1(out.trimmed());
+        // Listening once a plain TCP connect succeeds.
+        bool listening = false;
+        while (!listening && t.elapsed() < 15000 && mServer.state() == QProcess::Running) {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, quint16(mPort));
+            listening = probe.waitForConnected(500);
+            if (!listening)
+                QThread::msleep(100);
+        }
+        if (listening && out.contains('\n'))
+            return true;
+        mServer.kill();
+        mServer.waitForFinished(3000);
+        qWarning() << "Xtigervnc did not come up:" << mServer.readAllStandardError().right(500);
+    }
+    return false;
+}
+
+void XtigervncServer::stop() {
+    for (QProcess* p : mClients) {
+        p->kill();
+        p->waitForFinished(3000);
+        delete p;
+    }
+    mClients.clear();
+    if (mServer.state() != QProcess::NotRunning) {
+        mServer.terminate();
+        if (!mServer.waitForFinished(5000)) {
+            mServer.kill();
+            mServer.waitForFinished(3000);
+        }
+    }
+}
+
+QProcessEnvironment XtigervncServer::x_environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), mDisplay);
+    return env;
+}
+
+QProcess* XtigervncServer::start_x(const QString& program, const QStringList& args) {
+    auto* p = new QProcess;
+    mClients << p;
+    p->setProcessEnvironment(x_environment());
+    p->start(program, args);
+    return p->waitForStarted(5000) ? p : nullptr;
+}
+
+QString XtigervncServer::run_x(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.setProcessEnvironment(x_environment());
+    p.start(program, args);
+    if (!p.waitForFinished(10000))
+        return QStringLiteral("<timeout>");
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+} // namespace tuvi_test
