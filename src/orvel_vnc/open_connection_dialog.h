@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
+#include "tuvi/lib/server_address_form.h"
 
-class QLineEdit;
-class QPushButton;
+#include <QPointer>
 
 namespace orvel_vnc {
 
@@ -12,28 +10,17 @@ class Connection;
 class OrvelVncModule;
 
 // Asks for the server: "address_edit", "port_edit" (a decimal TCP port, not a
-// display number), "connect_button", "cancel_button".
-class OpenConnectionDialog : public QWidget {
+// display number), "connect_button", "cancel_button"; a port outside 1..65535 is
+// refused in the dialog.
+class OpenConnectionDialog : public tuvi::ServerAddressForm {
     Q_OBJECT
   public:
     explicit OpenConnectionDialog(QWidget* parent = nullptr);
 
     void initialize(OrvelVncModule* module, Connection* connection);
 
-    QLineEdit* address_edit() const { return mAddressEdit; }
-    QLineEdit* port_edit() const { return mPortEdit; }
-    QPushButton* connect_button() const { return mConnectButton; }
-    QPushButton* cancel_button() const { return mCancelButton; }
-
-    // The port text read as a decimal number; an empty text or no digits give 0.
-    int port_value() const;
-
   private:
     QPointer<OrvelVncModule> mModule;
-    QLineEdit* mAddressEdit;
-    QLineEdit* mPortEdit;
-    QPushButton* mConnectButton;
-    QPushButton* mCancelButton;
 };
 
 } // namespace orvel_vnc

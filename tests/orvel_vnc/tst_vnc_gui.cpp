@@ -69,8 +69,17 @@ void TstVncGui::open_dialog_connects_and_cancels() {
     OpenConnectionDialog* d = m->gui()->open_connection_dialog();
     QVERIFY(d->isVisible());
     d->address_edit()->setText(QStringLiteral("10.9.8.7"));
+    // A port outside 1..65535 is refused in the dialog, not sent as 0.
+    for (const char* bad : {"", "0", "70000"}) {
+        d->port_edit()->setText(QString::fromLatin1(bad));
+        d->connect_button()->click();
+        QCOMPARE(d->error_text(), QStringLiteral("The port is a number from 1 to 65535."));
+        QCOMPARE(m->gui()->current_dialog(), QStringLiteral("open_connection_dialog"));
+        QVERIFY(w.s->host.isEmpty());
+    }
     d->port_edit()->setText(QStringLiteral("5999"));
     d->connect_button()->click();
+    QVERIFY(d->error_text().isEmpty());
     QCOMPARE(w.s->host, QStringLiteral("10.9.8.7"));
     QCOMPARE(w.s->port, 5999); // a TCP port, not a display number
     QCOMPARE(m->gui()->current_dialog(), QStringLiteral("connection_state_dialog"));

@@ -34,6 +34,8 @@ inline const QColor LOG_ORANGE{0xff, 0xae, 0x42};
 inline const QColor LOG_GREEN{0x6b, 0xd4, 0x7a};
 inline const QColor LOG_YELLOW{0xf2, 0xd4, 0x5c};
 inline const QColor LOG_BLUE{0x5c, 0xae, 0xf2};
+// Why an action was refused, under the field concerned.
+inline const QColor ERROR_TEXT = LOG_RED;
 // A canvas area that a window shows outside its canvas.
 inline const QColor WINDOW_BACKDROP{0x10, 0x15, 0x1b};
 // Sizes of the task bar, in pixels.
