@@ -4,6 +4,7 @@
 
 #include "network_scanners/network_scanners.h"
 #include "orvel_vnc/orvel_vnc.h"
+#include "remote_connector/remote_connector.h"
 #include "tuvi/lib/root_view.h"
 #include "tuvi/logger/logger_module.h"
 #include "tuvi/services/host_info_service.h"
@@ -23,6 +24,7 @@ void register_all_scenes() {
     network_scanners::register_scenes();
     vjoyctrl::register_scenes();
     orvel_vnc::register_scenes();
+    remote_connector::register_scenes();
 }
 
 QWidget* make_top_level_view() {
