@@ -14,9 +14,6 @@ namespace theme = tuvi::canvas_style;
 EntryButton::EntryButton(QWidget* parent) : QAbstractButton(parent) {
     setObjectName(QStringLiteral("button"));
     setFocusPolicy(Qt::NoFocus);
-    QFont f = font();
-    f.setPixelSize(10);
-    setFont(f);
 }
 
 void EntryButton::set_icon_image(const QImage& icon) {
@@ -47,9 +44,13 @@ void EntryButton::paintEvent(QPaintEvent*) {
 
     // Up to three wrapped lines; the last one elided.
     const QRect area(2, ICON_SIZE + 8, width() - 4, height() - ICON_SIZE - 10);
-    const QFontMetrics fm(font());
+    // Small print of its own: the canvas theme's font is too large for 42 pixels.
+    QFont small = font();
+    small.setPixelSize(LABEL_PIXEL_SIZE);
+    p.setFont(small);
+    const QFontMetrics fm(small);
     const int max_lines = std::max(1, area.height() / fm.lineSpacing());
-    QTextLayout layout(text(), font());
+    QTextLayout layout(text(), small);
     QTextOption option(Qt::AlignHCenter);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);

@@ -14,6 +14,7 @@ class EntryButton : public QAbstractButton {
   public:
     static constexpr int HEIGHT = 80;
     static constexpr int ICON_SIZE = 28;
+    static constexpr int LABEL_PIXEL_SIZE = 10;
 
     explicit EntryButton(QWidget* parent = nullptr);
     void set_icon_image(const QImage& icon);

@@ -47,8 +47,8 @@ class RemoteConnectorE2e : public QObject {
         return pred();
     }
     void tap(QWidget* control) {
-        const QPointF at = control_in_view(shell->wm->window(), shell->view, control,
-                                           control->rect().center());
+        const QPointF at =
+            control_in_view(shell->wm->window(), shell->view, control, control->rect().center());
         shell->root()->handle_event(touch(0, at, true));
         shell->root()->handle_event(touch(0, at, false));
     }
@@ -69,8 +69,8 @@ void RemoteConnectorE2e::initTestCase() {
     remote_connector::register_scenes();
     // Only 127.0.0.1 is scanned for RFB servers; the discovery scanners listen on
     // free ports so parallel tests do not meet them.
-    network_scanners::set_local_network({[] { return QStringList(); },
-                                         [] { return QList<QNetworkAddressEntry>(); }});
+    network_scanners::set_local_network(
+        {[] { return QStringList(); }, [] { return QList<QNetworkAddressEntry>(); }});
 }
 
 void RemoteConnectorE2e::cleanupTestCase() {
@@ -119,8 +119,9 @@ void RemoteConnectorE2e::scan_then_two_taps_open_the_vjoy_server() {
     };
     QVERIFY(pump([&] { return service->is_scanning(); }, 1.0));
     QVERIFY(!gui->scan_progress()->isHidden());
-    QVERIFY(pump([&] { return entry_of(vjoy_url) && entry_of(QStringLiteral("rfb://127.0.0.1:0")); },
-                 network_scanners::NetworkScannerService::SCAN_DURATION - 1.0));
+    QVERIFY(
+        pump([&] { return entry_of(vjoy_url) && entry_of(QStringLiteral("rfb://127.0.0.1:0")); },
+             network_scanners::NetworkScannerService::SCAN_DURATION - 1.0));
     // Both under one box: this device's, as the host table names it.
     QCOMPARE(gui->host_boxes().size(), 1);
     remote_connector::InterfaceWidgetContainer* box = gui->host_boxes().first();
@@ -137,7 +138,8 @@ void RemoteConnectorE2e::scan_then_two_taps_open_the_vjoy_server() {
     // First tap: selected, its description shown; second: opened.
     tap(vjoy);
     QVERIFY(vjoy->pressed());
-    QVERIFY2(gui->info_text().contains(QStringLiteral("URL: ") + vjoy_url), qPrintable(gui->info_text()));
+    QVERIFY2(gui->info_text().contains(QStringLiteral("URL: ") + vjoy_url),
+             qPrintable(gui->info_text()));
     QVERIFY(!feeder.has_client());
     const int modules = int(shell->core()->get_modules().size());
     tap(vjoy);
@@ -147,10 +149,12 @@ void RemoteConnectorE2e::scan_then_two_taps_open_the_vjoy_server() {
         if (auto* c = qobject_cast<vjoyctrl::VjoyClient*>(m))
             client = c;
     QVERIFY(client);
-    QVERIFY(pump([&] {
-        return feeder.has_client() &&
-               client->connection()->get_status() == vjoyctrl::Connection::STATUS_CONNECTED;
-    }, 5.0));
+    QVERIFY(pump(
+        [&] {
+            return feeder.has_client() &&
+                   client->connection()->get_status() == vjoyctrl::Connection::STATUS_CONNECTED;
+        },
+        5.0));
     QCOMPARE(client->server_address(), QStringLiteral("127.0.0.1"));
     QCOMPARE(client->server_tcp_port(), int(feeder.tcp_port()));
     QVERIFY(shell->core()->get_task(client->task_id()));
