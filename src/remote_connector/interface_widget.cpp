@@ -88,7 +88,6 @@ void InterfaceWidget::set_icon(const QImage& icon) {
 
 void InterfaceWidget::set_text(const QString& text) {
     mButton->setText(text);
-    setToolTip(text);
 }
 
 QString InterfaceWidget::text() const {
@@ -104,12 +103,16 @@ bool InterfaceWidget::pressed() const {
 }
 
 bool InterfaceWidget::activate() {
+    return open_through_core(this, mUrl);
+}
+
+bool open_through_core(QObject* source, const QString& url) {
     tuvi::Tuvi* core = tuvi::core();
-    if (!core || mUrl.isEmpty())
+    if (!core || url.isEmpty())
         return false;
-    if (core->open(mUrl))
+    if (core->open(url))
         return true;
-    tuvi::log_error(this, QStringLiteral("No URL handler registered for ") + mUrl);
+    tuvi::log_error(source, QStringLiteral("No URL handler registered for ") + url);
     return false;
 }
 

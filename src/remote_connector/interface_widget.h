@@ -7,6 +7,10 @@
 
 namespace remote_connector {
 
+// Opens url through the core of this process; when no handler takes it, logs
+// that from `source` and answers false.
+bool open_through_core(QObject* source, const QString& url);
+
 // The face of an entry: its icon above up to three lines of its text, drawn
 // pressed while the entry is selected.
 class EntryButton : public QAbstractButton {

@@ -261,7 +261,8 @@ InterfaceWidget* MainGui::add_interface_widget(const QString& host_address) {
 
 void MainGui::on_entry_selected(InterfaceWidget* entry) {
     if (entry == mSelected) {
-        open_url(entry->url());
+        if (entry->activate())
+            remember(entry->url());
         return;
     }
     if (mSelected) {
@@ -274,17 +275,16 @@ void MainGui::on_entry_selected(InterfaceWidget* entry) {
 }
 
 bool MainGui::open_url(const QString& url) {
-    tuvi::Tuvi* core = tuvi::core();
-    if (!core || url.isEmpty())
+    if (!open_through_core(this, url))
         return false;
-    if (!core->open(url)) {
-        tuvi::log_error(this, QStringLiteral("No URL handler registered for ") + url);
-        return false;
-    }
+    remember(url);
+    return true;
+}
+
+void MainGui::remember(const QString& url) {
     if (!mRecent.add(url))
         tuvi::log_error(this, QStringLiteral("Unable to save the recent list ") + mRecent.path());
     rebuild_recent();
-    return true;
 }
 
 void MainGui::show_desc(InterfaceWidget* entry) {

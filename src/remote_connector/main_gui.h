@@ -84,6 +84,8 @@ class MainGui : public QWidget, public platform::Node {
     void on_scan_finished();
     void on_entry_selected(InterfaceWidget* entry);
     void show_progress();
+    // Puts url first in the recent list and saves it.
+    void remember(const QString& url);
     void rebuild_recent();
     void fit_lists();
     void place_dialog();
