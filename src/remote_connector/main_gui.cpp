@@ -3,6 +3,7 @@
 #include "column_layout.h"
 #include "interface_widget.h"
 #include "interface_widget_container.h"
+#include "layout_widgets.h"
 #include "network_scanners/network_scanner_service.h"
 #include "open_connection_dialog.h"
 #include "platform/end.h"
@@ -40,6 +41,24 @@ QString text_of(const QVariantMap& record, const char* key) {
     return record.value(QLatin1String(key)).toString();
 }
 
+// A tab's page: a panel holding a scroller whose content is a column of widgets.
+QWidget* scrolled_list(const char* panel_name, const char* scroller_name, const char* list_name,
+                       int spacing, tuvi::ScrollerContainer** scroller, QWidget** list,
+                       QVBoxLayout** list_layout) {
+    auto* panel = named(new QWidget, panel_name);
+    *scroller = new tuvi::ScrollerContainer(panel);
+    (*scroller)->setObjectName(QLatin1String(scroller_name));
+    *list = named(new QWidget, list_name);
+    *list_layout = new QVBoxLayout(*list);
+    (*list_layout)->setContentsMargins(0, 0, 0, 0);
+    (*list_layout)->setSpacing(spacing);
+    (*scroller)->set_content(*list);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(*scroller);
+    return panel;
+}
+
 } // namespace
 
 MainGui::MainGui(QWidget* parent) : QWidget(parent) {
@@ -47,31 +66,12 @@ MainGui::MainGui(QWidget* parent) : QWidget(parent) {
 
     mTabs = new QTabWidget(this);
     mTabs->setObjectName(QStringLiteral("tabs"));
-    auto* found = named(new QWidget, "interfaces_panel");
-    mScroller = new tuvi::ScrollerContainer(found);
-    mScroller->setObjectName(QStringLiteral("interfaces_scroller"));
-    mHostList = named(new QWidget, "interfaces_list");
-    mHostLayout = new QVBoxLayout(mHostList);
-    mHostLayout->setContentsMargins(0, 0, 0, 0);
-    mHostLayout->setSpacing(6);
-    mScroller->set_content(mHostList);
-    auto* fl = new QVBoxLayout(found);
-    fl->setContentsMargins(4, 4, 4, 4);
-    fl->addWidget(mScroller);
-    mTabs->addTab(found, QStringLiteral("Found"));
-
-    auto* recent = named(new QWidget, "recent_panel");
-    mRecentScroller = new tuvi::ScrollerContainer(recent);
-    mRecentScroller->setObjectName(QStringLiteral("recent_scroller"));
-    mRecentList = named(new QWidget, "recent_list");
-    mRecentLayout = new QVBoxLayout(mRecentList);
-    mRecentLayout->setContentsMargins(0, 0, 0, 0);
-    mRecentLayout->setSpacing(4);
-    mRecentScroller->set_content(mRecentList);
-    auto* rl = new QVBoxLayout(recent);
-    rl->setContentsMargins(4, 4, 4, 4);
-    rl->addWidget(mRecentScroller);
-    mTabs->addTab(recent, QStringLiteral("Recent"));
+    mTabs->addTab(scrolled_list("interfaces_panel", "interfaces_scroller", "interfaces_list", 6,
+                                &mScroller, &mHostList, &mHostLayout),
+                  QStringLiteral("Found"));
+    mTabs->addTab(scrolled_list("recent_panel", "recent_scroller", "recent_list", 4,
+                                &mRecentScroller, &mRecentList, &mRecentLayout),
+                  QStringLiteral("Recent"));
 
     auto* info_panel = named(new QWidget(this), "info_panel");
     auto* info_widget = named(new QWidget(info_panel), "info_widget");
@@ -297,11 +297,7 @@ void MainGui::_show_tab(int index) {
 }
 
 QList<InterfaceWidgetContainer*> MainGui::host_boxes() const {
-    QList<InterfaceWidgetContainer*> out;
-    for (int i = 0; i < mHostLayout->count(); ++i)
-        if (auto* b = qobject_cast<InterfaceWidgetContainer*>(mHostLayout->itemAt(i)->widget()))
-            out << b;
-    return out;
+    return layout_widgets<InterfaceWidgetContainer>(mHostLayout);
 }
 
 InterfaceWidgetContainer* MainGui::host_box(const QString& host_name) const {
@@ -316,11 +312,7 @@ QString MainGui::info_text() const {
 }
 
 QList<QPushButton*> MainGui::recent_buttons() const {
-    QList<QPushButton*> out;
-    for (int i = 0; i < mRecentLayout->count(); ++i)
-        if (auto* b = qobject_cast<QPushButton*>(mRecentLayout->itemAt(i)->widget()))
-            out << b;
-    return out;
+    return layout_widgets<QPushButton>(mRecentLayout);
 }
 
 void MainGui::rebuild_recent() {

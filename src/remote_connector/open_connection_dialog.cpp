@@ -1,5 +1,6 @@
 #include "open_connection_dialog.h"
 
+#include "layout_widgets.h"
 #include "platform/end.h"
 #include "tuvi/lib/scroller.h"
 #include "tuvi/tuvi.h"
@@ -54,11 +55,7 @@ void OpenConnectionDialog::ready() {
 }
 
 QList<QPushButton*> OpenConnectionDialog::scheme_buttons() const {
-    QList<QPushButton*> out;
-    for (int i = 0; i < mListLayout->count(); ++i)
-        if (auto* b = qobject_cast<QPushButton*>(mListLayout->itemAt(i)->widget()))
-            out << b;
-    return out;
+    return layout_widgets<QPushButton>(mListLayout);
 }
 
 QPushButton* OpenConnectionDialog::scheme_button(const QString& scheme) const {
