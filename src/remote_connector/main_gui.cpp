@@ -206,11 +206,27 @@ void MainGui::on_scan_started() {
 
 void MainGui::on_service_discovered(const QVariantMap& record) {
     mRecords.append(record);
-    InterfaceWidget* entry = add_interface_widget(text_of(record, "host"));
-    entry->set_url(text_of(record, "url"));
+    // A service announced again (a quib access point repeats its message) keeps
+    // its one entry, which takes the newer texts.
+    const QString url = text_of(record, "url");
+    InterfaceWidget* entry = entry_for_url(url);
+    if (!entry) {
+        entry = add_interface_widget(text_of(record, "host"));
+        entry->set_url(url);
+    }
     entry->set_icon(record.value(QStringLiteral("icon")).value<QImage>());
     entry->set_text(text_of(record, "name"));
     entry->set_desc(text_of(record, "desc"));
+    if (entry == mSelected)
+        show_desc(entry);
+}
+
+InterfaceWidget* MainGui::entry_for_url(const QString& url) const {
+    for (InterfaceWidgetContainer* box : host_boxes())
+        for (InterfaceWidget* e : box->entries())
+            if (e->url() == url)
+                return e;
+    return nullptr;
 }
 
 void MainGui::on_scan_finished() {

@@ -58,6 +58,7 @@ class MainGui : public QWidget, public platform::Node {
     QList<InterfaceWidgetContainer*> host_boxes() const;
     InterfaceWidgetContainer* host_box(const QString& host_name) const;
     InterfaceWidget* selected() const { return mSelected; }
+    InterfaceWidget* entry_for_url(const QString& url) const;
     const QList<QVariantMap>& records() const { return mRecords; }
     QString info_text() const;
     int columns() const { return mColumns; }

@@ -212,6 +212,17 @@ void TstRemoteConnector::services_of_one_address_share_a_box() {
                  .size(),
              3); // layout and two entries
     QCOMPARE(w.gui->records().size(), 3);
+
+    // The same service announced again keeps its one entry, with the newer texts.
+    vjoy->button()->click();
+    QVariantMap again = record(QStringLiteral("vjoy://10.0.0.5:44002"), QStringLiteral("10.0.0.5"),
+                               QStringLiteral("vJoy Server 2"));
+    emit w.service->service_discovered(again);
+    QCOMPARE(boxes[0]->entries().size(), 2);
+    QCOMPARE(w.gui->entry_for_url(QStringLiteral("vjoy://10.0.0.5:44002")), vjoy);
+    QCOMPARE(vjoy->text(), QStringLiteral("vJoy Server 2"));
+    QCOMPARE(w.gui->info_text(), again.value(QStringLiteral("desc")).toString());
+    QCOMPARE(w.gui->records().size(), 4);
 }
 
 void TstRemoteConnector::known_host_box_title_icon_colour_data() {
