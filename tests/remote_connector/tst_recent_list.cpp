@@ -1,0 +1,102 @@
+#include "remote_connector/recent_list.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using remote_connector::RecentList;
+
+class TstRecentList : public QObject {
+    Q_OBJECT
+  private slots:
+    void newest_first_once_and_at_most_twenty();
+    void saved_and_read_back();
+    void malformed_file_is_ignored_and_kept_data();
+    void malformed_file_is_ignored_and_kept();
+    void unwritable_place_keeps_the_list_in_memory();
+};
+
+void TstRecentList::newest_first_once_and_at_most_twenty() {
+    QTemporaryDir dir;
+    RecentList list(dir.filePath(QStringLiteral("etc/remote_connector.json")));
+    for (int i = 1; i <= 22; ++i)
+        QVERIFY(list.add(QStringLiteral("rfb://10.0.0.%1:0").arg(i)));
+    QCOMPARE(list.urls().size(), RecentList::MAX_SIZE);
+    QCOMPARE(list.urls().first(), QStringLiteral("rfb://10.0.0.22:0"));
+    QCOMPARE(list.urls().last(), QStringLiteral("rfb://10.0.0.3:0"));
+    // Opening one again moves it to the front without a second copy.
+    QVERIFY(list.add(QStringLiteral("rfb://10.0.0.10:0")));
+    QCOMPARE(list.urls().size(), RecentList::MAX_SIZE);
+    QCOMPARE(list.urls().first(), QStringLiteral("rfb://10.0.0.10:0"));
+    QCOMPARE(list.urls().count(QStringLiteral("rfb://10.0.0.10:0")), 1);
+    QCOMPARE(list.urls().at(1), QStringLiteral("rfb://10.0.0.22:0"));
+    QVERIFY(!list.add(QString()));
+    QCOMPARE(list.urls().size(), RecentList::MAX_SIZE);
+}
+
+void TstRecentList::saved_and_read_back() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("etc/remote_connector.json"));
+    RecentList a(path);
+    QVERIFY(!a.load()); // no file yet
+    QVERIFY(a.add(QStringLiteral("vjoy://10.0.0.1:44002")));
+    QVERIFY(a.add(QStringLiteral("rfb://10.0.0.2:1")));
+    RecentList b(path);
+    QVERIFY(b.load());
+    QCOMPARE(b.urls(), (QStringList{QStringLiteral("rfb://10.0.0.2:1"),
+                                    QStringLiteral("vjoy://10.0.0.1:44002")}));
+    // No temporary file is left beside it.
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("etc"))).entryList(QDir::Files),
+             QStringList{QStringLiteral("remote_connector.json")});
+}
+
+void TstRecentList::malformed_file_is_ignored_and_kept_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("not json") << QByteArray("{\"version\": 0, \"urls\": [\"rfb://1");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("array at top") << QByteArray("[\"rfb://10.0.0.1:0\"]");
+    QTest::newRow("other version")
+        << QByteArray("{\"version\": 1, \"urls\": [\"rfb://10.0.0.1:0\"]}");
+    QTest::newRow("no version") << QByteArray("{\"urls\": [\"rfb://10.0.0.1:0\"]}");
+    QTest::newRow("urls not a list")
+        << QByteArray("{\"version\": 0, \"urls\": \"rfb://10.0.0.1:0\"}");
+    QTest::newRow("a url not text")
+        << QByteArray("{\"version\": 0, \"urls\": [\"rfb://10.0.0.1:0\", 7]}");
+    QTest::newRow("binary") << QByteArray("\x00\xff\xfe{", 4);
+}
+
+void TstRecentList::malformed_file_is_ignored_and_kept() {
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("remote_connector.json"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    RecentList list(path);
+    QVERIFY(!list.load());
+    QVERIFY(list.urls().isEmpty());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), content);
+    f.close();
+    // The next opened URL replaces it with a good list.
+    QVERIFY(list.add(QStringLiteral("rfb://10.0.0.3:0")));
+    RecentList again(path);
+    QVERIFY(again.load());
+    QCOMPARE(again.urls(), QStringList{QStringLiteral("rfb://10.0.0.3:0")});
+}
+
+void TstRecentList::unwritable_place_keeps_the_list_in_memory() {
+    QTemporaryDir dir;
+    // A folder where the file should be.
+    const QString path = dir.filePath(QStringLiteral("remote_connector.json"));
+    QVERIFY(QDir().mkpath(path));
+    RecentList list(path);
+    QVERIFY(!list.add(QStringLiteral("rfb://10.0.0.3:0")));
+    QCOMPARE(list.urls(), QStringList{QStringLiteral("rfb://10.0.0.3:0")});
+}
+
+QTEST_GUILESS_MAIN(TstRecentList)
+#include "tst_recent_list.moc"
