@@ -68,14 +68,20 @@ int main(int argc, char** argv) {
     (void)router;
 
     if (parser.isSet(list_modules)) {
+        // A module whose scene this build does not register is marked, and the
+        // command fails, so a module left out of the build shows at once.
         const QVariantMap info = core->get_module_info();
+        int missing = 0;
         for (auto it = info.constBegin(); it != info.constEnd(); ++it) {
             const QVariantMap m = it.value().toMap();
-            std::printf("%s\t%s\t%s\n", qPrintable(m.value(QStringLiteral("name")).toString()),
-                        qPrintable(m.value(QStringLiteral("path")).toString()),
-                        qPrintable(m.value(QStringLiteral("desc")).toString()));
+            const QString path = m.value(QStringLiteral("path")).toString();
+            const bool known = platform::SceneRegistry::has(path);
+            missing += known ? 0 : 1;
+            std::printf("%s\t%s\t%s%s\n", qPrintable(m.value(QStringLiteral("name")).toString()),
+                        qPrintable(path), qPrintable(m.value(QStringLiteral("desc")).toString()),
+                        known ? "" : "\t(no scene in this build)");
         }
-        return 0;
+        return missing == 0 ? 0 : 1;
     }
 
     QDir().mkpath(platform::user_data_dir());
