@@ -92,6 +92,8 @@ class TstHostJoysticks : public QObject {
     void reconnect_gives_the_same_paths();
     void two_controllers_of_one_name();
     void controller_gone_mid_read();
+    void names_make_one_path_level_data();
+    void names_make_one_path_level();
 };
 
 void TstHostJoysticks::initTestCase() {
@@ -263,6 +265,23 @@ void TstHostJoysticks::controller_gone_mid_read() {
     w.hotplug();
     QVERIFY(w.controllers().isEmpty());
     QVERIFY(w.fx.log().isEmpty());
+}
+
+// A controller's name is outside text: it never makes path levels of its own.
+void TstHostJoysticks::names_make_one_path_level_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("plain") << QStringLiteral("Pad") << QStringLiteral("localhost/joysticks/Pad[0]");
+    QTest::newRow("slash") << QStringLiteral("Pad/../x")
+                           << QStringLiteral("localhost/joysticks/Pad_.._x[0]");
+    QTest::newRow("leading slash") << QStringLiteral("/Pad")
+                                   << QStringLiteral("localhost/joysticks/_Pad[0]");
+}
+
+void TstHostJoysticks::names_make_one_path_level() {
+    QFETCH(QString, name);
+    QFETCH(QString, prefix);
+    QCOMPARE(host_joysticks_io_ports::HostJoystick::port_prefix(name, 0), prefix);
 }
 
 int main(int argc, char** argv) {
