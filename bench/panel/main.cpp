@@ -103,7 +103,14 @@ int main(int argc, char** argv) {
                         QString());
     }
     QCoreApplication::sendPostedEvents();
+    // The panel is on screen before the finger comes: its first display (every
+    // widget's picture drawn once) is timed apart from the drag.
+    QElapsedTimer shown;
+    shown.start();
     view->repaint();
+    engine.advance(1.0 / 120);
+    QCoreApplication::processEvents();
+    const double first_display_ms = double(shown.nsecsElapsed()) / 1e6;
 
     auto* rc = tuvi::RootCanvas::instance();
     const QPointF start(75, 40);
@@ -137,9 +144,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < GRABS; ++i)
         (void)view->grab();
     const double full_ms = double(full.nsecsElapsed()) / 1e6 / GRABS;
-    // The first frame draws every widget's picture once.
     const double first = ms.front();
-    ms.erase(ms.begin());
     double sum = 0;
     for (double v : ms)
         sum += v;
@@ -147,9 +152,10 @@ int main(int argc, char** argv) {
                 "%.3f ms per frame\n",
                 WIDGETS, FRAMES, sum / double(ms.size()), percentile(ms, 0.5), percentile(ms, 0.99),
                 percentile(ms, 1.0));
-    std::printf("  first frame %.3f ms; containers repainted during the drag: %d; a full redraw of "
+    std::printf("  first display of the panel %.3f ms; first frame of the drag %.3f ms; containers "
+                "repainted during the drag: %d; a full redraw of "
                 "the view: %.3f ms\n",
-                first, frame_paints.paints, full_ms);
+                first_display_ms, first, frame_paints.paints, full_ms);
 
     // Idle: nothing moves for 2 s of frames.
     PaintCounter counter;
