@@ -79,6 +79,8 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     void set_stream_factory(StreamFactory factory) { mStreamFactory = std::move(factory); }
     void set_limits(const Limits& limits);
     const Limits& limits() const { return mCore.limits(); }
+    // The encodings offered to the server (RfbReader::default_encodings() unless set).
+    void set_encodings(std::vector<int32_t> encodings) { mCore.set_encodings(std::move(encodings)); }
 
     // Handshake and transport.
     bool connect_to_server(const QString& address, int port);

@@ -40,6 +40,11 @@ bool is_handshake(RfbReader::State s) {
 }
 } // namespace
 
+std::vector<int32_t> RfbReader::default_encodings() {
+    return {RfbWriter::ENCODING_HEXTILE, RfbWriter::ENCODING_RAW, RfbWriter::ENCODING_COPY_RECT,
+            RfbWriter::ENCODING_CURSOR};
+}
+
 RfbReader::RfbReader(RfbHandler& handler, platform::ByteBuffer& recv, platform::ByteBuffer& send)
     : mHandler(handler), mRecv(recv), mWriter(send) {}
 
@@ -280,7 +285,7 @@ RfbReader::Step RfbReader::server_init() {
     mHeight = height;
     set_state(State::ServerMessages);
     mHandler.report(RfbHandler::Event::Established);
-    mWriter.set_encodings();
+    mWriter.set_encodings(mEncodings);
     mWriter.set_pixel_format(RfbWriter::CLIENT_PIXEL_FORMAT);
     mWriter.fb_update_request(false, 0, 0, width, height);
     return Step::Done;
@@ -352,6 +357,12 @@ RfbReader::Step RfbReader::rectangles(RfbSource* src) {
                 mHandler.desktop_damaged(mHeader.x, mHeader.y, mHeader.width, mHeader.height);
                 d = mRaw.begin(mHeader, mWidth, mHeight, ctx);
                 break;
+            case RfbWriter::ENCODING_HEXTILE:
+                mRect = Rect::Hextile;
+                mDesktopDirty = true;
+                mHandler.desktop_damaged(mHeader.x, mHeader.y, mHeader.width, mHeader.height);
+                d = mHextile.begin(mHeader, mWidth, mHeight, ctx);
+                break;
             case RfbWriter::ENCODING_COPY_RECT:
                 mRect = Rect::CopyRect;
                 d = mCopyRect.decode(mHeader, mWidth, mHeight, ctx);
@@ -373,6 +384,9 @@ RfbReader::Step RfbReader::rectangles(RfbSource* src) {
             break;
         case Rect::Cursor:
             d = mCursor.resume(ctx);
+            break;
+        case Rect::Hextile:
+            d = mHextile.resume(ctx);
             break;
         }
         if (d == Decode::Failed)

@@ -4,12 +4,14 @@
 #include "rfb_copy_rect_decoder.h"
 #include "rfb_cursor_decoder.h"
 #include "rfb_handler.h"
+#include "rfb_hextile_decoder.h"
 #include "rfb_raw_decoder.h"
 #include "rfb_source.h"
 #include "rfb_writer.h"
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace orvel_vnc {
 
@@ -70,6 +72,10 @@ class RfbReader {
     int num_rects() const { return mNumRects; }
     bool update_seen() const { return mUpdateSeen; }
     RfbWriter& writer() { return mWriter; }
+    // What SetEncodings offers after ServerInit, most preferred first.
+    void set_encodings(std::vector<int32_t> encodings) { mEncodings = std::move(encodings); }
+    const std::vector<int32_t>& encodings() const { return mEncodings; }
+    static std::vector<int32_t> default_encodings();
 
     // One step; src may be null (then only buffered bytes count).
     Step step(RfbSource* src);
@@ -111,12 +117,14 @@ class RfbReader {
     bool mUpdateSeen = false;
     bool mDesktopDirty = false, mCursorDirty = false;
 
-    enum class Rect { None, Raw, CopyRect, Cursor };
+    enum class Rect { None, Raw, CopyRect, Cursor, Hextile };
     Rect mRect = Rect::None;
     RectHeader mHeader;
     RawDecoder mRaw;
     CopyRectDecoder mCopyRect;
     CursorDecoder mCursor;
+    HextileDecoder mHextile;
+    std::vector<int32_t> mEncodings = default_encodings();
 };
 
 } // namespace orvel_vnc
