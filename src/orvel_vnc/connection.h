@@ -10,8 +10,8 @@
 #include "rfb_stream.h"
 #include "rfb_util.h"
 
-#include <QObject>
 #include <QList>
+#include <QObject>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -80,7 +80,11 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     void set_limits(const Limits& limits);
     const Limits& limits() const { return mCore.limits(); }
     // The encodings offered to the server (RfbReader::default_encodings() unless set).
-    void set_encodings(std::vector<int32_t> encodings) { mCore.set_encodings(std::move(encodings)); }
+    void set_encodings(std::vector<int32_t> encodings) {
+        mCore.set_encodings(std::move(encodings));
+    }
+    // Rectangles received in this connection, by encoding.
+    const std::map<int32_t, int64_t>& get_rect_counts() const { return mCore.rect_counts(); }
 
     // Handshake and transport.
     bool connect_to_server(const QString& address, int port);

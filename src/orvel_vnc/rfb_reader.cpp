@@ -55,6 +55,7 @@ void RfbReader::reset() {
     mUpdateSeen = false;
     mDesktopDirty = mCursorDirty = false;
     mRect = Rect::None;
+    mRectCounts.clear();
 }
 
 void RfbReader::set_state(State s) {
@@ -350,6 +351,7 @@ RfbReader::Step RfbReader::rectangles(RfbSource* src) {
             mHeader.height = c.u16();
             mHeader.encoding = c.s32();
             mRecv.consume(RECT_HEADER);
+            ++mRectCounts[mHeader.encoding];
             switch (mHeader.encoding) {
             case RfbWriter::ENCODING_RAW:
                 mRect = Rect::Raw;

@@ -10,6 +10,7 @@
 #include "rfb_writer.h"
 
 #include <cstdint>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -76,6 +77,8 @@ class RfbReader {
     void set_encodings(std::vector<int32_t> encodings) { mEncodings = std::move(encodings); }
     const std::vector<int32_t>& encodings() const { return mEncodings; }
     static std::vector<int32_t> default_encodings();
+    // Rectangles decoded so far in this connection, by encoding.
+    const std::map<int32_t, int64_t>& rect_counts() const { return mRectCounts; }
 
     // One step; src may be null (then only buffered bytes count).
     Step step(RfbSource* src);
@@ -125,6 +128,7 @@ class RfbReader {
     CursorDecoder mCursor;
     HextileDecoder mHextile;
     std::vector<int32_t> mEncodings = default_encodings();
+    std::map<int32_t, int64_t> mRectCounts;
 };
 
 } // namespace orvel_vnc

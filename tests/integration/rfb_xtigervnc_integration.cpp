@@ -1,5 +1,6 @@
 // The RFB connection against a real Xtigervnc server on a loopback port.
 #include "orvel_vnc/connection.h"
+#include "orvel_vnc/rfb_writer.h"
 #include "support/core_fixture.h"
 
 #include <QProcess>
@@ -23,13 +24,15 @@ int free_port() {
 
 class RfbXtigervncIntegration : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init();
     void cleanup();
     void no_authentication();
     void vnc_authentication();
+    void encodings_match_raw_data();
+    void encodings_match_raw();
 
-private:
+  private:
     bool start_server(bool vnc_auth);
     QString run_x(const QString& program, const QStringList& args);
     // The engine's clock follows real time here: the server answers in real time,
@@ -46,7 +49,10 @@ private:
         }
         return pred();
     }
-    bool establish(const QString& password);
+    bool establish(const QString& password) { return establish(c, password); }
+    bool establish(C* conn, const QString& password);
+    // Starts the painter's busy picture on the display; true once it is drawn.
+    bool paint_busy_screen();
 
     std::unique_ptr<tuvi_test::CoreFixture> fx;
     QTemporaryDir dir;
@@ -55,6 +61,7 @@ private:
     QString display;
     int port = -1;
     C* c = nullptr;
+    C* other = nullptr;
 };
 
 void RfbXtigervncIntegration::init() {
@@ -63,6 +70,8 @@ void RfbXtigervncIntegration::init() {
 }
 
 void RfbXtigervncIntegration::cleanup() {
+    delete other;
+    other = nullptr;
     delete c;
     c = nullptr;
     for (QProcess* p : helpers) {
@@ -152,7 +161,7 @@ QString RfbXtigervncIntegration::run_x(const QString& program, const QStringList
     return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
 
-bool RfbXtigervncIntegration::establish(const QString& password) {
+bool RfbXtigervncIntegration::establish(C* c, const QString& password) {
     if (!c->connect_to_server(QStringLiteral("127.0.0.1"), port))
         return false;
     if (!pump([&] {
@@ -164,15 +173,40 @@ bool RfbXtigervncIntegration::establish(const QString& password) {
     if (c->get_connection_state() == C::CS_WAITING_FOR_PASSWORD)
         c->set_password(password);
     return pump([&] {
-        return c->get_connection_state() >= C::CS_RECEIVE_SERVER_MESSAGES ||
-               c->get_connection_state() == C::CS_ERROR;
-    }) && c->get_connection_state() != C::CS_ERROR;
+               return c->get_connection_state() >= C::CS_RECEIVE_SERVER_MESSAGES ||
+                      c->get_connection_state() == C::CS_ERROR;
+           }) &&
+           c->get_connection_state() != C::CS_ERROR;
+}
+
+bool RfbXtigervncIntegration::paint_busy_screen() {
+    auto* painter = new QProcess;
+    helpers << painter;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    painter->setProcessEnvironment(env);
+    painter->start(QStringLiteral(X_PAINTER), {});
+    if (!painter->waitForStarted(10000))
+        return false;
+    QByteArray out;
+    QElapsedTimer t;
+    t.start();
+    while (!out.contains("painted") && t.elapsed() < 15000 &&
+           painter->state() == QProcess::Running) {
+        painter->waitForReadyRead(200);
+        out += painter->readAllStandardOutput();
+    }
+    // The drawing has reached the server once a round trip after it is answered.
+    run_x(QStringLiteral("xwininfo"), {QStringLiteral("-root")});
+    return out.contains("painted");
 }
 
 void RfbXtigervncIntegration::no_authentication() {
     QVERIFY(start_server(false));
-    QCOMPARE(run_x(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#3366cc")}),
-             QString());
+    QCOMPARE(
+        run_x(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#3366cc")}),
+        QString());
     QSignalSpy desk(c, &C::desktop_fb_changed);
     QSignalSpy cut(c, &C::server_cut_text_msg_received);
     QVERIFY2(establish(QString()), qPrintable(c->get_error()));
@@ -194,7 +228,8 @@ void RfbXtigervncIntegration::no_authentication() {
     const QString where = QStringLiteral("X=123\nY=77\n");
     QString loc;
     QVERIFY(pump([&] {
-        loc = run_x(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
+        loc = run_x(QStringLiteral("xdotool"),
+                    {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
         return loc.startsWith(where);
     }));
     QCOMPARE(c->get_pointer_pos(), QPoint(123, 77));
@@ -237,6 +272,57 @@ void RfbXtigervncIntegration::vnc_authentication() {
     QVERIFY(pump([&] { return desk.count() > 0; }));
     for (const auto& e : fx->log())
         QVERIFY(!e.content.toString().contains(PASSWORD));
+}
+
+void RfbXtigervncIntegration::encodings_match_raw_data() {
+    QTest::addColumn<int>("encoding");
+    QTest::newRow("Hextile") << int(orvel_vnc::RfbWriter::ENCODING_HEXTILE);
+}
+
+// The same busy screen decoded through an encoding and through Raw, by two
+// connections to the server at once, gives the same framebuffer.
+void RfbXtigervncIntegration::encodings_match_raw() {
+    QFETCH(int, encoding);
+    using W = orvel_vnc::RfbWriter;
+    QVERIFY(start_server(false));
+    QVERIFY(paint_busy_screen());
+    // Both take the cursor apart, so neither framebuffer shows it.
+    c->set_encodings({encoding, W::ENCODING_CURSOR});
+    other = new C(fx->root());
+    other->set_encodings({W::ENCODING_RAW, W::ENCODING_CURSOR});
+    QSignalSpy desk(c, &C::desktop_fb_changed);
+    QSignalSpy raw_desk(other, &C::desktop_fb_changed);
+    QVERIFY2(establish(c, QString()), qPrintable(c->get_error()));
+    QVERIFY2(establish(other, QString()), qPrintable(other->get_error()));
+    auto colours = [](const QImage& img) {
+        QSet<QRgb> seen;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                seen.insert(img.pixel(x, y));
+        return seen.size();
+    };
+    QImage got, want;
+    const bool same = pump([&] {
+        if (desk.isEmpty() || raw_desk.isEmpty())
+            return false;
+        got = c->get_desktop_fb()->get_image();
+        want = other->get_desktop_fb()->get_image();
+        return got == want && colours(got) > 1000;
+    });
+    if (!same) {
+        got.save(dir.filePath(QStringLiteral("got.png")));
+        want.save(dir.filePath(QStringLiteral("want.png")));
+        dir.setAutoRemove(false);
+    }
+    QVERIFY2(same, qPrintable(dir.path()));
+    QVERIFY(c->get_rect_counts().count(encoding) > 0);
+    for (const auto& [enc, n] : c->get_rect_counts())
+        QVERIFY2(enc == encoding || enc == W::ENCODING_CURSOR, qPrintable(QString::number(enc)));
+    for (const auto& [enc, n] : other->get_rect_counts())
+        QVERIFY2(enc == W::ENCODING_RAW || enc == W::ENCODING_CURSOR,
+                 qPrintable(QString::number(enc)));
+    qInfo("%d colours, %lld rectangles", int(colours(got)),
+          qlonglong(c->get_rect_counts().at(encoding)));
 }
 
 QTEST_MAIN(RfbXtigervncIntegration)
