@@ -41,8 +41,8 @@ bool is_handshake(RfbReader::State s) {
 } // namespace
 
 std::vector<int32_t> RfbReader::default_encodings() {
-    return {RfbWriter::ENCODING_HEXTILE, RfbWriter::ENCODING_RAW, RfbWriter::ENCODING_COPY_RECT,
-            RfbWriter::ENCODING_CURSOR};
+    return {RfbWriter::ENCODING_ZRLE, RfbWriter::ENCODING_HEXTILE, RfbWriter::ENCODING_RAW,
+            RfbWriter::ENCODING_COPY_RECT, RfbWriter::ENCODING_CURSOR};
 }
 
 RfbReader::RfbReader(RfbHandler& handler, platform::ByteBuffer& recv, platform::ByteBuffer& send)
@@ -56,6 +56,7 @@ void RfbReader::reset() {
     mDesktopDirty = mCursorDirty = false;
     mRect = Rect::None;
     mRectCounts.clear();
+    mZrle.reset();
 }
 
 void RfbReader::set_state(State s) {
@@ -365,6 +366,12 @@ RfbReader::Step RfbReader::rectangles(RfbSource* src) {
                 mHandler.desktop_damaged(mHeader.x, mHeader.y, mHeader.width, mHeader.height);
                 d = mHextile.begin(mHeader, mWidth, mHeight, ctx);
                 break;
+            case RfbWriter::ENCODING_ZRLE:
+                mRect = Rect::Zrle;
+                mDesktopDirty = true;
+                mHandler.desktop_damaged(mHeader.x, mHeader.y, mHeader.width, mHeader.height);
+                d = mZrle.begin(mHeader, mWidth, mHeight, mLimits.max_receive_buffer / 2, ctx);
+                break;
             case RfbWriter::ENCODING_COPY_RECT:
                 mRect = Rect::CopyRect;
                 d = mCopyRect.decode(mHeader, mWidth, mHeight, ctx);
@@ -389,6 +396,9 @@ RfbReader::Step RfbReader::rectangles(RfbSource* src) {
             break;
         case Rect::Hextile:
             d = mHextile.resume(ctx);
+            break;
+        case Rect::Zrle:
+            d = mZrle.resume(ctx);
             break;
         }
         if (d == Decode::Failed)

@@ -8,6 +8,7 @@
 #include "rfb_raw_decoder.h"
 #include "rfb_source.h"
 #include "rfb_writer.h"
+#include "rfb_zrle_decoder.h"
 
 #include <cstdint>
 #include <map>
@@ -120,13 +121,14 @@ class RfbReader {
     bool mUpdateSeen = false;
     bool mDesktopDirty = false, mCursorDirty = false;
 
-    enum class Rect { None, Raw, CopyRect, Cursor, Hextile };
+    enum class Rect { None, Raw, CopyRect, Cursor, Hextile, Zrle };
     Rect mRect = Rect::None;
     RectHeader mHeader;
     RawDecoder mRaw;
     CopyRectDecoder mCopyRect;
     CursorDecoder mCursor;
     HextileDecoder mHextile;
+    ZrleDecoder mZrle;
     std::vector<int32_t> mEncodings = default_encodings();
     std::map<int32_t, int64_t> mRectCounts;
 };

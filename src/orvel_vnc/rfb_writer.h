@@ -14,7 +14,7 @@ class RfbWriter {
     static constexpr uint8_t MSG_FB_UPDATE_REQUEST = 3, MSG_KEY_EVENT = 4;
     static constexpr uint8_t MSG_POINTER_EVENT = 5, MSG_CLIENT_CUT_TEXT = 6;
     static constexpr int32_t ENCODING_RAW = 0, ENCODING_COPY_RECT = 1, ENCODING_CURSOR = -239;
-    static constexpr int32_t ENCODING_HEXTILE = 5;
+    static constexpr int32_t ENCODING_HEXTILE = 5, ENCODING_ZRLE = 16;
     // The client pixel format: 32 bits, depth 32, little-endian, true colour,
     // maxima 255, shifts 16, 8, 0.
     static const uint8_t CLIENT_PIXEL_FORMAT[16];

@@ -277,6 +277,8 @@ void RfbXtigervncIntegration::vnc_authentication() {
 void RfbXtigervncIntegration::encodings_match_raw_data() {
     QTest::addColumn<int>("encoding");
     QTest::newRow("Hextile") << int(orvel_vnc::RfbWriter::ENCODING_HEXTILE);
+    // Three-byte CPIXELs for the client's depth-32 format.
+    QTest::newRow("ZRLE") << int(orvel_vnc::RfbWriter::ENCODING_ZRLE);
 }
 
 // The same busy screen decoded through an encoding and through Raw, by two
@@ -321,8 +323,21 @@ void RfbXtigervncIntegration::encodings_match_raw() {
     for (const auto& [enc, n] : other->get_rect_counts())
         QVERIFY2(enc == W::ENCODING_RAW || enc == W::ENCODING_CURSOR,
                  qPrintable(QString::number(enc)));
-    qInfo("%d colours, %lld rectangles", int(colours(got)),
-          qlonglong(c->get_rect_counts().at(encoding)));
+    const int64_t first = c->get_rect_counts().at(encoding);
+    qInfo("%d colours, %lld rectangles", int(colours(got)), qlonglong(first));
+    // Later updates continue what the first one started (ZRLE's zlib stream):
+    // the picture goes and the root window shows again.
+    QProcess* painter = helpers.takeLast();
+    painter->kill();
+    painter->waitForFinished(3000);
+    delete painter;
+    run_x(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#205080")});
+    QVERIFY(pump([&] {
+        got = c->get_desktop_fb()->get_image();
+        want = other->get_desktop_fb()->get_image();
+        return got == want && got.pixel(WIDTH - 1, HEIGHT - 1) == qRgb(0x20, 0x50, 0x80);
+    }));
+    QVERIFY(c->get_rect_counts().at(encoding) > first);
 }
 
 QTEST_MAIN(RfbXtigervncIntegration)
