@@ -157,6 +157,8 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     void connection_established();
     void connection_error(int status);
     void desktop_fb_changed(orvel_vnc::RFBFramebuffer* fb);
+    // The server resized the desktop; desktop_fb_changed follows with the update.
+    void desktop_size_changed(const QSize& size);
     void cursor_fb_changed(orvel_vnc::RFBFramebuffer* fb);
     void bell_msg_received();
     void server_cut_text_msg_received(const QString& text);
@@ -185,6 +187,7 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     void report(Event event, int value, std::string_view text, bool has_text) override;
     bool has_password() const override { return mPassword.has_value(); }
     void auth_response(const uint8_t* challenge, uint8_t* response) override;
+    bool desktop_resized(int width, int height) override;
     bool server_init(int width, int height, const uint8_t* pixel_format,
                      std::string_view name) override;
     PixelRows desktop_rows(int x, int y) override;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvel_vnc {
@@ -41,8 +42,10 @@ bool is_handshake(RfbReader::State s) {
 } // namespace
 
 std::vector<int32_t> RfbReader::default_encodings() {
-    return {RfbWriter::ENCODING_ZRLE, RfbWriter::ENCODING_HEXTILE, RfbWriter::ENCODING_RAW,
-            RfbWriter::ENCODING_COPY_RECT, RfbWriter::ENCODING_CURSOR};
+    return {RfbWriter::ENCODING_ZRLE,         RfbWriter::ENCODING_HEXTILE,
+            RfbWriter::ENCODING_RAW,          RfbWriter::ENCODING_COPY_RECT,
+            RfbWriter::ENCODING_CURSOR,       RfbWriter::ENCODING_EXTENDED_DESKTOP_SIZE,
+            RfbWriter::ENCODING_DESKTOP_SIZE, RfbWriter::ENCODING_LAST_RECT};
 }
 
 RfbReader::RfbReader(RfbHandler& handler, platform::ByteBuffer& recv, platform::ByteBuffer& send)
@@ -54,6 +57,7 @@ void RfbReader::reset() {
     mNumRects = 0;
     mUpdateSeen = false;
     mDesktopDirty = mCursorDirty = false;
+    mResized = false;
     mRect = Rect::None;
     mRectCounts.clear();
     mZrle.reset();
@@ -372,6 +376,14 @@ RfbReader::Step RfbReader::rectangles(RfbSource* src) {
                 mHandler.desktop_damaged(mHeader.x, mHeader.y, mHeader.width, mHeader.height);
                 d = mZrle.begin(mHeader, mWidth, mHeight, mLimits.max_receive_buffer / 2, ctx);
                 break;
+            case RfbWriter::ENCODING_DESKTOP_SIZE:
+            case RfbWriter::ENCODING_EXTENDED_DESKTOP_SIZE:
+                mRect = Rect::DesktopSize;
+                d = desktop_size(ctx);
+                break;
+            case RfbWriter::ENCODING_LAST_RECT:
+                mNumRects = 1; // this one ends the update
+                break;
             case RfbWriter::ENCODING_COPY_RECT:
                 mRect = Rect::CopyRect;
                 d = mCopyRect.decode(mHeader, mWidth, mHeight, ctx);
@@ -400,6 +412,9 @@ RfbReader::Step RfbReader::rectangles(RfbSource* src) {
         case Rect::Zrle:
             d = mZrle.resume(ctx);
             break;
+        case Rect::DesktopSize:
+            d = desktop_size(ctx);
+            break;
         }
         if (d == Decode::Failed)
             return ctx.error.empty() ? fail() : fail(ctx.error);
@@ -418,6 +433,20 @@ RfbReader::Step RfbReader::rectangles(RfbSource* src) {
     return Step::Done;
 }
 
+Decode RfbReader::desktop_size(RectContext& ctx) {
+    const bool extended = mHeader.encoding == RfbWriter::ENCODING_EXTENDED_DESKTOP_SIZE;
+    const Decode d = mDesktopSize.decode(mHeader, extended, mLimits.max_desktop_side, ctx);
+    if (d != Decode::Done)
+        return d;
+    mWidth = mHeader.width;
+    mHeight = mHeader.height;
+    mResized = mDesktopDirty = true;
+    mHandler.report(RfbHandler::Event::DesktopResized);
+    mHandler.desktop_damaged(0, 0, mWidth, mHeight);
+    debug("Desktop resized to " + std::to_string(mWidth) + "x" + std::to_string(mHeight));
+    return d;
+}
+
 void RfbReader::finish_update() {
     if (mDesktopDirty) {
         mDesktopDirty = false;
@@ -428,7 +457,7 @@ void RfbReader::finish_update() {
         mHandler.report(RfbHandler::Event::CursorChanged);
     }
     set_state(State::ServerMessages);
-    mWriter.fb_update_request(true, 0, 0, mWidth, mHeight);
+    mWriter.fb_update_request(!std::exchange(mResized, false), 0, 0, mWidth, mHeight);
 }
 
 } // namespace orvel_vnc

@@ -3,6 +3,7 @@
 #include "platform/byte_buffer.h"
 #include "rfb_copy_rect_decoder.h"
 #include "rfb_cursor_decoder.h"
+#include "rfb_desktop_size_decoder.h"
 #include "rfb_handler.h"
 #include "rfb_hextile_decoder.h"
 #include "rfb_raw_decoder.h"
@@ -107,6 +108,7 @@ class RfbReader {
     Step server_init();
     Step server_message(RfbSource* src);
     Step rectangles(RfbSource* src);
+    Decode desktop_size(RectContext& ctx);
     void finish_update();
 
     RfbHandler& mHandler;
@@ -121,7 +123,7 @@ class RfbReader {
     bool mUpdateSeen = false;
     bool mDesktopDirty = false, mCursorDirty = false;
 
-    enum class Rect { None, Raw, CopyRect, Cursor, Hextile, Zrle };
+    enum class Rect { None, Raw, CopyRect, Cursor, Hextile, Zrle, DesktopSize };
     Rect mRect = Rect::None;
     RectHeader mHeader;
     RawDecoder mRaw;
@@ -129,6 +131,8 @@ class RfbReader {
     CursorDecoder mCursor;
     HextileDecoder mHextile;
     ZrleDecoder mZrle;
+    DesktopSizeDecoder mDesktopSize;
+    bool mResized = false; // in this update: the next request is not incremental
     std::vector<int32_t> mEncodings = default_encodings();
     std::map<int32_t, int64_t> mRectCounts;
 };
