@@ -2,7 +2,7 @@
 
 namespace orvel_vnc {
 
-Decode DesktopSizeDecoder::decode(const RectHeader& r, bool extended, int max_side,
+Decode DesktopSizeDecoder::decode(const RectHeader& r, bool extended, bool same_size, int max_side,
                                   RectContext& ctx) {
     if (r.width < 1 || r.height < 1 || r.width > max_side || r.height > max_side) {
         ctx.error =
@@ -17,7 +17,7 @@ Decode DesktopSizeDecoder::decode(const RectHeader& r, bool extended, int max_si
         if (!ctx.buffered(n))
             return Decode::Wait;
     }
-    if (!ctx.handler.desktop_resized(r.width, r.height)) {
+    if (!same_size && !ctx.handler.desktop_resized(r.width, r.height)) {
         ctx.error = "Failed to allocate the desktop framebuffer";
         return Decode::Failed;
     }

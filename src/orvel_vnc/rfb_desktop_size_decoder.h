@@ -12,7 +12,9 @@ class DesktopSizeDecoder {
   public:
     static constexpr int SCREEN_BYTES = 16;
 
-    Decode decode(const RectHeader& r, bool extended, int max_side, RectContext& ctx);
+    // A rectangle of the same size as the desktop leaves the framebuffer as it is.
+    Decode decode(const RectHeader& r, bool extended, bool same_size, int max_side,
+                  RectContext& ctx);
 };
 
 } // namespace orvel_vnc

@@ -435,9 +435,11 @@ RfbReader::Step RfbReader::rectangles(RfbSource* src) {
 
 Decode RfbReader::desktop_size(RectContext& ctx) {
     const bool extended = mHeader.encoding == RfbWriter::ENCODING_EXTENDED_DESKTOP_SIZE;
-    const Decode d = mDesktopSize.decode(mHeader, extended, mLimits.max_desktop_side, ctx);
-    if (d != Decode::Done)
-        return d;
+    const Decode d =
+        mDesktopSize.decode(mHeader, extended, mHeader.width == mWidth && mHeader.height == mHeight,
+                            mLimits.max_desktop_side, ctx);
+    if (d != Decode::Done || (mHeader.width == mWidth && mHeader.height == mHeight))
+        return d; // the same size (as servers announce it at first) changes nothing
     mWidth = mHeader.width;
     mHeight = mHeader.height;
     mResized = mDesktopDirty = true;

@@ -30,6 +30,7 @@ class RfbXtigervncIntegration : public QObject {
     void no_authentication();
     void vnc_authentication();
     void encodings_match_raw_data();
+    void server_resize();
     void encodings_match_raw();
 
   private:
@@ -338,6 +339,30 @@ void RfbXtigervncIntegration::encodings_match_raw() {
         return got == want && got.pixel(WIDTH - 1, HEIGHT - 1) == qRgb(0x20, 0x50, 0x80);
     }));
     QVERIFY(c->get_rect_counts().at(encoding) > first);
+}
+
+// xrandr on the server's display resizes the connection's desktop, and the
+// updates that follow fill it at the new size.
+void RfbXtigervncIntegration::server_resize() {
+    QVERIFY(start_server(false));
+    QSignalSpy size(c, &C::desktop_size_changed);
+    QSignalSpy desk(c, &C::desktop_fb_changed);
+    QVERIFY2(establish(QString()), qPrintable(c->get_error()));
+    QVERIFY(pump([&] { return desk.count() > 0; }));
+    const QString out =
+        run_x(QStringLiteral("xrandr"), {QStringLiteral("-s"), QStringLiteral("640x480")});
+    QVERIFY(pump([&] { return size.count() > 0; }));
+    QCOMPARE(size.last()[0].toSize(), QSize(640, 480));
+    QCOMPARE(c->get_desktop_size(), QSize(640, 480));
+    QVERIFY(c->get_rect_counts().count(orvel_vnc::RfbWriter::ENCODING_EXTENDED_DESKTOP_SIZE) > 0);
+    run_x(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#40a060")});
+    auto pixel = [&](int x, int y) { return c->get_desktop_fb()->get_image().pixel(x, y); };
+    QVERIFY(pump([&] {
+        return pixel(639, 479) == qRgb(0x40, 0xa0, 0x60) && pixel(0, 0) == qRgb(0x40, 0xa0, 0x60);
+    }));
+    QCOMPARE(c->get_desktop_fb()->get_size(), QSize(640, 480));
+    QCOMPARE(c->get_connection_state() >= C::CS_RECEIVE_SERVER_MESSAGES, true);
+    Q_UNUSED(out);
 }
 
 QTEST_MAIN(RfbXtigervncIntegration)

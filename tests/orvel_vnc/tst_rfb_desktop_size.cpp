@@ -22,6 +22,7 @@ class TstRfbDesktopSize : public QObject {
     void resize_data();
     void resize();
     void resize_split_anywhere();
+    void same_size_changes_nothing();
     void last_rect_ends_the_update();
     void bad_size_data();
     void bad_size();
@@ -89,6 +90,25 @@ void TstRfbDesktopSize::resize_split_anywhere() {
                  qPrintable(QString::number(cut)));
         QCOMPARE(h.c->get_desktop_size(), QSize(20, 10));
         QCOMPARE(h.c->get_desktop_fb()->get_image().pixel(19, 9), qRgb(0xab, 0xcd, 0xef));
+    }
+}
+
+// Servers announce the size they have (the first update, and again for a full
+// request): the framebuffer keeps its pixels and the next request stays
+// incremental, so no loop of full updates starts.
+void TstRfbDesktopSize::same_size_changes_nothing() {
+    for (int enc : {DESKTOP_SIZE, EXTENDED_DESKTOP_SIZE}) {
+        RfbHarness h;
+        h.establish(64, 48);
+        h.feed(fb_update(1) + solid_raw(0, 0, 64, 48, 0x777777));
+        h.s->take_written();
+        QSignalSpy size(h.c, &C::desktop_size_changed);
+        h.feed(fb_update(1) + rect_header(0, 0, 64, 48, enc) +
+               (enc == DESKTOP_SIZE ? QByteArray() : screens(1)));
+        QCOMPARE(h.c->get_connection_state(), C::CS_RECEIVE_SERVER_MESSAGES);
+        QCOMPARE(size.count(), 0);
+        QCOMPARE(h.c->get_desktop_fb()->get_image().pixel(5, 5), qRgb(0x77, 0x77, 0x77));
+        QCOMPARE(h.s->take_written(), fb_request(true, 64, 48));
     }
 }
 
