@@ -35,6 +35,8 @@ class RfbXtigervncIntegration : public QObject {
 
   private:
     bool start_server(bool vnc_auth);
+    // x11vnc serving an Xvfb display, without authentication.
+    bool start_x11vnc();
     QString run_x(const QString& program, const QStringList& args);
     // The engine's clock follows real time here: the server answers in real time,
     // and the connection's handshake limit is on the engine's clock.
@@ -147,6 +149,49 @@ bool RfbXtigervncIntegration::start_server(bool vnc_auth) {
         server.kill();
         server.waitForFinished(3000);
         qWarning() << "Xtigervnc did not come up:" << server.readAllStandardError().right(500);
+    }
+    return false;
+}
+
+bool RfbXtigervncIntegration::start_x11vnc() {
+    server.setProcessChannelMode(QProcess::SeparateChannels);
+    server.start(QStringLiteral("Xvfb"),
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                  QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                  QStringLiteral("%1x%2x24").arg(WIDTH).arg(HEIGHT)});
+    if (!server.waitForStarted(10000))
+        return false;
+    QByteArray out;
+    QElapsedTimer t;
+    t.start();
+    while (!out.contains('\n') && t.elapsed() < 15000 && server.state() == QProcess::Running) {
+        server.waitForReadyRead(200);
+        out += server.readAllStandardOutput();
+    }
+    if (!out.contains('\n'))
+        return false;
+    display = QLatin1Char(':') + QString::fromLatin1(out.trimmed());
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        port = free_port();
+        auto* vnc = new QProcess;
+        helpers.prepend(vnc); // after the painter, which tests take from the back
+        vnc->start(QStringLiteral("x11vnc"),
+                   {QStringLiteral("-display"), display, QStringLiteral("-rfbport"),
+                    QString::number(port), QStringLiteral("-localhost"), QStringLiteral("-nopw"),
+                    QStringLiteral("-shared"), QStringLiteral("-forever"),
+                    QStringLiteral("-quiet")});
+        if (!vnc->waitForStarted(10000))
+            return false;
+        bool listening = false;
+        while (!listening && t.elapsed() < 30000 && vnc->state() == QProcess::Running) {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, quint16(port));
+            listening = probe.waitForConnected(500);
+            if (!listening)
+                QThread::msleep(100);
+        }
+        if (listening)
+            return true;
     }
     return false;
 }
@@ -277,17 +322,23 @@ void RfbXtigervncIntegration::vnc_authentication() {
 
 void RfbXtigervncIntegration::encodings_match_raw_data() {
     QTest::addColumn<int>("encoding");
-    QTest::newRow("Hextile") << int(orvel_vnc::RfbWriter::ENCODING_HEXTILE);
-    // Three-byte CPIXELs for the client's depth-32 format.
-    QTest::newRow("ZRLE") << int(orvel_vnc::RfbWriter::ENCODING_ZRLE);
+    QTest::addColumn<bool>("x11vnc");
+    for (bool x11vnc : {false, true}) {
+        const char* server = x11vnc ? "x11vnc" : "Xtigervnc";
+        QTest::addRow("Hextile, %s", server)
+            << int(orvel_vnc::RfbWriter::ENCODING_HEXTILE) << x11vnc;
+        // Three-byte CPIXELs for the client's depth-32 format.
+        QTest::addRow("ZRLE, %s", server) << int(orvel_vnc::RfbWriter::ENCODING_ZRLE) << x11vnc;
+    }
 }
 
 // The same busy screen decoded through an encoding and through Raw, by two
 // connections to the server at once, gives the same framebuffer.
 void RfbXtigervncIntegration::encodings_match_raw() {
     QFETCH(int, encoding);
+    QFETCH(bool, x11vnc);
     using W = orvel_vnc::RfbWriter;
-    QVERIFY(start_server(false));
+    QVERIFY(x11vnc ? start_x11vnc() : start_server(false));
     QVERIFY(paint_busy_screen());
     // Both take the cursor apart, so neither framebuffer shows it.
     c->set_encodings({encoding, W::ENCODING_CURSOR});
