@@ -121,6 +121,14 @@ bool Connection::server_init(int width, int height, const uint8_t* pixel_format,
     return mDesktopFb->set_size(mDesktopSize);
 }
 
+bool Connection::desktop_resized(int width, int height) {
+    mDesktopSize = QSize(width, height);
+    if (!mDesktopFb->set_size(mDesktopSize))
+        return false;
+    mDesktopFb->clear();
+    return true;
+}
+
 PixelRows Connection::desktop_rows(int x, int y) {
     return {mDesktopFb->pixels_at(x, y), mDesktopFb->bytes_per_line()};
 }
@@ -175,6 +183,9 @@ bool Connection::deliver() {
             case Event::DesktopChanged:
                 mDesktopDamage = std::exchange(mDamage, {});
                 emit desktop_fb_changed(mDesktopFb);
+                break;
+            case Event::DesktopResized:
+                emit desktop_size_changed(mDesktopSize);
                 break;
             case Event::CursorChanged:
                 emit cursor_fb_changed(mCursorFb);

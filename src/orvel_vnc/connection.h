@@ -10,8 +10,8 @@
 #include "rfb_stream.h"
 #include "rfb_util.h"
 
-#include <QObject>
 #include <QList>
+#include <QObject>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -79,6 +79,12 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     void set_stream_factory(StreamFactory factory) { mStreamFactory = std::move(factory); }
     void set_limits(const Limits& limits);
     const Limits& limits() const { return mCore.limits(); }
+    // The encodings offered to the server (RfbReader::default_encodings() unless set).
+    void set_encodings(std::vector<int32_t> encodings) {
+        mCore.set_encodings(std::move(encodings));
+    }
+    // Rectangles received in this connection, by encoding.
+    const std::map<int32_t, int64_t>& get_rect_counts() const { return mCore.rect_counts(); }
 
     // Handshake and transport.
     bool connect_to_server(const QString& address, int port);
@@ -151,6 +157,8 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     void connection_established();
     void connection_error(int status);
     void desktop_fb_changed(orvel_vnc::RFBFramebuffer* fb);
+    // The server resized the desktop; desktop_fb_changed follows with the update.
+    void desktop_size_changed(const QSize& size);
     void cursor_fb_changed(orvel_vnc::RFBFramebuffer* fb);
     void bell_msg_received();
     void server_cut_text_msg_received(const QString& text);
@@ -179,6 +187,7 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     void report(Event event, int value, std::string_view text, bool has_text) override;
     bool has_password() const override { return mPassword.has_value(); }
     void auth_response(const uint8_t* challenge, uint8_t* response) override;
+    bool desktop_resized(int width, int height) override;
     bool server_init(int width, int height, const uint8_t* pixel_format,
                      std::string_view name) override;
     PixelRows desktop_rows(int x, int y) override;

@@ -103,6 +103,10 @@ void ConnectionIoPorts::initialize(QObject* connection) {
         if (auto* port = get_output_port(QStringLiteral("clipboard/text")))
             port->put_data(text);
     });
+    connect(c, &Connection::desktop_size_changed, this, [this] {
+        put_size();
+        mDesktopDirty = true;
+    });
     connect(c, &Connection::desktop_fb_changed, this, [this] {
         mDesktopDirty = true;
         if (image_wanted())
@@ -176,6 +180,13 @@ void ConnectionIoPorts::on_established() {
         add_input(prefix, QStringLiteral("pointer/buttons/%1/pressed").arg(n),
                   QStringLiteral("bool"), BUTTON_PRESSED, n);
 
+    put_size();
+    mDesktopDirty = mCursorDirty = true;
+    if (auto* p = get_output_port(IMAGE_PORT))
+        connect(p, &data_router::OutputPort::data_access, this, &ConnectionIoPorts::refresh_image);
+}
+
+void ConnectionIoPorts::put_size() {
     const QSize size = mConnection->get_desktop_size();
     if (auto* p = get_output_port(QStringLiteral("framebuffer/width")))
         p->put_data(size.width());
@@ -183,9 +194,6 @@ void ConnectionIoPorts::on_established() {
         p->put_data(size.height());
     if (auto* p = get_output_port(QStringLiteral("framebuffer/size")))
         p->put_data(QPointF(size.width(), size.height()));
-    mDesktopDirty = mCursorDirty = true;
-    if (auto* p = get_output_port(IMAGE_PORT))
-        connect(p, &data_router::OutputPort::data_access, this, &ConnectionIoPorts::refresh_image);
 }
 
 void ConnectionIoPorts::add_output(const QString& prefix, const QString& name,

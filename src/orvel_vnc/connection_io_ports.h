@@ -58,6 +58,8 @@ class ConnectionIoPorts : public QObject {
 
   private:
     void on_established();
+    // framebuffer/width, height and size from the connection's desktop size.
+    void put_size();
     void on_input(const QString& name, int port_class, int button, const QVariant& value);
     void add_output(const QString& prefix, const QString& name, const QString& data_type);
     void add_input(const QString& prefix, const QString& name, const QString& data_type,

@@ -28,6 +28,8 @@ class RFBFramebuffer : public QObject {
     // Content becomes undefined. False when the image cannot be allocated.
     bool set_size(const QSize& size);
     QSize get_size() const { return mImage.size(); }
+    // Every pixel black.
+    void clear() { mImage.fill(0); }
 
     // Raw pixels of rect from data at offset.
     bool put_rect_raw(const QRect& rect, const QByteArray& data, qint64 offset);

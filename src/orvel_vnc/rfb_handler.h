@@ -22,6 +22,7 @@ class RfbHandler {
         State,
         Established,
         DesktopChanged,
+        DesktopResized,
         CursorChanged,
         Bell,
         CutText,
@@ -41,6 +42,9 @@ class RfbHandler {
     // ServerInit: false when the desktop framebuffer cannot be allocated.
     virtual bool server_init(int width, int height, const uint8_t* pixel_format,
                              std::string_view name) = 0;
+    // The server resized the desktop (content undefined until updated): false
+    // when the framebuffer cannot be allocated.
+    virtual bool desktop_resized(int width, int height) = 0;
     // Rows of a rectangle that lies inside the desktop.
     virtual PixelRows desktop_rows(int x, int y) = 0;
     virtual void copy_rect(int sx, int sy, int width, int height, int dx, int dy) = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvel_vnc {
@@ -40,6 +41,13 @@ bool is_handshake(RfbReader::State s) {
 }
 } // namespace
 
+std::vector<int32_t> RfbReader::default_encodings() {
+    return {RfbWriter::ENCODING_ZRLE,         RfbWriter::ENCODING_HEXTILE,
+            RfbWriter::ENCODING_RAW,          RfbWriter::ENCODING_COPY_RECT,
+            RfbWriter::ENCODING_CURSOR,       RfbWriter::ENCODING_EXTENDED_DESKTOP_SIZE,
+            RfbWriter::ENCODING_DESKTOP_SIZE, RfbWriter::ENCODING_LAST_RECT};
+}
+
 RfbReader::RfbReader(RfbHandler& handler, platform::ByteBuffer& recv, platform::ByteBuffer& send)
     : mHandler(handler), mRecv(recv), mWriter(send) {}
 
@@ -49,7 +57,10 @@ void RfbReader::reset() {
     mNumRects = 0;
     mUpdateSeen = false;
     mDesktopDirty = mCursorDirty = false;
+    mResized = false;
     mRect = Rect::None;
+    mRectCounts.clear();
+    mZrle.reset();
 }
 
 void RfbReader::set_state(State s) {
@@ -280,7 +291,7 @@ RfbReader::Step RfbReader::server_init() {
     mHeight = height;
     set_state(State::ServerMessages);
     mHandler.report(RfbHandler::Event::Established);
-    mWriter.set_encodings();
+    mWriter.set_encodings(mEncodings);
     mWriter.set_pixel_format(RfbWriter::CLIENT_PIXEL_FORMAT);
     mWriter.fb_update_request(false, 0, 0, width, height);
     return Step::Done;
@@ -345,12 +356,33 @@ RfbReader::Step RfbReader::rectangles(RfbSource* src) {
             mHeader.height = c.u16();
             mHeader.encoding = c.s32();
             mRecv.consume(RECT_HEADER);
+            ++mRectCounts[mHeader.encoding];
             switch (mHeader.encoding) {
             case RfbWriter::ENCODING_RAW:
                 mRect = Rect::Raw;
                 mDesktopDirty = true;
                 mHandler.desktop_damaged(mHeader.x, mHeader.y, mHeader.width, mHeader.height);
                 d = mRaw.begin(mHeader, mWidth, mHeight, ctx);
+                break;
+            case RfbWriter::ENCODING_HEXTILE:
+                mRect = Rect::Hextile;
+                mDesktopDirty = true;
+                mHandler.desktop_damaged(mHeader.x, mHeader.y, mHeader.width, mHeader.height);
+                d = mHextile.begin(mHeader, mWidth, mHeight, ctx);
+                break;
+            case RfbWriter::ENCODING_ZRLE:
+                mRect = Rect::Zrle;
+                mDesktopDirty = true;
+                mHandler.desktop_damaged(mHeader.x, mHeader.y, mHeader.width, mHeader.height);
+                d = mZrle.begin(mHeader, mWidth, mHeight, mLimits.max_receive_buffer / 2, ctx);
+                break;
+            case RfbWriter::ENCODING_DESKTOP_SIZE:
+            case RfbWriter::ENCODING_EXTENDED_DESKTOP_SIZE:
+                mRect = Rect::DesktopSize;
+                d = desktop_size(ctx);
+                break;
+            case RfbWriter::ENCODING_LAST_RECT:
+                mNumRects = 1; // this one ends the update
                 break;
             case RfbWriter::ENCODING_COPY_RECT:
                 mRect = Rect::CopyRect;
@@ -374,6 +406,15 @@ RfbReader::Step RfbReader::rectangles(RfbSource* src) {
         case Rect::Cursor:
             d = mCursor.resume(ctx);
             break;
+        case Rect::Hextile:
+            d = mHextile.resume(ctx);
+            break;
+        case Rect::Zrle:
+            d = mZrle.resume(ctx);
+            break;
+        case Rect::DesktopSize:
+            d = desktop_size(ctx);
+            break;
         }
         if (d == Decode::Failed)
             return ctx.error.empty() ? fail() : fail(ctx.error);
@@ -392,6 +433,22 @@ RfbReader::Step RfbReader::rectangles(RfbSource* src) {
     return Step::Done;
 }
 
+Decode RfbReader::desktop_size(RectContext& ctx) {
+    const bool extended = mHeader.encoding == RfbWriter::ENCODING_EXTENDED_DESKTOP_SIZE;
+    const Decode d =
+        mDesktopSize.decode(mHeader, extended, mHeader.width == mWidth && mHeader.height == mHeight,
+                            mLimits.max_desktop_side, ctx);
+    if (d != Decode::Done || (mHeader.width == mWidth && mHeader.height == mHeight))
+        return d; // the same size (as servers announce it at first) changes nothing
+    mWidth = mHeader.width;
+    mHeight = mHeader.height;
+    mResized = mDesktopDirty = true;
+    mHandler.report(RfbHandler::Event::DesktopResized);
+    mHandler.desktop_damaged(0, 0, mWidth, mHeight);
+    debug("Desktop resized to " + std::to_string(mWidth) + "x" + std::to_string(mHeight));
+    return d;
+}
+
 void RfbReader::finish_update() {
     if (mDesktopDirty) {
         mDesktopDirty = false;
@@ -402,7 +459,7 @@ void RfbReader::finish_update() {
         mHandler.report(RfbHandler::Event::CursorChanged);
     }
     set_state(State::ServerMessages);
-    mWriter.fb_update_request(true, 0, 0, mWidth, mHeight);
+    mWriter.fb_update_request(!std::exchange(mResized, false), 0, 0, mWidth, mHeight);
 }
 
 } // namespace orvel_vnc

@@ -3,13 +3,18 @@
 #include "platform/byte_buffer.h"
 #include "rfb_copy_rect_decoder.h"
 #include "rfb_cursor_decoder.h"
+#include "rfb_desktop_size_decoder.h"
 #include "rfb_handler.h"
+#include "rfb_hextile_decoder.h"
 #include "rfb_raw_decoder.h"
 #include "rfb_source.h"
 #include "rfb_writer.h"
+#include "rfb_zrle_decoder.h"
 
 #include <cstdint>
+#include <map>
 #include <string_view>
+#include <vector>
 
 namespace orvel_vnc {
 
@@ -70,6 +75,12 @@ class RfbReader {
     int num_rects() const { return mNumRects; }
     bool update_seen() const { return mUpdateSeen; }
     RfbWriter& writer() { return mWriter; }
+    // What SetEncodings offers after ServerInit, most preferred first.
+    void set_encodings(std::vector<int32_t> encodings) { mEncodings = std::move(encodings); }
+    const std::vector<int32_t>& encodings() const { return mEncodings; }
+    static std::vector<int32_t> default_encodings();
+    // Rectangles decoded so far in this connection, by encoding.
+    const std::map<int32_t, int64_t>& rect_counts() const { return mRectCounts; }
 
     // One step; src may be null (then only buffered bytes count).
     Step step(RfbSource* src);
@@ -97,6 +108,7 @@ class RfbReader {
     Step server_init();
     Step server_message(RfbSource* src);
     Step rectangles(RfbSource* src);
+    Decode desktop_size(RectContext& ctx);
     void finish_update();
 
     RfbHandler& mHandler;
@@ -111,12 +123,18 @@ class RfbReader {
     bool mUpdateSeen = false;
     bool mDesktopDirty = false, mCursorDirty = false;
 
-    enum class Rect { None, Raw, CopyRect, Cursor };
+    enum class Rect { None, Raw, CopyRect, Cursor, Hextile, Zrle, DesktopSize };
     Rect mRect = Rect::None;
     RectHeader mHeader;
     RawDecoder mRaw;
     CopyRectDecoder mCopyRect;
     CursorDecoder mCursor;
+    HextileDecoder mHextile;
+    ZrleDecoder mZrle;
+    DesktopSizeDecoder mDesktopSize;
+    bool mResized = false; // in this update: the next request is not incremental
+    std::vector<int32_t> mEncodings = default_encodings();
+    std::map<int32_t, int64_t> mRectCounts;
 };
 
 } // namespace orvel_vnc

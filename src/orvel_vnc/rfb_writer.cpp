@@ -33,13 +33,12 @@ void RfbWriter::client_init(bool shared) {
     u8(shared ? 1 : 0);
 }
 
-void RfbWriter::set_encodings() {
+void RfbWriter::set_encodings(const std::vector<int32_t>& encodings) {
     u8(MSG_SET_ENCODINGS);
     u8(0);
-    u16(3);
-    u32(uint32_t(ENCODING_RAW));
-    u32(uint32_t(ENCODING_COPY_RECT));
-    u32(uint32_t(ENCODING_CURSOR));
+    u16(uint16_t(encodings.size()));
+    for (int32_t e : encodings)
+        u32(uint32_t(e));
 }
 
 void RfbWriter::set_pixel_format(const uint8_t* format16) {

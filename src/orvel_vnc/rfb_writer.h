@@ -3,6 +3,7 @@
 #include "platform/byte_buffer.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace orvel_vnc {
 
@@ -13,6 +14,12 @@ class RfbWriter {
     static constexpr uint8_t MSG_FB_UPDATE_REQUEST = 3, MSG_KEY_EVENT = 4;
     static constexpr uint8_t MSG_POINTER_EVENT = 5, MSG_CLIENT_CUT_TEXT = 6;
     static constexpr int32_t ENCODING_RAW = 0, ENCODING_COPY_RECT = 1, ENCODING_CURSOR = -239;
+    static constexpr int32_t ENCODING_HEXTILE = 5, ENCODING_ZRLE = 16;
+    static constexpr int32_t ENCODING_DESKTOP_SIZE = -223, ENCODING_LAST_RECT = -224;
+    static constexpr int32_t ENCODING_EXTENDED_DESKTOP_SIZE = -308;
+    // Compression level 0..9 and JPEG quality 0..9 as pseudo-encodings.
+    static constexpr int32_t compression_level(int level) { return -256 + level; }
+    static constexpr int32_t jpeg_quality(int level) { return -32 + level; }
     // The client pixel format: 32 bits, depth 32, little-endian, true colour,
     // maxima 255, shifts 16, 8, 0.
     static const uint8_t CLIENT_PIXEL_FORMAT[16];
@@ -23,7 +30,7 @@ class RfbWriter {
     void security_type(uint8_t type);
     void vnc_auth_response(const uint8_t* response16);
     void client_init(bool shared = true);
-    void set_encodings();
+    void set_encodings(const std::vector<int32_t>& encodings);
     void set_pixel_format(const uint8_t* format16);
     void fb_update_request(bool incremental, int x, int y, int width, int height);
     void key_event(bool down, uint32_t keysym);

@@ -1,10 +1,13 @@
 // The RFB connection against a real Xtigervnc server on a loopback port.
 #include "orvel_vnc/connection.h"
+#include "orvel_vnc/rfb_writer.h"
 #include "support/core_fixture.h"
-#include "support/xtigervnc_server.h"
 
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using C = orvel_vnc::Connection;
@@ -12,21 +15,29 @@ using C = orvel_vnc::Connection;
 namespace {
 constexpr int WIDTH = 320, HEIGHT = 200;
 const QString PASSWORD = QStringLiteral("tuvi-pw1");
+
+int free_port() {
+    QTcpServer s;
+    return s.listen(QHostAddress::LocalHost, 0) ? s.serverPort() : -1;
+}
 } // namespace
 
 class RfbXtigervncIntegration : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init();
     void cleanup();
     void no_authentication();
     void vnc_authentication();
+    void encodings_match_raw_data();
+    void server_resize();
+    void encodings_match_raw();
 
-private:
+  private:
     bool start_server(bool vnc_auth);
-    QString run_x(const QString& program, const QStringList& args) {
-        return server.run_x(program, args);
-    }
+    // x11vnc serving an Xvfb display, without authentication.
+    bool start_x11vnc();
+    QString run_x(const QString& program, const QStringList& args);
     // The engine's clock follows real time here: the server answers in real time,
     // and the connection's handshake limit is on the engine's clock.
     template <class P> bool pump(P pred, int ms = 20000) {
@@ -41,12 +52,19 @@ private:
         }
         return pred();
     }
-    bool establish(const QString& password);
+    bool establish(const QString& password) { return establish(c, password); }
+    bool establish(C* conn, const QString& password);
+    // Starts the painter's busy picture on the display; true once it is drawn.
+    bool paint_busy_screen();
 
     std::unique_ptr<tuvi_test::CoreFixture> fx;
-    tuvi_test::XtigervncServer server;
+    QTemporaryDir dir;
+    QProcess server;
+    QList<QProcess*> helpers;
+    QString display;
     int port = -1;
     C* c = nullptr;
+    C* other = nullptr;
 };
 
 void RfbXtigervncIntegration::init() {
@@ -55,25 +73,141 @@ void RfbXtigervncIntegration::init() {
 }
 
 void RfbXtigervncIntegration::cleanup() {
+    delete other;
+    other = nullptr;
     delete c;
     c = nullptr;
-    server.stop();
+    for (QProcess* p : helpers) {
+        p->kill();
+        p->waitForFinished(3000);
+        delete p;
+    }
+    helpers.clear();
+    if (server.state() != QProcess::NotRunning) {
+        server.terminate();
+        if (!server.waitForFinished(5000)) {
+            server.kill();
+            server.waitForFinished(3000);
+        }
+    }
     fx.reset();
 }
 
 bool RfbXtigervncIntegration::start_server(bool vnc_auth) {
-    tuvi_test::XtigervncServer::Options o;
-    o.width = WIDTH;
-    o.height = HEIGHT;
-    if (vnc_auth)
-        o.password = PASSWORD;
-    if (!server.start(o))
-        return false;
-    port = server.port();
-    return true;
+    QStringList security = {QStringLiteral("-SecurityTypes"), QStringLiteral("None")};
+    if (vnc_auth) {
+        QProcess pw;
+        pw.start(QStringLiteral("tigervncpasswd"), {QStringLiteral("-f")});
+        pw.write(PASSWORD.toLatin1() + "\n");
+        pw.closeWriteChannel();
+        if (!pw.waitForFinished(10000) || pw.exitCode() != 0)
+            return false;
+        const QString file = dir.filePath(QStringLiteral("passwd"));
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly) || f.write(pw.readAllStandardOutput()) <= 0)
+            return false;
+        f.close();
+        security = {QStringLiteral("-SecurityTypes"), QStringLiteral("VncAuth"),
+                    QStringLiteral("-PasswordFile"), file};
+    }
+    // The server picks a free display itself and writes its number to stdout;
+    // the port is one that was free a moment ago (retried if it was taken).
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        port = free_port();
+        server.setProcessChannelMode(QProcess::SeparateChannels);
+        server.start(QStringLiteral("Xtigervnc"),
+                     QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                 QStringLiteral("-rfbport"), QString::number(port),
+                                 QStringLiteral("-localhost"), QStringLiteral("-nolisten"),
+                                 QStringLiteral("tcp"), QStringLiteral("-geometry"),
+                                 QStringLiteral("%1x%2").arg(WIDTH).arg(HEIGHT),
+                                 QStringLiteral("-depth"), QStringLiteral("24"),
+                                 QStringLiteral("-desktop"), QStringLiteral("tuvi test desk"),
+                                 QStringLiteral("-AlwaysShared")} +
+                         security);
+        if (!server.waitForStarted(10000))
+            return false;
+        QByteArray out;
+        QElapsedTimer t;
+        t.start();
+        while (!out.contains('\n') && t.elapsed() < 15000 && server.state() == QProcess::Running) {
+            server.waitForReadyRead(200);
+            out += server.readAllStandardOutput();
+        }
+        display = QLatin1Char(':') + QString::fromLatin1(out.trimmed());
+        // Listening once a plain TCP connect succeeds.
+        bool listening = false;
+        while (!listening && t.elapsed() < 15000 && server.state() == QProcess::Running) {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, quint16(port));
+            listening = probe.waitForConnected(500);
+            if (!listening)
+                QThread::msleep(100);
+        }
+        if (listening && out.contains('\n'))
+            return true;
+        server.kill();
+        server.waitForFinished(3000);
+        qWarning() << "Xtigervnc did not come up:" << server.readAllStandardError().right(500);
+    }
+    return false;
 }
 
-bool RfbXtigervncIntegration::establish(const QString& password) {
+bool RfbXtigervncIntegration::start_x11vnc() {
+    server.setProcessChannelMode(QProcess::SeparateChannels);
+    server.start(QStringLiteral("Xvfb"),
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                  QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                  QStringLiteral("%1x%2x24").arg(WIDTH).arg(HEIGHT)});
+    if (!server.waitForStarted(10000))
+        return false;
+    QByteArray out;
+    QElapsedTimer t;
+    t.start();
+    while (!out.contains('\n') && t.elapsed() < 15000 && server.state() == QProcess::Running) {
+        server.waitForReadyRead(200);
+        out += server.readAllStandardOutput();
+    }
+    if (!out.contains('\n'))
+        return false;
+    display = QLatin1Char(':') + QString::fromLatin1(out.trimmed());
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        port = free_port();
+        auto* vnc = new QProcess;
+        helpers.prepend(vnc); // after the painter, which tests take from the back
+        vnc->start(QStringLiteral("x11vnc"),
+                   {QStringLiteral("-display"), display, QStringLiteral("-rfbport"),
+                    QString::number(port), QStringLiteral("-localhost"), QStringLiteral("-nopw"),
+                    QStringLiteral("-shared"), QStringLiteral("-forever"),
+                    QStringLiteral("-quiet")});
+        if (!vnc->waitForStarted(10000))
+            return false;
+        bool listening = false;
+        while (!listening && t.elapsed() < 30000 && vnc->state() == QProcess::Running) {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, quint16(port));
+            listening = probe.waitForConnected(500);
+            if (!listening)
+                QThread::msleep(100);
+        }
+        if (listening)
+            return true;
+    }
+    return false;
+}
+
+QString RfbXtigervncIntegration::run_x(const QString& program, const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForFinished(10000))
+        return QStringLiteral("<timeout>");
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+bool RfbXtigervncIntegration::establish(C* c, const QString& password) {
     if (!c->connect_to_server(QStringLiteral("127.0.0.1"), port))
         return false;
     if (!pump([&] {
@@ -85,15 +219,40 @@ bool RfbXtigervncIntegration::establish(const QString& password) {
     if (c->get_connection_state() == C::CS_WAITING_FOR_PASSWORD)
         c->set_password(password);
     return pump([&] {
-        return c->get_connection_state() >= C::CS_RECEIVE_SERVER_MESSAGES ||
-               c->get_connection_state() == C::CS_ERROR;
-    }) && c->get_connection_state() != C::CS_ERROR;
+               return c->get_connection_state() >= C::CS_RECEIVE_SERVER_MESSAGES ||
+                      c->get_connection_state() == C::CS_ERROR;
+           }) &&
+           c->get_connection_state() != C::CS_ERROR;
+}
+
+bool RfbXtigervncIntegration::paint_busy_screen() {
+    auto* painter = new QProcess;
+    helpers << painter;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    painter->setProcessEnvironment(env);
+    painter->start(QStringLiteral(X_PAINTER), {});
+    if (!painter->waitForStarted(10000))
+        return false;
+    QByteArray out;
+    QElapsedTimer t;
+    t.start();
+    while (!out.contains("painted") && t.elapsed() < 15000 &&
+           painter->state() == QProcess::Running) {
+        painter->waitForReadyRead(200);
+        out += painter->readAllStandardOutput();
+    }
+    // The drawing has reached the server once a round trip after it is answered.
+    run_x(QStringLiteral("xwininfo"), {QStringLiteral("-root")});
+    return out.contains("painted");
 }
 
 void RfbXtigervncIntegration::no_authentication() {
     QVERIFY(start_server(false));
-    QCOMPARE(run_x(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#3366cc")}),
-             QString());
+    QCOMPARE(
+        run_x(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#3366cc")}),
+        QString());
     QSignalSpy desk(c, &C::desktop_fb_changed);
     QSignalSpy cut(c, &C::server_cut_text_msg_received);
     QVERIFY2(establish(QString()), qPrintable(c->get_error()));
@@ -115,16 +274,21 @@ void RfbXtigervncIntegration::no_authentication() {
     const QString where = QStringLiteral("X=123\nY=77\n");
     QString loc;
     QVERIFY(pump([&] {
-        loc = run_x(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
+        loc = run_x(QStringLiteral("xdotool"),
+                    {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
         return loc.startsWith(where);
     }));
     QCOMPARE(c->get_pointer_pos(), QPoint(123, 77));
 
     // Text set on the X clipboard arrives as ServerCutText.
-    QProcess* xclip = server.start_x(
-        QStringLiteral("xclip"),
-        {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
-    QVERIFY(xclip);
+    auto* xclip = new QProcess;
+    helpers << xclip;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    xclip->setProcessEnvironment(env);
+    xclip->start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                                           QStringLiteral("clipboard")});
+    QVERIFY(xclip->waitForStarted(5000));
     xclip->write("clip from X");
     xclip->closeWriteChannel();
     QVERIFY(pump([&] {
@@ -154,6 +318,102 @@ void RfbXtigervncIntegration::vnc_authentication() {
     QVERIFY(pump([&] { return desk.count() > 0; }));
     for (const auto& e : fx->log())
         QVERIFY(!e.content.toString().contains(PASSWORD));
+}
+
+void RfbXtigervncIntegration::encodings_match_raw_data() {
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<bool>("x11vnc");
+    for (bool x11vnc : {false, true}) {
+        const char* server = x11vnc ? "x11vnc" : "Xtigervnc";
+        QTest::addRow("Hextile, %s", server)
+            << int(orvel_vnc::RfbWriter::ENCODING_HEXTILE) << x11vnc;
+        // Three-byte CPIXELs for the client's depth-32 format.
+        QTest::addRow("ZRLE, %s", server) << int(orvel_vnc::RfbWriter::ENCODING_ZRLE) << x11vnc;
+    }
+}
+
+// The same busy screen decoded through an encoding and through Raw, by two
+// connections to the server at once, gives the same framebuffer.
+void RfbXtigervncIntegration::encodings_match_raw() {
+    QFETCH(int, encoding);
+    QFETCH(bool, x11vnc);
+    using W = orvel_vnc::RfbWriter;
+    QVERIFY(x11vnc ? start_x11vnc() : start_server(false));
+    QVERIFY(paint_busy_screen());
+    // Both take the cursor apart, so neither framebuffer shows it.
+    c->set_encodings({encoding, W::ENCODING_CURSOR});
+    other = new C(fx->root());
+    other->set_encodings({W::ENCODING_RAW, W::ENCODING_CURSOR});
+    QSignalSpy desk(c, &C::desktop_fb_changed);
+    QSignalSpy raw_desk(other, &C::desktop_fb_changed);
+    QVERIFY2(establish(c, QString()), qPrintable(c->get_error()));
+    QVERIFY2(establish(other, QString()), qPrintable(other->get_error()));
+    auto colours = [](const QImage& img) {
+        QSet<QRgb> seen;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                seen.insert(img.pixel(x, y));
+        return seen.size();
+    };
+    QImage got, want;
+    const bool same = pump([&] {
+        if (desk.isEmpty() || raw_desk.isEmpty())
+            return false;
+        got = c->get_desktop_fb()->get_image();
+        want = other->get_desktop_fb()->get_image();
+        return got == want && colours(got) > 1000;
+    });
+    if (!same) {
+        got.save(dir.filePath(QStringLiteral("got.png")));
+        want.save(dir.filePath(QStringLiteral("want.png")));
+        dir.setAutoRemove(false);
+    }
+    QVERIFY2(same, qPrintable(dir.path()));
+    QVERIFY(c->get_rect_counts().count(encoding) > 0);
+    for (const auto& [enc, n] : c->get_rect_counts())
+        QVERIFY2(enc == encoding || enc == W::ENCODING_CURSOR, qPrintable(QString::number(enc)));
+    for (const auto& [enc, n] : other->get_rect_counts())
+        QVERIFY2(enc == W::ENCODING_RAW || enc == W::ENCODING_CURSOR,
+                 qPrintable(QString::number(enc)));
+    const int64_t first = c->get_rect_counts().at(encoding);
+    qInfo("%d colours, %lld rectangles", int(colours(got)), qlonglong(first));
+    // Later updates continue what the first one started (ZRLE's zlib stream):
+    // the picture goes and the root window shows again.
+    QProcess* painter = helpers.takeLast();
+    painter->kill();
+    painter->waitForFinished(3000);
+    delete painter;
+    run_x(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#205080")});
+    QVERIFY(pump([&] {
+        got = c->get_desktop_fb()->get_image();
+        want = other->get_desktop_fb()->get_image();
+        return got == want && got.pixel(WIDTH - 1, HEIGHT - 1) == qRgb(0x20, 0x50, 0x80);
+    }));
+    QVERIFY(c->get_rect_counts().at(encoding) > first);
+}
+
+// xrandr on the server's display resizes the connection's desktop, and the
+// updates that follow fill it at the new size.
+void RfbXtigervncIntegration::server_resize() {
+    QVERIFY(start_server(false));
+    QSignalSpy size(c, &C::desktop_size_changed);
+    QSignalSpy desk(c, &C::desktop_fb_changed);
+    QVERIFY2(establish(QString()), qPrintable(c->get_error()));
+    QVERIFY(pump([&] { return desk.count() > 0; }));
+    const QString out =
+        run_x(QStringLiteral("xrandr"), {QStringLiteral("-s"), QStringLiteral("640x480")});
+    QVERIFY(pump([&] { return size.count() > 0; }));
+    QCOMPARE(size.last()[0].toSize(), QSize(640, 480));
+    QCOMPARE(c->get_desktop_size(), QSize(640, 480));
+    QVERIFY(c->get_rect_counts().count(orvel_vnc::RfbWriter::ENCODING_EXTENDED_DESKTOP_SIZE) > 0);
+    run_x(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#40a060")});
+    auto pixel = [&](int x, int y) { return c->get_desktop_fb()->get_image().pixel(x, y); };
+    QVERIFY(pump([&] {
+        return pixel(639, 479) == qRgb(0x40, 0xa0, 0x60) && pixel(0, 0) == qRgb(0x40, 0xa0, 0x60);
+    }));
+    QCOMPARE(c->get_desktop_fb()->get_size(), QSize(640, 480));
+    QCOMPARE(c->get_connection_state() >= C::CS_RECEIVE_SERVER_MESSAGES, true);
+    Q_UNUSED(out);
 }
 
 QTEST_MAIN(RfbXtigervncIntegration)

@@ -192,7 +192,7 @@ void TstRfbServerMessages::failures_data() {
     QTest::addColumn<QString>("error");
     QTest::newRow("colour map") << (u8(1) + QByteArray(5, '\0'))
                                 << "Colour map currently not implemented";
-    QTest::newRow("unknown encoding") << (fb_update(1) + rect_header(0, 0, 1, 1, 5)) << "";
+    QTest::newRow("unknown encoding") << (fb_update(1) + rect_header(0, 0, 1, 1, 2)) << "";
     QTest::newRow("cut text 16 MiB + 1") << (u8(3) + QByteArray(3, '\0') + u32((16u << 20) + 1))
                                          << "Server cut text too long";
     QTest::newRow("cursor 1025 wide") << (fb_update(1) + rect_header(0, 0, 1025, 1, -239))

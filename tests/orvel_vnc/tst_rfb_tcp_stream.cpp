@@ -76,7 +76,7 @@ void TstRfbTcpStream::handshake_driven_by_ready_read() {
     QCOMPARE(read_exactly(peer, 1), u8(1));
     QSignalSpy bells(c, &C::bell_msg_received);
     peer->write(server_init(640, 480, "tcp") + bell());
-    QCOMPARE(read_exactly(peer, 46), init_messages(640, 480));
+    QCOMPARE(read_exactly(peer, init_messages(640, 480).size()), init_messages(640, 480));
     QVERIFY(pump([&] { return bells.count() == 1; }, false));
     QCOMPARE(c->get_connection_state(), C::CS_RECEIVE_SERVER_MESSAGES);
     QCOMPARE(c->get_desktop_name(), QStringLiteral("tcp"));

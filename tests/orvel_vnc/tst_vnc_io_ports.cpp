@@ -52,6 +52,7 @@ class TstVncIoPorts : public QObject {
     void input_ports_send_data();
     void input_ports_send();
     void image_is_built_lazily();
+    void ports_follow_a_server_resize();
     void cursor_is_blended_at_the_pointer();
     void bell_pulses_and_cut_text();
     void ports_go_on_error_and_come_back_on_retry_data();
@@ -236,6 +237,28 @@ void TstVncIoPorts::image_is_built_lazily() {
     QCOMPARE(l.values[0].value<QImage>().pixel(1, 1), qRgb(0xab, 0xcd, 0xef));
     // The framebuffer is not changed by what is drawn into the port's copies.
     QCOMPARE(w.c()->get_desktop_fb()->get_image().pixel(1, 1), qRgb(0xab, 0xcd, 0xef));
+}
+
+// A server resize reaches the size ports at once and the image port with the
+// update that carries it, at the new size.
+void TstVncIoPorts::ports_follow_a_server_resize() {
+    VncWorld w;
+    w.spawn();
+    w.establish(16, 8, "desk");
+    ConnectionIoPorts* io = w.m->io_ports();
+    auto out = [&](const char* name) { return io->get_output_port(QLatin1String(name)); };
+    Listener width(w.fx.router(), out("framebuffer/width"), QStringLiteral("test/width"));
+    Listener image(w.fx.router(), out("framebuffer/image"), QStringLiteral("test/image"));
+    w.update(
+        {rfb_fake::rect_header(0, 0, 40, 20, -223), rfb_fake::solid_raw(30, 10, 10, 10, 0x445566)});
+    QCOMPARE(width.values, QVariantList{QVariant(40)});
+    QCOMPARE(out("framebuffer/height")->mData, QVariant(20));
+    QCOMPARE(out("framebuffer/size")->mData.toPointF(), QPointF(40, 20));
+    QCOMPARE(image.values.size(), 1);
+    const QImage img = image.values[0].value<QImage>();
+    QCOMPARE(img.size(), QSize(40, 20));
+    QCOMPARE(img.pixel(39, 19), qRgb(0x44, 0x55, 0x66));
+    QCOMPARE(img.pixel(0, 0), qRgb(0, 0, 0)); // not yet sent: black
 }
 
 void TstVncIoPorts::cursor_is_blended_at_the_pointer() {
