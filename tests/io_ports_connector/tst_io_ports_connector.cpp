@@ -165,15 +165,18 @@ void TstIoPortsConnector::startup_spawns_it_in_its_place() {
     const QVariantMap info = w.fx.core()->get_module_info();
     QStringList described;
     QStringList stand_ins;
-    for (const QString& name : tuvi::Startup::MODULES)
-        if (info.contains(name)) {
-            described << name;
-            const QString scene = info.value(name).toMap().value(QStringLiteral("path")).toString();
+    for (const QString& name : tuvi::Startup::MODULES) {
+        // A module is described under its name or its name with "_module".
+        const QString key = info.contains(name) ? name : name + QStringLiteral("_module");
+        if (info.contains(key)) {
+            described << key;
+            const QString scene = info.value(key).toMap().value(QStringLiteral("path")).toString();
             if (name != QLatin1String("io_ports_connector")) {
                 platform::SceneRegistry::add(scene, [] { return new QObject; });
                 stand_ins << scene;
             }
         }
+    }
     QVERIFY(described.contains(QStringLiteral("io_ports_connector")));
     QObject* startup = platform::SceneRegistry::instance(QStringLiteral("tuvi/startup"));
     QVERIFY(startup);
@@ -190,7 +193,7 @@ void TstIoPortsConnector::startup_spawns_it_in_its_place() {
     // The start-up modules that do not exist yet are reported and skipped.
     QStringList unknown;
     for (const QString& name : tuvi::Startup::MODULES)
-        if (!described.contains(name))
+        if (!described.contains(name) && !described.contains(name + QStringLiteral("_module")))
             unknown << QStringLiteral("spawn_module(): Unknown module: ") + name;
     QCOMPARE(w.fx.log_texts(), unknown);
     for (const QString& scene : stand_ins)
