@@ -8,14 +8,15 @@
 #include "host_sensors_io_ports/host_sensors_io_ports.h"
 #include "io_ports_connector/io_ports_connector.h"
 #include "network_scanners/network_scanners.h"
-#include "orvel_vnc/orvel_vnc.h"
 #include "oru_widgets/oru_widgets.h"
+#include "orvel_vnc/orvel_vnc.h"
 #include "pointer_io_ports/pointer_io_ports.h"
 #include "tuvi/lib/root_view.h"
 #include "tuvi/logger/logger_module.h"
 #include "tuvi/services/host_info_service.h"
 #include "tuvi/tuvi.h"
 #include "tuvi/wm/window_manager.h"
+#include "virtual_gamepads/virtual_gamepads_module.h"
 #include "vjoyctrl/vjoyctrl.h"
 #include "widget_panels/widget_panels_module.h"
 
@@ -30,12 +31,11 @@ void register_all_scenes() {
     tuvi::services::register_scenes();
     network_scanners::register_scenes();
     vjoyctrl::register_scenes();
-#include "host_clipboard_io_ports/host_clipboard_io_ports.h"
-#include "host_joysticks_io_ports/host_joysticks_io_ports.h"
-#include "host_sensors_io_ports/host_sensors_io_ports.h"
-#include "io_ports_connector/io_ports_connector.h"
-#include "network_scanners/network_scanners.h"
-#include "pointer_io_ports/pointer_io_ports.h"
+    orvel_vnc::register_scenes();
+    oru_widgets::register_scenes();
+    widget_panels::register_scenes();
+    data_transfer_tool::register_scenes();
+    virtual_gamepads::register_scenes();
     io_ports_connector::register_scenes();
     host_clipboard_io_ports::register_scenes();
     pointer_io_ports::register_scenes();
