@@ -2,6 +2,7 @@
 
 #include "platform/func_ref.h"
 #include "platform/node.h"
+#include "tuvi/lib/canvas_style.h"
 #include "tuvi/lib/widget_contract.h"
 #include "virtual_gamepads/multipad/multipad.h"
 #include "virtual_gamepads/multipad/multipad_control.h"
@@ -123,6 +124,7 @@ class TestActionWidget : public QObject {
     void sliders_change_the_pads_at_once();
     void slider_ranges_clamp_loaded_values();
     void threshold_follows_the_radius();
+    void draws_its_pads();
 };
 
 void TestActionWidget::factories_data() {
@@ -509,6 +511,20 @@ void TestActionWidget::threshold_follows_the_radius() {
     QCOMPARE(sub_value(w, 0, QStringLiteral("stick_config"), QStringLiteral("threshold")), 18);
     QCOMPARE(pads_of(w)[0]->threshold, 18);
     QCOMPARE(pads_of(w)[0]->radius, 20);
+}
+
+void TestActionWidget::draws_its_pads() {
+    World world;
+    ActionWidget* w = world.make(TYPE_DUAL_BUTTON, {200, 100});
+    // As a canvas styles its content.
+    tuvi::canvas_style::apply(w);
+    QImage img(200, 100, QImage::Format_ARGB32);
+    img.fill(Qt::black);
+    w->render(&img, {}, {}, QWidget::DrawChildren);
+    // Both triangles' outlines, 5 px inside their polygons, in the frame colour.
+    QCOMPARE(img.pixel(10, 50), qRgb(0, 0, 128));
+    QCOMPARE(img.pixel(190, 50), qRgb(0, 0, 128));
+    QVERIFY(img.pixel(2, 50) != qRgb(0, 0, 128));
 }
 
 QTEST_MAIN(TestActionWidget)

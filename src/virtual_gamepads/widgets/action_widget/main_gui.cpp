@@ -10,12 +10,14 @@ namespace virtual_gamepads {
 
 MainGui::MainGui(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("main_gui"));
-    mPads = new QWidget(this);
-    mPads->setObjectName(QStringLiteral("pads"));
-    mPads->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The holders are plain widgets, which a canvas style fills: the empty
+    // "icons" lies below the pads so that it hides nothing.
     mIcons = new QWidget(this);
     mIcons->setObjectName(QStringLiteral("icons"));
     mIcons->setAttribute(Qt::WA_TransparentForMouseEvents);
+    mPads = new QWidget(this);
+    mPads->setObjectName(QStringLiteral("pads"));
+    mPads->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 MainGui::~MainGui() = default;
