@@ -6,6 +6,7 @@
 #include "tuvi/lib/widget_contract.h"
 #include "virtual_gamepads/multipad/multipad.h"
 #include "virtual_gamepads/multipad/multipad_control.h"
+#include "virtual_gamepads/multipad/multipad_icon.h"
 #include "virtual_gamepads/virtual_gamepads_module.h"
 #include "virtual_gamepads/widgets/action_widget/action_widget.h"
 #include "virtual_gamepads/widgets/action_widget/config_gui.h"
@@ -13,6 +14,7 @@
 #include "virtual_gamepads/widgets/widgets_factory.h"
 
 #include <QButtonGroup>
+#include <QFontInfo>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
@@ -525,6 +527,11 @@ void TestActionWidget::draws_its_pads() {
     QCOMPARE(img.pixel(10, 50), qRgb(0, 0, 128));
     QCOMPARE(img.pixel(190, 50), qRgb(0, 0, 128));
     QVERIFY(img.pixel(2, 50) != qRgb(0, 0, 128));
+    // The glyphs keep their own size under the style.
+    for (MultipadControl* c : w->main_gui()->pads()) {
+        c->icon()->ensurePolished();
+        QCOMPARE(QFontInfo(c->icon()->font()).pixelSize(), c->icon_size());
+    }
 }
 
 QTEST_MAIN(TestActionWidget)

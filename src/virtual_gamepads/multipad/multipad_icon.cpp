@@ -34,8 +34,20 @@ void MultipadIcon::set_font_family(const QString& family) {
     QFont f = font();
     if (!family.isEmpty())
         f.setFamily(family);
+    restyle();
     setFont(f);
     update();
+}
+
+void MultipadIcon::restyle() {
+    // A canvas style sheet's font rules would win over setFont().
+    QString sheet = QStringLiteral("QLabel { background: transparent; color: rgba(255, 255, 255, "
+                                   "160); font-size: %1px;")
+                        .arg(mSize);
+    if (!mFamily.isEmpty())
+        sheet += QStringLiteral(" font-family: \"%1\";").arg(mFamily);
+    setStyleSheet(sheet + QStringLiteral(" }"));
+    ensurePolished();
 }
 
 void MultipadIcon::set_glyph(char16_t glyph) {
@@ -44,8 +56,10 @@ void MultipadIcon::set_glyph(char16_t glyph) {
 }
 
 void MultipadIcon::set_font_size(int size) {
+    mSize = std::max(size, 1);
+    restyle();
     QFont f = font();
-    f.setPixelSize(std::max(size, 1));
+    f.setPixelSize(mSize);
     setFont(f);
 }
 

@@ -33,7 +33,10 @@ class MultipadIcon : public QLabel {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    void restyle();
+
     char16_t mGlyph = GLYPH_BUTTON;
+    int mSize = 12;
     QString mFamily;
 };
 
