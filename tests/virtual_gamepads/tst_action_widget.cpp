@@ -127,6 +127,7 @@ class TestActionWidget : public QObject {
     void slider_ranges_clamp_loaded_values();
     void threshold_follows_the_radius();
     void draws_its_pads();
+    void rebuilt_while_held_lets_go();
 };
 
 void TestActionWidget::factories_data() {
@@ -532,6 +533,27 @@ void TestActionWidget::draws_its_pads() {
         c->icon()->ensurePolished();
         QCOMPARE(QFontInfo(c->icon()->font()).pixelSize(), c->icon_size());
     }
+}
+
+void TestActionWidget::rebuilt_while_held_lets_go() {
+    World world;
+    ActionWidget* w = world.make(TYPE_STICK);
+    auto* router = world.fixture.router();
+    auto* axis = router->add_input_port(QStringLiteral("pc/axis_x"));
+    auto* button = router->add_input_port(QStringLiteral("pc/button1"));
+    QVERIFY(router->add_connection(QStringLiteral("w/x_percent"), QStringLiteral("pc/axis_x")));
+    QVERIFY(router->add_connection(QStringLiteral("w/pressed"), QStringLiteral("pc/button1")));
+    Multipad* p = pads_of(w)[0];
+    p->_widget_frame_input(touch({50, 50}, true));
+    InputEvent move = touch({82, 50}, true);
+    move.kind = InputEvent::ScreenDrag;
+    p->_widget_frame_input(move);
+    QCOMPARE(axis->get_data(), QVariant(1.0));
+    QCOMPARE(button->get_data(), QVariant(true));
+    w->config_gui()->touchpad_page()->stick_page()->radius()->slider()->setValue(64);
+    QCOMPARE(axis->get_data(), QVariant(0.0));
+    QCOMPARE(button->get_data(), QVariant(false));
+    QVERIFY(!pads_of(w)[0]->is_active());
 }
 
 QTEST_MAIN(TestActionWidget)

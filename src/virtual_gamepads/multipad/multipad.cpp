@@ -83,6 +83,14 @@ void Multipad::ready() {
 }
 
 void Multipad::ending() {
+    // A pad that goes while held lets go first, so that whatever its ports drive
+    // is not left pressed or deflected.
+    if (is_active()) {
+        mIndex = -1;
+        for (int i = 0; i + 1 < int(mOutputPorts.size()); ++i)
+            put(i, 0.0);
+        put(int(mOutputPorts.size()) - 1, false);
+    }
     turn_off();
     remove_ports();
 }
