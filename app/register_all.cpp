@@ -8,8 +8,8 @@
 #include "host_sensors_io_ports/host_sensors_io_ports.h"
 #include "io_ports_connector/io_ports_connector.h"
 #include "network_scanners/network_scanners.h"
-#include "orvel_vnc/orvel_vnc.h"
 #include "oru_widgets/oru_widgets.h"
+#include "orvel_vnc/orvel_vnc.h"
 #include "pointer_io_ports/pointer_io_ports.h"
 #include "remote_connector/remote_connector.h"
 #include "tuvi/lib/root_view.h"
@@ -17,6 +17,7 @@
 #include "tuvi/services/host_info_service.h"
 #include "tuvi/tuvi.h"
 #include "tuvi/wm/window_manager.h"
+#include "virtual_gamepads/virtual_gamepads_module.h"
 #include "vjoyctrl/vjoyctrl.h"
 #include "widget_panels/widget_panels_module.h"
 
@@ -41,6 +42,7 @@ void register_all_scenes() {
     oru_widgets::register_scenes();
     widget_panels::register_scenes();
     data_transfer_tool::register_scenes();
+    virtual_gamepads::register_scenes();
 }
 
 QWidget* make_top_level_view() {
