@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "platform/resource_tree.h"
 #include "platform/scene_registry.h"
+#include "support/app_world.h"
 #include "support/private_network.h"
 #include "tuvi/lib/widget_container.h"
 #include "tuvi/lib/widget_panel.h"
@@ -49,39 +50,9 @@ const QString BUTTON_PRESSED = QStringLiteral("tuvi/widget_panel_1/action_widget
 const QString AXIS_X = QStringLiteral("testpc/vjoy_server/vjoy1/axis_x");
 const QString BUTTON_1 = QStringLiteral("testpc/vjoy_server/vjoy1/button1");
 
-// The application as main() makes it, on a given data directory.
-struct App {
-    explicit App(const QString& data_dir) {
-        platform::set_user_data_dir(data_dir);
-        platform::ResourceTree::set_root(source_path(QStringLiteral("resources")));
-        engine = std::make_unique<platform::Engine>(platform::Engine::ClockKind::Test);
-        root = std::make_unique<QObject>();
-        root->setObjectName(QStringLiteral("root"));
-        router = new data_router::DataRouter(root.get());
-        core = new tuvi::Tuvi(root.get());
-        view = new tuvi::RootView;
-        view->resize(480, 800);
-        view->show();
-        core->start(view);
-        wm = qobject_cast<tuvi::WindowManager*>(core->gui());
-        QObject* startup = platform::SceneRegistry::instance(QStringLiteral("tuvi/startup"));
-        startup->setParent(root.get());
-        platform::make_ready(startup);
-        engine->flush_end_of_frame();
-    }
-    ~App() {
-        delete core;
-        root.reset();
-        engine->flush_end_of_frame();
-        delete view;
-        engine.reset();
-    }
-    template <class T> T* module() const {
-        for (QObject* m : core->get_modules())
-            if (auto* t = qobject_cast<T*>(m))
-                return t;
-        return nullptr;
-    }
+// The application on a phone-sized screen, with the journey's own steps.
+struct App : AppWorld {
+    explicit App(const QString& data_dir) : AppWorld(data_dir, QSize(480, 800)) {}
     // Frames on the test clock with the network's events between them.
     void frames(int n, vjoy_fake::FakeServer* server = nullptr) {
         for (int i = 0; i < n; ++i) {
@@ -106,12 +77,6 @@ struct App {
         auto* p = qobject_cast<data_router::OutputPort*>(router->get_output_port(path));
         return p ? p->mData : QVariant();
     }
-    std::unique_ptr<platform::Engine> engine;
-    std::unique_ptr<QObject> root;
-    data_router::DataRouter* router = nullptr;
-    tuvi::Tuvi* core = nullptr;
-    tuvi::RootView* view = nullptr;
-    tuvi::WindowManager* wm = nullptr;
 };
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "platform/resource_tree.h"
 #include "platform/scene_registry.h"
+#include "support/app_world.h"
 #include "support/private_network.h"
 #include "tuvi/lib/node_selector.h"
 #include "tuvi/lib/widget_container.h"
@@ -39,45 +40,14 @@ using E = platform::InputEvent;
 
 namespace {
 
-// The application as main() makes it: engine, root, router, core, root view,
-// and the start-up object, on a given data directory.
-struct App {
-    explicit App(const QString& data_dir) {
-        platform::set_user_data_dir(data_dir);
-        platform::ResourceTree::set_root(source_path(QStringLiteral("resources")));
-        engine = std::make_unique<platform::Engine>(platform::Engine::ClockKind::Test);
-        root = std::make_unique<QObject>();
-        root->setObjectName(QStringLiteral("root"));
-        router = new data_router::DataRouter(root.get());
-        core = new tuvi::Tuvi(root.get());
-        view = new tuvi::RootView;
-        view->resize(1280, 800);
-        view->show();
-        core->start(view);
-        wm = qobject_cast<tuvi::WindowManager*>(core->gui());
-        QObject* startup = platform::SceneRegistry::instance(QStringLiteral("tuvi/startup"));
-        startup->setParent(root.get());
-        platform::make_ready(startup);
-        engine->flush_end_of_frame();
-    }
-    ~App() {
-        delete core;
-        root.reset();
-        engine->flush_end_of_frame();
-        delete view;
-        engine.reset();
-    }
+// The application on a desktop-sized screen, with the journey's own steps.
+struct App : AppWorld {
+    explicit App(const QString& data_dir) : AppWorld(data_dir, QSize(1280, 800)) {}
     io_ports_connector::IoPortsConnectorModule* connector() const {
-        for (QObject* m : core->get_modules())
-            if (auto* c = qobject_cast<io_ports_connector::IoPortsConnectorModule*>(m))
-                return c;
-        return nullptr;
+        return module<io_ports_connector::IoPortsConnectorModule>();
     }
-    widget_panels::WidgetPanelsModule* module() const {
-        for (QObject* m : core->get_modules())
-            if (auto* w = qobject_cast<widget_panels::WidgetPanelsModule*>(m))
-                return w;
-        return nullptr;
+    widget_panels::WidgetPanelsModule* panels() const {
+        return module<widget_panels::WidgetPanelsModule>();
     }
     // Frames on the test clock, and the layout requests Qt posts meanwhile.
     void frames(double seconds = 0.1) {
@@ -120,13 +90,6 @@ struct App {
         }
         return true;
     }
-
-    std::unique_ptr<platform::Engine> engine;
-    std::unique_ptr<QObject> root;
-    data_router::DataRouter* router = nullptr;
-    tuvi::Tuvi* core = nullptr;
-    tuvi::RootView* view = nullptr;
-    tuvi::WindowManager* wm = nullptr;
 };
 
 } // namespace
@@ -154,7 +117,7 @@ void WidgetPanelsE2e::panel_built_by_touch_comes_back_after_restart() {
     const QString text_port = QStringLiteral("tuvi/widget_panel_1/text_edit_widget.1/text");
     {
         App app(data.path());
-        auto* module = app.module();
+        auto* module = app.panels();
         QVERIFY(module);
         auto* main = module->main_gui_task()->get_gui();
         QCOMPARE(app.wm->active_task_id(), module->main_gui_task()->get_task_id());
@@ -252,7 +215,7 @@ void WidgetPanelsE2e::panel_built_by_touch_comes_back_after_restart() {
     QCOMPARE(saved.value(QStringLiteral("widget_containers")).toArray().size(), 3);
 
     App again(data.path());
-    auto* module = again.module();
+    auto* module = again.panels();
     QVERIFY(module);
     auto* task = module->panel_task(QStringLiteral("1"));
     QVERIFY(task);
