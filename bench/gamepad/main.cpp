@@ -6,6 +6,7 @@
 // namespace (the application scans at start-up):
 // netns-run build/.../gamepad_bench [--moves N] [--rounds N]
 #include "bench_args.h"
+#include "bench_wait.h"
 #include "data_router/data_router.h"
 #include "fakes/vjoy_fake_server.h"
 #include "platform/engine.h"
@@ -51,28 +52,8 @@ namespace {
 
 constexpr int PADS = 8;
 
-// Both wait on the event loop, which sleeps until a socket or timer wakes it.
-bool run_until(const std::function<bool()>& done, int timeout_ms) {
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer check;
-    check.setInterval(1);
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(timeout_ms, &loop, &QEventLoop::quit);
-    check.start();
-    loop.exec();
-    return done();
-}
-
-void run_for(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using bench::run_for;
+using bench::run_until;
 
 double cpu_ms(clockid_t clock) {
     timespec ts{};

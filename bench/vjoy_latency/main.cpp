@@ -4,6 +4,7 @@
 // Run inside a private network namespace (loopback only),
 // build/.../vjoy_latency [--presses N]
 #include "bench_args.h"
+#include "bench_wait.h"
 #include "data_router/data_router.h"
 #include "fakes/vjoy_fake_server.h"
 #include "platform/engine.h"
@@ -28,30 +29,8 @@
 
 namespace {
 
-// Both wait on the event loop, which sleeps until a socket or timer wakes it
-// (a loop of processEvents(WaitForMoreEvents, ms) returns at once when nothing
-// is pending and would spin a core instead).
-bool run_until(const std::function<bool()>& done, int timeout_ms) {
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer check;
-    check.setInterval(1);
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(timeout_ms, &loop, &QEventLoop::quit);
-    check.start();
-    loop.exec();
-    return done();
-}
-
-void run_for(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using bench::run_for;
+using bench::run_until;
 
 struct Stats {
     double mean, median, p95, max;
@@ -68,11 +47,12 @@ Stats stats(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     std::string presses_text = "300";
-    if (auto rc = bench::parse_args(argc, argv,
-                                    "Button presses through the data router to a fake feeder server on "
-                                    "loopback: delay to the datagram, and idle packets per second.\n"
-                                    "Run it inside a private network namespace.",
-                                    {{"presses", "N", "button changes to time (10 or more)", &presses_text}}))
+    if (auto rc = bench::parse_args(
+            argc, argv,
+            "Button presses through the data router to a fake feeder server on "
+            "loopback: delay to the datagram, and idle packets per second.\n"
+            "Run it inside a private network namespace.",
+            {{"presses", "N", "button changes to time (10 or more)", &presses_text}}))
         return *rc;
     const auto presses_value = bench::number(argv[0], "presses", presses_text, 10, 1e6);
     if (!presses_value)
@@ -113,7 +93,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto* source = router->add_output_port(QStringLiteral("bench/button"));
-    router->add_connection(source, qobject_cast<data_router::InputPort*>(router->get_input_port(button_path)));
+    router->add_connection(
+        source, qobject_cast<data_router::InputPort*>(router->get_input_port(button_path)));
 
     // Idle packets per second.
     run_for(300);
@@ -170,20 +151,23 @@ int main(int argc, char** argv) {
             run_for(int(rng->bounded(5, 15)));
             pending = true;
             sent_ns = server.now_ns();
-            raw.writeDatagram(QByteArray::fromHex("0A0001"), QHostAddress::LocalHost, server.udp_port());
+            raw.writeDatagram(QByteArray::fromHex("0A0001"), QHostAddress::LocalHost,
+                              server.udp_port());
             run_until([&] { return !pending; }, 500);
         }
     }
 
     const Stats d = stats(delay_ms), f = stats(delay_frames), b = stats(base_ms);
-    std::printf("vjoy_latency: %zu button changes through the data router (of %d); the bench sleeps in the event "
+    std::printf("vjoy_latency: %zu button changes through the data router (of %d); the bench "
+                "sleeps in the event "
                 "loop between events\n",
                 delay_ms.size(), presses);
-    std::printf("  delay ms      mean %.3f  median %.3f  p95 %.3f  max %.3f\n", d.mean, d.median, d.p95, d.max);
-    std::printf("  delay frames  mean %.3f  median %.0f  p95 %.0f  max %.0f  (frame rate %.1f/s)\n", f.mean,
-                f.median, f.p95, f.max, fps);
-    std::printf("  bare loopback datagram ms  mean %.3f  median %.3f  (ratio of medians %.2f)\n", b.mean, b.median,
-                b.median > 0 ? d.median / b.median : 0.0);
+    std::printf("  delay ms      mean %.3f  median %.3f  p95 %.3f  max %.3f\n", d.mean, d.median,
+                d.p95, d.max);
+    std::printf("  delay frames  mean %.3f  median %.0f  p95 %.0f  max %.0f  (frame rate %.1f/s)\n",
+                f.mean, f.median, f.p95, f.max, fps);
+    std::printf("  bare loopback datagram ms  mean %.3f  median %.3f  (ratio of medians %.2f)\n",
+                b.mean, b.median, b.median > 0 ? d.median / b.median : 0.0);
     std::printf("  idle packets per second    %.2f  (over %d ms; goal 20)\n", idle_pps, idle_ms);
     delete core;
     engine.flush_end_of_frame(); // ports removed by the controllers are freed here
