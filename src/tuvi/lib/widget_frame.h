@@ -2,7 +2,6 @@
 
 #include "platform/input_event.h"
 
-#include <QPixmap>
 #include <QPointF>
 #include <QPointer>
 #include <QSizeF>
@@ -13,6 +12,12 @@
 namespace tuvi {
 
 class Canvas;
+class CanvasPicture;
+
+// Calls _widget_frame_input of every member of a widget-frame input group, in
+// reverse tree order. False when `guard` was destroyed meanwhile.
+bool deliver_widget_frame_input(const QString& group, const platform::InputEvent& event,
+                                const QObject* guard);
 
 // The parent of a widget in a container: it shows the widget turned by the
 // container's orientation and turns the panel's touches into widget-frame input
@@ -23,8 +28,6 @@ class WidgetFrame : public QWidget {
     Q_OBJECT
   public:
     static constexpr int NUM_INPUTS = 8;
-    // Widgets up to this many pixels are drawn from a kept picture.
-    static constexpr int MAX_PICTURE_PIXELS = 1024 * 1024;
 
     explicit WidgetFrame(QWidget* parent = nullptr);
     ~WidgetFrame() override;
@@ -78,12 +81,10 @@ class WidgetFrame : public QWidget {
     QPointer<QObject> mWidget;
     QSizeF mFrameSize;
     int mOrientation = 0;
-    void invalidate_picture();
 
     Slot mSlots[NUM_INPUTS];
     // The widget's last rendering, redrawn only when its scene changed.
-    QPixmap mPicture;
-    bool mPictureValid = false;
+    CanvasPicture* mPicture;
     int mNextEventId = 0;
 };
 
