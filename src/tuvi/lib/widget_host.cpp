@@ -60,6 +60,13 @@ std::optional<int> bounded(const QJsonValue& v, int lo, int hi) {
     return int(std::clamp(std::round(d), double(lo), double(hi)));
 }
 
+// A widget the container did not take (its host kind cannot hold it) and that
+// nothing else holds is freed.
+void free_unless_taken(ContainerBase* c, QObject* widget) {
+    if (c->get_widget() != widget && !widget->parent())
+        delete widget;
+}
+
 } // namespace
 
 // --- host API -----------------------------------------------------------------
@@ -184,6 +191,7 @@ ContainerBase* WidgetHost::add_factory_widget(int factory_task_id, const QPointF
     ContainerBase* container = new_container();
     container->init(mHostApi, name, props.value(factory_keys::PRODUCT_ID).toString());
     container->add_widget(widget, mPrefix + name + QLatin1Char('/'));
+    free_unless_taken(container, widget);
     container->set_position(position.toPoint());
     return container;
 }
@@ -279,8 +287,10 @@ bool WidgetHost::load_from_file(const QString& path) {
             const auto create = factory_create_func(task->properties, product.toString());
             if (!create.is_valid())
                 continue;
-            if (QObject* widget = widget_from(create.call()))
+            if (QObject* widget = widget_from(create.call())) {
                 c->add_widget(widget, mPrefix + name.toString() + QLatin1Char('/'));
+                free_unless_taken(c, widget);
+            }
             break;
         }
     }
@@ -304,6 +314,7 @@ void WidgetHost::on_task_added(tuvi::Task* task) {
             return;
         const QRect before = c->geometry();
         c->add_widget(widget, mPrefix + c->get_widget_name() + QLatin1Char('/'));
+        free_unless_taken(c, widget);
         c->set_rect(before);
     }
 }
