@@ -83,6 +83,10 @@ void WidgetGridControl::send_point(tuvi::ContainerBase* c, int slot, const QPoin
         canvas->update_input(slot, c->view_point(local), down);
 }
 
+CanvasContainer* WidgetGridControl::keyboard_container() const {
+    return mKeyboard;
+}
+
 void WidgetGridControl::pressed(tuvi::ContainerBase* c) {
     mKeyboard = static_cast<CanvasContainer*>(c);
 }

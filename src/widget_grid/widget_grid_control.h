@@ -43,7 +43,7 @@ class WidgetGridControl : public tuvi::WidgetHost {
     QList<CanvasContainer*> get_widget_containers() const;
     CanvasContainer* finger_container(int slot) const;
     // The container pressed last, or null (also once it is gone).
-    CanvasContainer* keyboard_container() const { return mKeyboard; }
+    CanvasContainer* keyboard_container() const;
 
   protected:
     tuvi::ContainerBase* make_container(QWidget* parent) override;

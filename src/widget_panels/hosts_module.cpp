@@ -47,7 +47,7 @@ HostsModule::HostsModule(const HostsModuleKind& kind, const HostListKind& list) 
 
 // Host tasks are nested under the main task: they go first.
 HostsModule::~HostsModule() {
-    delete mHostTasks;
+    delete mHostTasks.data();
 }
 
 void HostsModule::ready() {

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 
 namespace tuvi {
 class Canvas;
@@ -70,7 +71,7 @@ class HostsModule : public QObject, public platform::Node {
   private:
     HostsModuleKind mKind;
     MainGuiTask* mMainTask;
-    QObject* mHostTasks;
+    QPointer<QObject> mHostTasks;
     bool mStarted = false;
 };
 
