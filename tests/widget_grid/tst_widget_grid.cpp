@@ -13,8 +13,11 @@
 #include "tuvi/lib/widget_contract.h"
 #include "tuvi/lib/widget_frame.h"
 #include "tuvi/lib/widget_panel.h"
+#include "tuvi/tst_canvas_support.h"
 #include "widget_grid/canvas_container.h"
 #include "widget_grid/widget_grid_control.h"
+#include "widget_grid/widget_window.h"
+#include <QSignalSpy>
 
 #include <QFile>
 #include <QJsonArray>
@@ -26,6 +29,7 @@
 #include <QTest>
 
 using namespace tuvi_test;
+using tuvi_test::touch;
 using E = platform::InputEvent;
 using widget_grid::CanvasContainer;
 using widget_grid::WidgetGridControl;
@@ -110,21 +114,6 @@ class Holder : public QWidget {
     QPointer<QLabel> gui;
 };
 
-E touch(int index, QPointF pos, bool pressed) {
-    E e;
-    e.kind = E::ScreenTouch;
-    e.index = index;
-    e.position = pos;
-    e.pressed = pressed;
-    return e;
-}
-E drag(int index, QPointF pos) {
-    E e;
-    e.kind = E::ScreenDrag;
-    e.index = index;
-    e.position = pos;
-    return e;
-}
 E key(QChar ch, bool pressed) {
     E e;
     e.kind = E::Key;
@@ -237,6 +226,7 @@ class TstWidgetGrid : public QObject {
     void panel_file_loads_into_grid_and_back();
     void late_factory_fills_turned_canvas();
     void sprite_renders_only_what_changed();
+    void widget_window_displays_and_takes_no_input();
 };
 
 void TstWidgetGrid::turned_sprite_maps_points_data() {
@@ -621,6 +611,35 @@ void TstWidgetGrid::sprite_renders_only_what_changed() {
     made[0]->gui->setText(QStringLiteral("again"));
     settle();
     QCOMPARE(a->viewport_sprite()->picture()->renders(), a0 + 1);
+}
+
+void TstWidgetGrid::widget_window_displays_and_takes_no_input() {
+    Shell shell;
+    auto* canvas = make_canvas(shell.fixture->root(), {200, 100});
+    auto* other = make_canvas(shell.fixture->root(), {50, 50});
+    Recorder rec(QStringLiteral("rec"));
+    platform::add_to_group(&rec, tuvi::input_group_name(canvas));
+    QSignalSpy display(canvas, &tuvi::Canvas::display);
+    QSignalSpy conceal(canvas, &tuvi::Canvas::conceal);
+    auto* window = new widget_grid::WidgetWindow(shell.view);
+    window->setGeometry(0, 0, 400, 200);
+    QVERIFY(!window->has_canvas() && !window->is_root_window());
+    window->show_canvas(canvas, QRectF(0, 0, 100, 50));
+    QCOMPARE(window->get_canvas(), canvas);
+    QCOMPARE(display.size(), 1);
+    QVERIFY(canvas->rendering());
+    window->show_canvas(canvas, QRectF(0, 0, 100, 50)); // the same: nothing
+    QCOMPARE(display.size(), 1);
+    // Touches on it reach nothing.
+    shell.root()->handle_event(touch(0, QPointF(10, 10), true));
+    shell.root()->handle_event(touch(0, QPointF(10, 10), false));
+    QVERIFY(rec.events.isEmpty());
+    QVERIFY(!canvas->get_input_down(0));
+    window->show_canvas(other);
+    QCOMPARE(conceal.size(), 1);
+    QVERIFY(!canvas->rendering());
+    QVERIFY(!window->region());
+    delete window;
 }
 
 QTEST_MAIN(TstWidgetGrid)
