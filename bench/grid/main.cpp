@@ -12,6 +12,7 @@
 #include "platform/resource_tree.h"
 #include "tuvi/lib/canvas.h"
 #include "tuvi/lib/canvas_picture.h"
+#include "tuvi/lib/canvas_window.h"
 #include "tuvi/lib/root_canvas.h"
 #include "tuvi/lib/root_view.h"
 #include "tuvi/lib/widget_contract.h"
@@ -104,6 +105,7 @@ double mean(const std::vector<double>& v) {
 }
 
 struct Shell {
+    tuvi::WindowManager* wm;
     platform::Engine* engine;
     tuvi::Tuvi* core;
     tuvi::RootView* view;
@@ -136,7 +138,10 @@ tuvi::Canvas* show_host(Shell& s, tuvi::WidgetHost* host, int factory) {
 }
 
 // One finger across every widget of the host (a zigzag over the rows); ms per frame.
-std::vector<double> drag_across(Shell& s, int frames) {
+std::vector<double> drag_across(Shell& s, int frames, int* view_paints) {
+    PaintCounter paints;
+    QWidget* shown = s.wm->window();
+    shown->installEventFilter(&paints);
     auto* rc = tuvi::RootCanvas::instance();
     const QPointF top(40, 80);
     rc->handle_event(finger(top, true));
@@ -155,6 +160,8 @@ std::vector<double> drag_across(Shell& s, int frames) {
     rc->handle_event(finger(QPointF(20, 770), false));
     s.engine->advance(1.0 / 120);
     QCoreApplication::processEvents();
+    *view_paints = paints.paints;
+    shown->removeEventFilter(&paints);
     return ms;
 }
 
@@ -187,8 +194,8 @@ int main(int argc, char** argv) {
     view->resize(1280, 800);
     view->show();
     core->start(view);
-    Shell shell{&engine, core, view};
     auto* wm = qobject_cast<tuvi::WindowManager*>(core->gui());
+    Shell shell{wm, &engine, core, view};
 
     tuvi::WidgetFactoryTask factory;
     factory.publish(QStringLiteral("Tracker"), QStringLiteral("bench.tracker"),
@@ -196,25 +203,35 @@ int main(int argc, char** argv) {
 
     auto* panel = new tuvi::WidgetPanel;
     tuvi::Canvas* panel_canvas = show_host(shell, panel, factory.id());
-    const std::vector<double> panel_ms = drag_across(shell, frames);
+    int panel_paints = 0;
+    const std::vector<double> panel_ms = drag_across(shell, frames, &panel_paints);
 
     auto* grid = new widget_grid::WidgetGridControl;
     tuvi::Canvas* grid_canvas = show_host(shell, grid, factory.id());
-    const std::vector<double> grid_ms = drag_across(shell, frames);
-    // The panel's task stays behind, not shown.
-    (void)wm;
+    int grid_paints = 0;
+    const std::vector<double> grid_ms = drag_across(shell, frames, &grid_paints);
 
     std::printf("one finger across %d widgets, %d frames each, ms per frame:\n", WIDGETS, frames);
     std::printf("  panel: mean %.3f  p50 %.3f  p99 %.3f  max %.3f\n", mean(panel_ms),
                 percentile(panel_ms, 0.5), percentile(panel_ms, 0.99), percentile(panel_ms, 1.0));
     std::printf("  grid:  mean %.3f  p50 %.3f  p99 %.3f  max %.3f\n", mean(grid_ms),
                 percentile(grid_ms, 0.5), percentile(grid_ms, 0.99), percentile(grid_ms, 1.0));
-    std::printf("  grid / panel: mean %.2fx  p50 %.2fx (target: within 1.5x)\n",
-                mean(grid_ms) / mean(panel_ms),
-                percentile(grid_ms, 0.5) / percentile(panel_ms, 0.5));
+    std::printf("  repaints of the task's window: panel %d, grid %d\n", panel_paints, grid_paints);
+    // The view repaints every other frame (a change reaches it one event round
+    // later), so the median falls on either kind of frame: compare the means.
+    std::printf("  ms per repaint: panel %.3f, grid %.3f\n",
+                mean(panel_ms) * double(panel_ms.size()) / std::max(1, panel_paints),
+                mean(grid_ms) * double(grid_ms.size()) / std::max(1, grid_paints));
+    std::printf("  grid / panel, mean ms per frame: %.2fx (target: within 1.5x)\n",
+                mean(grid_ms) / mean(panel_ms));
 
     // A finger dragging inside one grid container: which canvases render again.
     const auto containers = grid->get_widget_containers();
+    // What the end of the drag changed is drawn first.
+    for (int i = 0; i < 4; ++i) {
+        engine.advance(1.0 / 120);
+        QCoreApplication::processEvents();
+    }
     std::vector<int> before;
     for (auto* c : containers)
         before.push_back(c->viewport_sprite()->picture()->renders());
