@@ -35,9 +35,8 @@ class FilledContent : public QWidget {
 
 // --- sprite -------------------------------------------------------------------
 
-ViewportSprite::ViewportSprite(QWidget* parent) : QWidget(parent) {
+ViewportSprite::ViewportSprite(QWidget* parent) : WidgetView(parent) {
     setObjectName(QStringLiteral("viewport_sprite"));
-    setFocusPolicy(Qt::ClickFocus);
     mPicture = new tuvi::CanvasPicture(this);
 }
 
@@ -58,23 +57,6 @@ void ViewportSprite::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setTransform(mTransform);
     mPicture->draw(&p);
-}
-
-// Keys reach the widget through the grid's keyboard container only.
-void ViewportSprite::keyPressEvent(QKeyEvent* event) {
-    event->accept();
-}
-void ViewportSprite::keyReleaseEvent(QKeyEvent* event) {
-    event->accept();
-}
-void ViewportSprite::mousePressEvent(QMouseEvent* event) {
-    event->accept();
-}
-void ViewportSprite::mouseReleaseEvent(QMouseEvent* event) {
-    event->accept();
-}
-void ViewportSprite::mouseMoveEvent(QMouseEvent* event) {
-    event->accept();
 }
 
 // --- frame input bridge ---------------------------------------------------------
@@ -100,9 +82,10 @@ bool FrameInputBridge::enable_widget_frame_input(QObject* obj) {
     return true;
 }
 
-void FrameInputBridge::disable_widget_frame_input(QObject* obj) {
+bool FrameInputBridge::disable_widget_frame_input(QObject* obj) {
     if (obj)
         platform::remove_from_group(obj, input_group());
+    return true;
 }
 
 void FrameInputBridge::_canvas_input(const platform::InputEvent& e) {

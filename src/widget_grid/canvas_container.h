@@ -2,6 +2,8 @@
 
 #include "tuvi/lib/input_dispatch.h"
 #include "tuvi/lib/widget_container_base.h"
+#include "tuvi/lib/widget_contract.h"
+#include "tuvi/lib/widget_view.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -14,9 +16,9 @@ class CanvasPicture;
 namespace widget_grid {
 
 // Shows the picture of a container's widget canvas centred in the container and
-// turned with the widget. It takes the focus of the canvas it lies in and
-// swallows keys and mouse events there: the grid feeds its widget's canvas.
-class ViewportSprite : public QWidget {
+// turned with the widget. Keys reach the widget through the grid's keyboard
+// container only.
+class ViewportSprite : public tuvi::WidgetView {
     Q_OBJECT
   public:
     explicit ViewportSprite(QWidget* parent);
@@ -28,11 +30,6 @@ class ViewportSprite : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
 
   private:
     tuvi::CanvasPicture* mPicture;
@@ -42,13 +39,15 @@ class ViewportSprite : public QWidget {
 // Turns the canvas input of a widget canvas into widget-frame input for the
 // widget's objects that ask for it: touches and drags of the canvas's input
 // group, in canvas (the widget's own) coordinates, go to the bridge's group.
-class FrameInputBridge : public QObject, public tuvi::CanvasInputReceiver {
+class FrameInputBridge : public QObject,
+                         public tuvi::CanvasInputReceiver,
+                         public tuvi::FrameInputSource {
     Q_OBJECT
   public:
     explicit FrameInputBridge(tuvi::Canvas* canvas);
     ~FrameInputBridge() override;
-    bool enable_widget_frame_input(QObject* obj);
-    void disable_widget_frame_input(QObject* obj);
+    bool enable_widget_frame_input(QObject* obj) override;
+    bool disable_widget_frame_input(QObject* obj) override;
     // "_widget_frame_input" followed by the bridge's instance id.
     QString input_group();
 

@@ -20,50 +20,20 @@ void GridHostApi::disable_canvas_input(QObject* obj) {
     tuvi::disable_canvas_input(obj);
 }
 
-bool GridHostApi::enable_widget_frame_input(QObject* obj) {
+QObject* GridHostApi::frame_input_source(QObject* obj) const {
     CanvasContainer* c = container_above(obj);
-    if (!c || c->parentWidget() != (mHost ? mHost->containers_holder() : nullptr))
-        return false;
-    if (FrameInputBridge* bridge = c->frame_input_bridge())
-        if (bridge->enable_widget_frame_input(obj))
-            platform::set_meta(obj, tuvi::widget_meta::FRAME, tuvi::object_value(bridge));
-    return true;
+    if (!c || !mHost || c->parentWidget() != mHost->containers_holder())
+        return nullptr;
+    return c->frame_input_bridge();
 }
 
-bool GridHostApi::disable_widget_frame_input(QObject* obj) {
-    if (auto* bridge =
-            qobject_cast<FrameInputBridge*>(tuvi::meta_object(obj, tuvi::widget_meta::FRAME)))
-        bridge->disable_widget_frame_input(obj);
-    return true;
-}
-
-WidgetGridControl::WidgetGridControl(QWidget* parent) : WidgetHost(parent) {
+WidgetGridControl::WidgetGridControl(QWidget* parent) : WidgetHostOf(parent) {
     setObjectName(QStringLiteral("widget_grid_control"));
     set_io_ports_path_prefix(QStringLiteral("local/widget_grid_") +
                              QString::number(platform::instance_id(this)) + QLatin1Char('/'));
     // Made after the containers, so it outlives their widgets.
     mApi = new GridHostApi(this);
     set_host_api(mApi);
-}
-
-tuvi::ContainerBase* WidgetGridControl::make_container(QWidget* parent) {
-    return new CanvasContainer(parent);
-}
-
-CanvasContainer* WidgetGridControl::add_widget_container() {
-    return static_cast<CanvasContainer*>(new_container());
-}
-
-CanvasContainer* WidgetGridControl::add_widget(int factory_task_id, const QPointF& position) {
-    return static_cast<CanvasContainer*>(add_factory_widget(factory_task_id, position));
-}
-
-QList<CanvasContainer*> WidgetGridControl::get_widget_containers() const {
-    return containers_as<CanvasContainer>();
-}
-
-CanvasContainer* WidgetGridControl::finger_container(int slot) const {
-    return static_cast<CanvasContainer*>(finger(slot));
 }
 
 QString WidgetGridControl::new_widget_name(QObject*, const QVariantMap& factory) const {
@@ -81,10 +51,6 @@ void WidgetGridControl::send_point(tuvi::ContainerBase* c, int slot, const QPoin
                                    std::optional<bool> down) {
     if (tuvi::Canvas* canvas = static_cast<CanvasContainer*>(c)->get_widget_canvas())
         canvas->update_input(slot, c->view_point(local), down);
-}
-
-CanvasContainer* WidgetGridControl::keyboard_container() const {
-    return mKeyboard;
 }
 
 void WidgetGridControl::pressed(tuvi::ContainerBase* c) {

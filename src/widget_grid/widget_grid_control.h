@@ -1,12 +1,12 @@
 #pragma once
 
+#include "canvas_container.h"
 #include "tuvi/lib/widget_host.h"
 
 #include <QPointer>
 
 namespace widget_grid {
 
-class CanvasContainer;
 class WidgetGridControl;
 
 // The host API of one grid: canvas input, widget-frame input made from the
@@ -17,10 +17,11 @@ class GridHostApi : public tuvi::HostApiBase {
     explicit GridHostApi(WidgetGridControl* grid);
     void enable_canvas_input(QObject* obj) override;
     void disable_canvas_input(QObject* obj) override;
-    // True when the object lies in a container of the grid; it then gets the
-    // touches of its widget's canvas as widget-frame input.
-    bool enable_widget_frame_input(QObject* obj) override;
-    bool disable_widget_frame_input(QObject* obj) override;
+
+  protected:
+    // For an object in a container of the grid: the bridge that turns the
+    // touches of its widget's canvas into widget-frame input.
+    QObject* frame_input_source(QObject* obj) const override;
 };
 
 // A widget host whose widgets draw into canvases of their own: touches reach a
@@ -32,21 +33,16 @@ class GridHostApi : public tuvi::HostApiBase {
 //   platform::make_ready(grid);
 //   grid->set_io_ports_path_prefix("tuvi/widget_grid_1/");
 //   grid->add_widget(factory_task_id, {0, 0});
-class WidgetGridControl : public tuvi::WidgetHost {
+class WidgetGridControl : public tuvi::WidgetHostOf<CanvasContainer> {
     Q_OBJECT
   public:
     explicit WidgetGridControl(QWidget* parent = nullptr);
 
     GridHostApi* host_api() const { return mApi; }
-    CanvasContainer* add_widget_container();
-    CanvasContainer* add_widget(int factory_task_id, const QPointF& position);
-    QList<CanvasContainer*> get_widget_containers() const;
-    CanvasContainer* finger_container(int slot) const;
     // The container pressed last, or null (also once it is gone).
-    CanvasContainer* keyboard_container() const;
+    CanvasContainer* keyboard_container() const { return mKeyboard; }
 
   protected:
-    tuvi::ContainerBase* make_container(QWidget* parent) override;
     // The factory's product name in lower case with "_" for blanks, followed by
     // the smallest free number from 1.
     QString new_widget_name(QObject* widget, const QVariantMap& factory) const override;

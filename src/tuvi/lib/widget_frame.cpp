@@ -14,9 +14,8 @@
 
 namespace tuvi {
 
-WidgetFrame::WidgetFrame(QWidget* parent) : QWidget(parent) {
+WidgetFrame::WidgetFrame(QWidget* parent) : WidgetView(parent) {
     setObjectName(QStringLiteral("widget_frame"));
-    setFocusPolicy(Qt::ClickFocus);
     mCanvas = new Canvas(this);
     mCanvas->setObjectName(QStringLiteral("frame_canvas"));
     mCanvas->set_resizable(false);
@@ -166,16 +165,6 @@ void WidgetFrame::keyPressEvent(QKeyEvent* event) {
 }
 void WidgetFrame::keyReleaseEvent(QKeyEvent* event) {
     forward_key(event);
-}
-// Pointer input reaches the widget through the panel's fingers only.
-void WidgetFrame::mousePressEvent(QMouseEvent* event) {
-    event->accept();
-}
-void WidgetFrame::mouseReleaseEvent(QMouseEvent* event) {
-    event->accept();
-}
-void WidgetFrame::mouseMoveEvent(QMouseEvent* event) {
-    event->accept();
 }
 
 } // namespace tuvi

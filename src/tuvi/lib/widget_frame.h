@@ -2,11 +2,12 @@
 
 #include "platform/input_event.h"
 
+#include "widget_contract.h"
+#include "widget_view.h"
 #include <QPointF>
 #include <QPointer>
 #include <QSizeF>
 #include <QTransform>
-#include <QWidget>
 #include <optional>
 
 namespace tuvi {
@@ -24,7 +25,7 @@ bool deliver_widget_frame_input(const QString& group, const platform::InputEvent
 // in the widget's own coordinates. A widget that is a QWidget is the content of
 // the frame's own off-screen canvas ("frame_canvas"), which the frame draws
 // turned; finger 0 also works the widget's controls, as on any canvas.
-class WidgetFrame : public QWidget {
+class WidgetFrame : public WidgetView, public FrameInputSource {
     Q_OBJECT
   public:
     static constexpr int NUM_INPUTS = 8;
@@ -52,8 +53,8 @@ class WidgetFrame : public QWidget {
     int get_next_input_event_id() { return ++mNextEventId; }
 
     // Only for objects below the frame; true when the object joined the group.
-    bool enable_widget_frame_input(QObject* obj);
-    bool disable_widget_frame_input(QObject* obj);
+    bool enable_widget_frame_input(QObject* obj) override;
+    bool disable_widget_frame_input(QObject* obj) override;
     // "_widget_frame_input" followed by the frame's instance id.
     QString input_group();
 
@@ -66,9 +67,6 @@ class WidgetFrame : public QWidget {
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
 
   private:
     struct Slot {

@@ -90,6 +90,22 @@ void HostApiBase::update_overlay_draw() {
         mHost->update_overlay_draw();
 }
 
+bool HostApiBase::enable_widget_frame_input(QObject* obj) {
+    QObject* source_obj = obj ? frame_input_source(obj) : nullptr;
+    auto* source = dynamic_cast<FrameInputSource*>(source_obj);
+    if (!source)
+        return false;
+    if (source->enable_widget_frame_input(obj))
+        platform::set_meta(obj, widget_meta::FRAME, object_value(source_obj));
+    return true;
+}
+
+bool HostApiBase::disable_widget_frame_input(QObject* obj) {
+    if (auto* source = dynamic_cast<FrameInputSource*>(meta_object(obj, widget_meta::FRAME)))
+        source->disable_widget_frame_input(obj);
+    return true;
+}
+
 // --- overlay ------------------------------------------------------------------
 
 WidgetOverlay::WidgetOverlay(WidgetHost* host) : QWidget(host), mHost(host) {

@@ -17,7 +17,8 @@ class Task;
 class WidgetHost;
 
 // The part of a host API that every host offers: overlay drawing, passed on to
-// the host.
+// the host, and widget-frame input from the source the host kind finds for an
+// object (the object then has the metadata "widget_frame" naming it).
 class HostApiBase : public WidgetHostApi {
     Q_OBJECT
   public:
@@ -25,8 +26,14 @@ class HostApiBase : public WidgetHostApi {
     void enable_overlay_draw(QObject* obj) override;
     void disable_overlay_draw(QObject* obj) override;
     void update_overlay_draw() override;
+    // True whenever the host kind found a source for the object.
+    bool enable_widget_frame_input(QObject* obj) override;
+    bool disable_widget_frame_input(QObject* obj) override;
 
   protected:
+    // The source of the object's widget-frame input (as a QObject), or null.
+    virtual QObject* frame_input_source(QObject* obj) const = 0;
+
     QPointer<WidgetHost> mHost;
 };
 
@@ -143,6 +150,23 @@ class WidgetHost : public QWidget, public platform::Node, public CanvasInputRece
     bool mLoading = false;
     bool mEditMode = false;
     bool mStarted = false;
+};
+
+// A host kind's typed view of its containers.
+template <class Container> class WidgetHostOf : public WidgetHost {
+  public:
+    using WidgetHost::WidgetHost;
+    Container* add_widget_container() { return static_cast<Container*>(new_container()); }
+    // Null when the task is no factory or its create function gives nothing.
+    Container* add_widget(int factory_task_id, const QPointF& position) {
+        return static_cast<Container*>(add_factory_widget(factory_task_id, position));
+    }
+    QList<Container*> get_widget_containers() const { return containers_as<Container>(); }
+    // The container finger `slot` pressed on, or null.
+    Container* finger_container(int slot) const { return static_cast<Container*>(finger(slot)); }
+
+  protected:
+    ContainerBase* make_container(QWidget* parent) override { return new Container(parent); }
 };
 
 } // namespace tuvi

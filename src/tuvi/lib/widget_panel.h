@@ -1,10 +1,10 @@
 #pragma once
 
+#include "widget_container.h"
 #include "widget_host.h"
 
 namespace tuvi {
 
-class WidgetContainer;
 class WidgetPanel;
 
 // The host API of one panel: widget-frame input and overlay drawing.
@@ -12,8 +12,10 @@ class PanelHostApi : public HostApiBase {
     Q_OBJECT
   public:
     explicit PanelHostApi(WidgetPanel* panel);
-    bool enable_widget_frame_input(QObject* obj) override;
-    bool disable_widget_frame_input(QObject* obj) override;
+
+  protected:
+    // The nearest widget frame above the object.
+    QObject* frame_input_source(QObject* obj) const override;
 };
 
 // Holds widgets in containers on a free-form surface, routes up to eight
@@ -25,21 +27,14 @@ class PanelHostApi : public HostApiBase {
 //   panel->set_io_ports_path_prefix("tuvi/widget_panel_1/");
 //   panel->add_widget(factory_task_id, {0, 0});
 //   panel->save_to_file(path);
-class WidgetPanel : public WidgetHost {
+class WidgetPanel : public WidgetHostOf<WidgetContainer> {
     Q_OBJECT
   public:
     explicit WidgetPanel(QWidget* parent = nullptr);
 
     PanelHostApi* host_api() const { return mApi; }
-    WidgetContainer* add_widget_container();
-    // Null when the task is no factory or its create function gives nothing.
-    WidgetContainer* add_widget(int factory_task_id, const QPointF& position);
-    QList<WidgetContainer*> get_widget_containers() const;
-    // The container whose frame finger `slot` pressed on, or null.
-    WidgetContainer* finger_container(int slot) const;
 
   protected:
-    ContainerBase* make_container(QWidget* parent) override;
     // The widget root's own name, "." and the smallest free number from 1.
     QString new_widget_name(QObject* widget, const QVariantMap& factory) const override;
     void send_point(ContainerBase* c, int slot, const QPointF& local,
