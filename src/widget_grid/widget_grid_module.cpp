@@ -21,7 +21,9 @@ widget_panels::HostKind grid_kind() {
             WidgetGridModule::GRIDS_DIR,
             QStringLiteral("widget_grid_editor_"),
             WidgetGridModule::SERVICE_NAME,
-            [] { return new WidgetGridControl; }};
+            [] { return new WidgetGridControl; },
+            QStringLiteral("output_node_selector"),
+            QStringLiteral("input_node_selector")};
 }
 
 widget_panels::HostTaskKind grid_task_kind() {

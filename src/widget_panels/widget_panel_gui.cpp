@@ -325,8 +325,7 @@ void WidgetPanelGui::choose_port(bool output) {
     auto* selector = new tuvi::NodeSelector(this);
     // Opaque over what it covers (the theme's background).
     selector->setAttribute(Qt::WA_StyledBackground, true);
-    selector->setObjectName(output ? QStringLiteral("output_port_selector")
-                                   : QStringLiteral("input_port_selector"));
+    selector->setObjectName(output ? mKind.output_selector : mKind.input_selector);
     selector->set_root(output ? r->output_root() : r->input_root());
     selector->setGeometry(mFactories->geometry());
     connect(selector, &tuvi::NodeSelector::canceled, this, &WidgetPanelGui::close_port_selector);

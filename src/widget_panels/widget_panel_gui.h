@@ -36,6 +36,9 @@ struct HostKind {
     QString file_prefix;
     QString service;
     std::function<tuvi::WidgetHost*()> make_host;
+    // The names of the node selectors of the port buttons.
+    QString output_selector = QStringLiteral("output_port_selector");
+    QString input_selector = QStringLiteral("input_port_selector");
 };
 // Widget panels.
 HostKind panel_kind();

@@ -248,6 +248,7 @@ void TstWidgetGridModule::chosen_port_adds_a_configured_port_widget_at_the_origi
     auto* out = router->add_output_port(QStringLiteral("host/clipboard/text"), QStringLiteral("c"));
     gui->button(QStringLiteral("add_output_port_button"))->click();
     QVERIFY(gui->port_selector());
+    QCOMPARE(gui->port_selector()->objectName(), QStringLiteral("output_node_selector"));
     QCOMPARE(gui->port_selector()->root_object(), router->output_root());
     gui->add_port_widget(out);
     QVERIFY(!gui->port_selector());
@@ -259,6 +260,12 @@ void TstWidgetGridModule::chosen_port_adds_a_configured_port_widget_at_the_origi
     QCOMPARE(pw->port_type(), data_router::PORT_TYPE_OUTPUT);
     QCOMPARE(pw->port_path(), QStringLiteral("host/clipboard/text"));
     QCOMPARE(pw->frame_color(), pw->color_output);
+    // The input button picks from the input tree; back closes the selector.
+    gui->button(QStringLiteral("add_input_port_button"))->click();
+    QCOMPARE(gui->port_selector()->objectName(), QStringLiteral("input_node_selector"));
+    QCOMPARE(gui->port_selector()->root_object(), router->input_root());
+    QVERIFY(gui->go_back());
+    QVERIFY(!gui->port_selector());
     router->remove_port(out);
 }
 
