@@ -18,16 +18,31 @@ namespace {
 const QString MAIN_CANVAS = QStringLiteral("main_canvas");
 
 // The content of a widget canvas made from a placeholder: the placeholder's
-// children fill it.
+// children fill it, also when the widget's own code (which laid them out in
+// the placeholder) moves or sizes them later.
 class FilledContent : public QWidget {
   public:
     FilledContent() { setObjectName(QStringLiteral("main_canvas_content")); }
+    void take(QWidget* child) {
+        child->setParent(this);
+        child->installEventFilter(this);
+        child->setGeometry(rect());
+    }
 
   protected:
     void resizeEvent(QResizeEvent*) override {
         for (QObject* child : children())
             if (child->isWidgetType())
                 static_cast<QWidget*>(child)->setGeometry(rect());
+    }
+    bool eventFilter(QObject* obj, QEvent* e) override {
+        if ((e->type() == QEvent::Resize || e->type() == QEvent::Move) && obj->isWidgetType() &&
+            obj->parent() == this) {
+            auto* w = static_cast<QWidget*>(obj);
+            if (w->geometry() != rect())
+                w->setGeometry(rect());
+        }
+        return false;
     }
 };
 
@@ -129,7 +144,7 @@ void CanvasContainer::prepare_widget(QObject* widget) {
         const QObjectList children = holder->children();
         for (QObject* child : children)
             if (child->isWidgetType())
-                static_cast<QWidget*>(child)->setParent(content);
+                content->take(static_cast<QWidget*>(child));
         holder->setObjectName(QStringLiteral("main_canvas_placeholder"));
         holder->hide();
         canvas->setParent(widget);

@@ -308,6 +308,17 @@ void TstWidgetGrid::widget_kinds_and_their_canvases() {
     QCOMPARE(canvas->min_size().expandedTo(QSize(20, 20)), canvas->min_size());
     QCOMPARE(holder->gui->parentWidget(), canvas->content());
     QCOMPARE(holder->gui->size(), QSize(200, 100));
+    // The widget's own code laying out its main GUI in the (gone) placeholder
+    // does not undo the fill, also turned.
+    holder->gui->setGeometry(0, 0, 160, 120);
+    QCOMPARE(holder->gui->geometry(), QRect(0, 0, 200, 100));
+    c->rotate();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(canvas->size(), QSize(100, 200));
+    QCOMPARE(holder->gui->size(), QSize(100, 200));
+    c->rotate();
+    c->rotate();
+    c->rotate();
     QCOMPARE(holder->placeholder->objectName(), QStringLiteral("main_canvas_placeholder"));
     QCOMPARE(holder->parent(), c->content());
     // Both names of the prefix, the host API and the root, also inside the canvas.
