@@ -44,6 +44,14 @@ widget_panels::HostListKind grid_list_kind() {
 
 } // namespace
 
+WidgetGridService::WidgetGridService(WidgetGridModule* module) : mModule(module) {
+    setObjectName(WidgetGridModule::SERVICE_NAME);
+}
+
+widget_panels::WidgetPanelTask* WidgetGridService::add_widget_grid_editor() {
+    return mModule ? mModule->add_widget_grid_editor() : nullptr;
+}
+
 WidgetGridModule::WidgetGridModule()
     : HostsModule({QStringLiteral("widget_grid"), QStringLiteral("Widget Grids"),
                    QStringLiteral("widget_grid/icons/widget_grids.svg"),
@@ -62,8 +70,7 @@ void WidgetGridModule::ready() {
     mReady = true;
     tuvi::log_debug(this, QStringLiteral("starting"));
     platform::make_user_dir(GRIDS_DIR);
-    auto* service = new tuvi::services::WidgetsService;
-    service->setObjectName(SERVICE_NAME);
+    auto* service = new WidgetGridService(this);
     tuvi::Tuvi* c = tuvi::core();
     if (c && c->add_service(service)) {
         mService = service;

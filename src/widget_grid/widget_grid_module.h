@@ -8,6 +8,20 @@
 namespace widget_grid {
 
 class WidgetGridControl;
+class WidgetGridModule;
+
+// The service "widget_grid_service": the widget factories the grid editors
+// offer (collected as the widgets service does), and new editors on request.
+class WidgetGridService : public tuvi::services::WidgetsService {
+    Q_OBJECT
+  public:
+    explicit WidgetGridService(WidgetGridModule* module);
+    // A new grid editor of the module, or null when the module is gone.
+    widget_panels::WidgetPanelTask* add_widget_grid_editor();
+
+  private:
+    QPointer<WidgetGridModule> mModule;
+};
 
 // The module "widget_grid": the main task "Widget Grids" listing the grids, one
 // editor task per grid nested under it, and the service "widget_grid_service"
@@ -30,10 +44,10 @@ class WidgetGridModule : public widget_panels::HostsModule {
     widget_panels::WidgetPanelTask* add_widget_grid_editor();
     widget_panels::WidgetPanelTask* editor(const QString& n) const { return host_task(n); }
     QObject* widget_grid_editors() const { return host_tasks(); }
-    tuvi::services::WidgetsService* service() const { return mService; }
+    WidgetGridService* service() const { return mService; }
 
   private:
-    QPointer<tuvi::services::WidgetsService> mService;
+    QPointer<WidgetGridService> mService;
     bool mReady = false;
 };
 

@@ -1,4 +1,5 @@
 #include "support/core_fixture.h"
+#include "support/fake_wm.h"
 
 #include "data_router/port_handle.h"
 #include "platform/end.h"
@@ -35,15 +36,6 @@ using widget_grid::CanvasContainer;
 using widget_grid::WidgetGridControl;
 
 namespace {
-
-class FakeWm : public QObject, public tuvi::CoreGui {
-  public:
-    QMap<int, QWidget*> dangling;
-    void install_root_canvas(QWidget*) override {}
-    QObject* view_of(QObject* obj) const override { return tuvi::view_of(obj); }
-    void pick_up_control(QWidget* control, int index) override { dangling.insert(index, control); }
-    QWidget* get_dangling_control(int index) const override { return dangling.value(index); }
-};
 
 // A widget without a main canvas placeholder: it is its canvas's content. It
 // records the canvas input of its canvas and its widget-frame input, keeps a

@@ -1,4 +1,5 @@
 #include "support/core_fixture.h"
+#include "support/fake_wm.h"
 
 #include "data_router/data_router.h"
 #include "oru_widgets/io_port_widget.h"
@@ -42,15 +43,6 @@ using widget_panels::WidgetPanelTask;
 namespace {
 
 const QString TEXT_ID = QStringLiteral("oru_widgets.text_edit_widget");
-
-class FakeWm : public QObject, public tuvi::CoreGui {
-  public:
-    QMap<int, QWidget*> dangling;
-    void install_root_canvas(QWidget*) override {}
-    QObject* view_of(QObject* obj) const override { return tuvi::view_of(obj); }
-    void pick_up_control(QWidget* control, int index) override { dangling.insert(index, control); }
-    QWidget* get_dangling_control(int index) const override { return dangling.value(index); }
-};
 
 QByteArray read_all(const QString& path) {
     QFile f(path);
@@ -152,6 +144,15 @@ void TstWidgetGridModule::start_makes_folder_service_and_main_task() {
     QCOMPARE(w.fixture->log_texts(QStringLiteral("notice")), QStringList{QStringLiteral("Ready")});
     QCOMPARE(w.fixture->log_texts(QStringLiteral("debug")).size(), 1);
     QVERIFY(w.fixture->log_texts().isEmpty());
+    // The service asks the module for editors, and goes with the module.
+    WidgetPanelTask* t = w.module->service()->add_widget_grid_editor();
+    QVERIFY(t);
+    QCOMPARE(t, w.editor(QStringLiteral("1")));
+    QPointer<widget_grid::WidgetGridService> kept = w.module->service();
+    delete w.module;
+    w.module = nullptr;
+    QVERIFY(!kept);
+    QVERIFY(!w.core()->get_service(QStringLiteral("widget_grid_service")));
 }
 
 void TstWidgetGridModule::first_grid_is_number_one() {
