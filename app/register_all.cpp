@@ -19,6 +19,7 @@
 #include "tuvi/wm/window_manager.h"
 #include "virtual_gamepads/virtual_gamepads_module.h"
 #include "vjoyctrl/vjoyctrl.h"
+#include "widget_grid/widget_grid_module.h"
 #include "widget_panels/widget_panels_module.h"
 
 #include <QWidget>
@@ -41,6 +42,7 @@ void register_all_scenes() {
     host_sensors_io_ports::register_scenes();
     oru_widgets::register_scenes();
     widget_panels::register_scenes();
+    widget_grid::register_scenes();
     data_transfer_tool::register_scenes();
     virtual_gamepads::register_scenes();
 }

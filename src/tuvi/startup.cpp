@@ -6,10 +6,15 @@
 namespace tuvi {
 
 const QStringList Startup::MODULES = {
-    QStringLiteral("host_clipboard_io_ports"), QStringLiteral("host_sensors_io_ports"),
-    QStringLiteral("host_joysticks_io_ports"), QStringLiteral("pointer_io_ports"),
-    QStringLiteral("oru_widgets"),             QStringLiteral("remote_connector"),
-    QStringLiteral("io_ports_connector"),      QStringLiteral("widget_panels"),
+    QStringLiteral("host_clipboard_io_ports"),
+    QStringLiteral("host_sensors_io_ports"),
+    QStringLiteral("host_joysticks_io_ports"),
+    QStringLiteral("pointer_io_ports"),
+    QStringLiteral("oru_widgets"),
+    QStringLiteral("remote_connector"),
+    QStringLiteral("io_ports_connector"),
+    QStringLiteral("widget_panels"),
+    QStringLiteral("widget_grid"),
     QStringLiteral("virtual_gamepads"),
 };
 
@@ -27,7 +32,9 @@ QStringList open_command_line_urls(Tuvi* core, const QStringList& urls) {
     return unhandled;
 }
 
-Startup::Startup() { setObjectName(QStringLiteral("startup")); }
+Startup::Startup() {
+    setObjectName(QStringLiteral("startup"));
+}
 
 void Startup::ready() {
     // A module that fails to spawn is logged by the core; the others still start.

@@ -24,7 +24,7 @@ ReshapeControl::ReshapeControl(QWidget* parent) : QWidget(parent) {
     mColor->hide(); // drawn by the control itself, as a frame
 }
 
-void ReshapeControl::set_control(tuvi::WidgetContainer* container) {
+void ReshapeControl::set_control(tuvi::ContainerBase* container) {
     mContainer = container;
     if (container)
         setGeometry(container->geometry());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tuvi/lib/widget_container.h"
+#include "tuvi/lib/widget_container_base.h"
 
 #include <QColor>
 #include <QPoint>
@@ -23,8 +23,8 @@ class ReshapeControl : public QWidget {
     QColor default_color{0, 255, 0};
     QColor selected_color{255, 0, 0};
 
-    void set_control(tuvi::WidgetContainer* container);
-    tuvi::WidgetContainer* get_control() const { return mContainer; }
+    void set_control(tuvi::ContainerBase* container);
+    tuvi::ContainerBase* get_control() const { return mContainer; }
     void select();
     void deselect();
     bool is_selected() const { return mSelected; }
@@ -41,7 +41,7 @@ class ReshapeControl : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
-    QPointer<tuvi::WidgetContainer> mContainer;
+    QPointer<tuvi::ContainerBase> mContainer;
     QWidget* mColor;
     bool mSelected = false;
     int mMode = MODE_INACTIVE;

@@ -8,7 +8,7 @@
 #include "tuvi/lib/canvas.h"
 #include "tuvi/lib/canvas_style.h"
 #include "tuvi/lib/node_selector.h"
-#include "tuvi/lib/widget_container.h"
+#include "tuvi/lib/widget_container_base.h"
 #include "tuvi/lib/widget_panel.h"
 #include "tuvi/services/widgets_service.h"
 #include "tuvi/task_handle.h"
@@ -26,8 +26,17 @@ namespace {
 constexpr int ROW_HEIGHT = 52;
 } // namespace
 
-WidgetPanelGui::WidgetPanelGui(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("widget_panel_gui"));
+HostKind panel_kind() {
+    return {QStringLiteral("widget_panel_gui"),    QStringLiteral("widget_panel"),
+            QStringLiteral("etc/widget_panels.d"), QStringLiteral("widget_panel_"),
+            QStringLiteral("widgets_service"),     [] { return new tuvi::WidgetPanel; }};
+}
+
+WidgetPanelGui::WidgetPanelGui(QWidget* parent) : WidgetPanelGui(panel_kind(), parent) {}
+
+WidgetPanelGui::WidgetPanelGui(const HostKind& kind, QWidget* parent)
+    : QWidget(parent), mKind(kind) {
+    setObjectName(kind.gui_name);
     resize(1280, 736);
     mButtonArea = new QWidget(this);
     mButtonArea->setObjectName(QStringLiteral("button_area"));
@@ -58,7 +67,10 @@ WidgetPanelGui::WidgetPanelGui(QWidget* parent) : QWidget(parent) {
 
     mGridArea = new QWidget(this);
     mGridArea->setObjectName(QStringLiteral("grid_area"));
-    mPanel = new tuvi::WidgetPanel(mGridArea);
+    mPanel = kind.make_host();
+    mPanel->setParent(mGridArea);
+    mPanel->setObjectName(kind.host_name);
+    mPanel->show();
     mControls = new QWidget(mGridArea);
     mControls->setObjectName(QStringLiteral("reshape_controls"));
     // The layer lies over the widgets: only its controls draw.
@@ -98,8 +110,8 @@ WidgetPanelGui::WidgetPanelGui(QWidget* parent) : QWidget(parent) {
     connect(mFactories, &WidgetFactoriesPanel::item_selected, this,
             [this](WidgetFactoryItem* item) {
                 const QPoint at = mPanel->pos();
-                mPanel->add_widget(item->get_widget_factory_task_id(),
-                                   QPointF(std::abs(at.x()), std::abs(at.y())));
+                mPanel->add_factory_widget(item->get_widget_factory_task_id(),
+                                           QPointF(std::abs(at.x()), std::abs(at.y())));
                 mFactories->hide();
             });
     connect(mGrid, &ReshapeGrid::finished, this, &WidgetPanelGui::reshape_finished);
@@ -146,11 +158,18 @@ void WidgetPanelGui::init(const QString& panel_id, int task_id, const QString& p
     mPanel->set_io_ports_path_prefix(ports_prefix);
 }
 
+tuvi::WidgetPanel* WidgetPanelGui::panel() const {
+    return qobject_cast<tuvi::WidgetPanel*>(mPanel);
+}
+
 void WidgetPanelGui::ready() {
     if (mStarted)
         return;
     mStarted = true;
-    if (auto* service = tuvi::services::widgets_service()) {
+    tuvi::Tuvi* c = tuvi::core();
+    if (auto* service =
+            c ? qobject_cast<tuvi::services::WidgetsService*>(c->get_service(mKind.service))
+              : nullptr) {
         update_available_widgets(service->get_widget_factory_tasks());
         connect(service, &tuvi::services::WidgetsService::widget_factory_tasks_changed, this,
                 &WidgetPanelGui::update_available_widgets);
@@ -162,12 +181,12 @@ void WidgetPanelGui::update_available_widgets(const QList<int>& task_ids) {
 }
 
 QString WidgetPanelGui::panel_file_path() const {
-    return platform::user_data_dir() + QStringLiteral("etc/widget_panels.d/widget_panel_") +
+    return platform::user_data_dir() + mKind.files_dir + QLatin1Char('/') + mKind.file_prefix +
            mPanelId + QStringLiteral(".conf");
 }
 
 void WidgetPanelGui::save() {
-    platform::make_user_dir(QStringLiteral("etc/widget_panels.d"));
+    platform::make_user_dir(mKind.files_dir);
     mPanel->save_to_file(panel_file_path());
 }
 
@@ -219,7 +238,7 @@ void WidgetPanelGui::toggle_edit_mode(bool on) {
     mControls->setVisible(on);
     mPanel->toggle_edit_mode(on);
     if (on) {
-        for (tuvi::WidgetContainer* c : mPanel->get_widget_containers()) {
+        for (tuvi::ContainerBase* c : mPanel->containers()) {
             auto* control = new ReshapeControl(mControls);
             control->set_control(c);
             connect(control, &ReshapeControl::clicked, this, [this, control] { select(control); });
@@ -244,15 +263,15 @@ void WidgetPanelGui::select(ReshapeControl* control) {
     control->select();
 }
 
-tuvi::WidgetContainer* WidgetPanelGui::selected_container() const {
+tuvi::ContainerBase* WidgetPanelGui::selected_container() const {
     return mSelected ? mSelected->get_control() : nullptr;
 }
 
 void WidgetPanelGui::raise_lower() {
-    tuvi::WidgetContainer* c = selected_container();
+    tuvi::ContainerBase* c = selected_container();
     if (!c)
         return;
-    const QList<tuvi::WidgetContainer*> all = mPanel->get_widget_containers();
+    const QList<tuvi::ContainerBase*> all = mPanel->containers();
     if (all.isEmpty() || all.last() != c)
         c->raise();
     else
@@ -272,7 +291,7 @@ void WidgetPanelGui::reshape_finished() {
     mWaitingForGrid = false;
     mGrid->hide();
     const auto painted = mGrid->get_painted_rect();
-    tuvi::WidgetContainer* c = selected_container();
+    tuvi::ContainerBase* c = selected_container();
     if (!c || !painted)
         return;
     c->set_rect(*painted);
@@ -280,12 +299,12 @@ void WidgetPanelGui::reshape_finished() {
 }
 
 void WidgetPanelGui::rotate() {
-    if (tuvi::WidgetContainer* c = selected_container())
+    if (tuvi::ContainerBase* c = selected_container())
         c->rotate();
 }
 
 void WidgetPanelGui::delete_selected() {
-    tuvi::WidgetContainer* c = selected_container();
+    tuvi::ContainerBase* c = selected_container();
     if (!c)
         return;
     platform::end(c);
@@ -294,7 +313,7 @@ void WidgetPanelGui::delete_selected() {
 }
 
 void WidgetPanelGui::configure() {
-    if (tuvi::WidgetContainer* c = selected_container())
+    if (tuvi::ContainerBase* c = selected_container())
         c->configure(mTaskId);
 }
 
@@ -306,8 +325,7 @@ void WidgetPanelGui::choose_port(bool output) {
     auto* selector = new tuvi::NodeSelector(this);
     // Opaque over what it covers (the theme's background).
     selector->setAttribute(Qt::WA_StyledBackground, true);
-    selector->setObjectName(output ? QStringLiteral("output_port_selector")
-                                   : QStringLiteral("input_port_selector"));
+    selector->setObjectName(output ? mKind.output_selector : mKind.input_selector);
     selector->set_root(output ? r->output_root() : r->input_root());
     selector->setGeometry(mFactories->geometry());
     connect(selector, &tuvi::NodeSelector::canceled, this, &WidgetPanelGui::close_port_selector);
@@ -345,7 +363,8 @@ void WidgetPanelGui::add_port_widget(QObject* port) {
     close_port_selector();
     auto* service = tuvi::services::widgets_service();
     const int factory = service ? service->get_widget_factory_task_id(PORT_WIDGET_ID) : -1;
-    tuvi::WidgetContainer* c = factory > 0 ? mPanel->add_widget(factory, QPointF(0, 0)) : nullptr;
+    tuvi::ContainerBase* c =
+        factory > 0 ? mPanel->add_factory_widget(factory, QPointF(0, 0)) : nullptr;
     if (!c)
         return;
     // Configured as its own port picker would: through its configuration text.

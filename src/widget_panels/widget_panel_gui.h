@@ -7,13 +7,15 @@
 #include <QMap>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class QPushButton;
 
 namespace tuvi {
 class NodeSelector;
 class TaskHandle;
-class WidgetContainer;
+class ContainerBase;
+class WidgetHost;
 class WidgetPanel;
 } // namespace tuvi
 
@@ -23,13 +25,32 @@ class ReshapeControl;
 class ReshapeGrid;
 class WidgetFactoriesPanel;
 
-// The screen of one panel: the panel, its buttons and the editing tools.
+// What a host screen edits: the host kind, the names of the screen and its
+// host, where the host files lie, and the service whose factories it offers.
+struct HostKind {
+    QString gui_name;
+    QString host_name;
+    // Below the user data directory; the file of host n is files_dir + "/" +
+    // file_prefix + n + ".conf".
+    QString files_dir;
+    QString file_prefix;
+    QString service;
+    std::function<tuvi::WidgetHost*()> make_host;
+    // The names of the node selectors of the port buttons.
+    QString output_selector = QStringLiteral("output_port_selector");
+    QString input_selector = QStringLiteral("input_port_selector");
+};
+// Widget panels.
+HostKind panel_kind();
+
+// The screen of one host: the host, its buttons and the editing tools.
 class WidgetPanelGui : public QWidget, public platform::Node {
     Q_OBJECT
   public:
     static inline const QString PORT_WIDGET_ID = QStringLiteral("oru_widgets.io_port_widget");
 
     explicit WidgetPanelGui(QWidget* parent = nullptr);
+    explicit WidgetPanelGui(const HostKind& kind, QWidget* parent = nullptr);
     ~WidgetPanelGui() override;
 
     // The task handle the screen changes for full screen (owned by its task object).
@@ -52,7 +73,9 @@ class WidgetPanelGui : public QWidget, public platform::Node {
     void add_port_widget(QObject* port);
     void close_port_selector();
 
-    tuvi::WidgetPanel* panel() const { return mPanel; }
+    // The panel, or null when the screen edits another host kind.
+    tuvi::WidgetPanel* panel() const;
+    tuvi::WidgetHost* host() const { return mPanel; }
     WidgetFactoriesPanel* factories_panel() const { return mFactories; }
     ReshapeGrid* reshape_grid() const { return mGrid; }
     QWidget* reshape_controls() const { return mControls; }
@@ -78,15 +101,16 @@ class WidgetPanelGui : public QWidget, public platform::Node {
     void select(ReshapeControl* control);
     void reshape_finished();
     void lay_out();
-    tuvi::WidgetContainer* selected_container() const;
+    tuvi::ContainerBase* selected_container() const;
 
+    HostKind mKind;
     QString mPanelId;
     int mTaskId = -1;
     tuvi::TaskHandle* mTask = nullptr;
     QWidget* mButtonArea;
     QWidget* mEditButtons;
     QWidget* mGridArea;
-    tuvi::WidgetPanel* mPanel;
+    tuvi::WidgetHost* mPanel;
     QWidget* mControls;
     ReshapeGrid* mGrid;
     WidgetFactoriesPanel* mFactories;

@@ -9,13 +9,22 @@
 
 namespace widget_panels {
 
-WidgetPanelTask::WidgetPanelTask() {
-    setObjectName(QStringLiteral("widget_panel_task"));
-    mIcon = platform::load_icon(QStringLiteral("widget_panels/icons/widget_panel.svg"), 48);
+HostTaskKind panel_task_kind() {
+    return {QStringLiteral("widget_panel_"), QStringLiteral("_task"),
+            QStringLiteral("widget_panels/icons/widget_panel.svg"),
+            [](const QString&, const QString& label) { return WidgetPanelTask::prefix_for(label); },
+            panel_kind};
+}
+
+WidgetPanelTask::WidgetPanelTask() : WidgetPanelTask(panel_task_kind()) {}
+
+WidgetPanelTask::WidgetPanelTask(const HostTaskKind& kind) : mKind(kind) {
+    setObjectName(kind.object_prefix + QStringLiteral("task"));
+    mIcon = platform::load_icon(kind.icon, 48);
     mCanvas = new tuvi::Canvas(this);
     mCanvas->setObjectName(QStringLiteral("canvas"));
     mCanvas->set_min_size(QSize(320, 240));
-    mGui = new WidgetPanelGui;
+    mGui = new WidgetPanelGui(kind.host());
     mCanvas->set_content(mGui);
     mGui->set_task(&mTask);
 }
@@ -28,7 +37,7 @@ WidgetPanelTask::~WidgetPanelTask() {
 void WidgetPanelTask::ending() {
     mTask.reset();
     // The widgets give up their ports now, so a panel made again at once finds them free.
-    mGui->panel()->ending();
+    mGui->host()->ending();
 }
 
 QString WidgetPanelTask::prefix_for(const QString& label) {
@@ -39,17 +48,15 @@ void WidgetPanelTask::initialize(const QString& id, const QString& label, int pa
                                  bool shown) {
     mId = id;
     mParentTaskId = parent_task_id;
-    setObjectName(QStringLiteral("widget_panel_") + id + QStringLiteral("_task"));
+    setObjectName(mKind.object_prefix + id + mKind.object_suffix);
     mTask.set_name(label);
     mTask.set_icon(mIcon);
     mTask.set_canvas(mCanvas);
     mTask.set_ops({platform::FuncRef::make([this] { return mGui->go_back(); }),
                    platform::FuncRef::make([this] { close_task(); })});
-    mPrefix = prefix_for(label);
+    mPrefix = mKind.prefix(id, label);
     if (auto* r = data_router::router())
-        r->set_node_icon(
-            mPrefix,
-            platform::load_icon(QStringLiteral("widget_panels/icons/widget_panel.svg"), 32), 32);
+        r->set_node_icon(mPrefix, platform::load_icon(mKind.icon, 32), 32);
     if (shown)
         show_task();
     mGui->init(id, mTask.id(), mPrefix + QLatin1Char('/'));

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <functional>
 
 namespace tuvi {
 class Canvas;
@@ -13,6 +14,20 @@ class Canvas;
 namespace widget_panels {
 
 class WidgetPanelGui;
+struct HostKind;
+
+// What a host task is: how its object is named, its icon, its port prefix,
+// and the screen's host kind.
+struct HostTaskKind {
+    QString object_prefix;
+    QString object_suffix;
+    QString icon;
+    // The port prefix from the host's id and label (without the final "/").
+    std::function<QString(const QString& id, const QString& label)> prefix;
+    std::function<HostKind()> host;
+};
+// Widget panels.
+HostTaskKind panel_task_kind();
 
 // One listed panel: its task (nested under the main task) showing the panel
 // screen. The task may be closed (from the task bar or by toggle) and shown
@@ -21,6 +36,7 @@ class WidgetPanelTask : public QObject, public platform::Node {
     Q_OBJECT
   public:
     WidgetPanelTask();
+    explicit WidgetPanelTask(const HostTaskKind& kind);
     ~WidgetPanelTask() override;
 
     // Names the object, shows the task (unless the panel is disabled), gives the
@@ -44,6 +60,7 @@ class WidgetPanelTask : public QObject, public platform::Node {
     static QString prefix_for(const QString& label);
 
   private:
+    HostTaskKind mKind;
     QString mId;
     QString mPrefix;
     int mParentTaskId = -1;

@@ -1,10 +1,10 @@
 #include "widget_panels_main_gui.h"
 
+#include "hosts_module.h"
 #include "platform/paths.h"
 #include "tuvi/lib/canvas_style.h"
 #include "tuvi/log.h"
 #include "widget_panel_task.h"
-#include "widget_panels_module.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -35,11 +35,24 @@ bool valid_id(const QString& id) {
 }
 } // namespace
 
-WidgetPanelsMainGui::WidgetPanelsMainGui(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("widget_panels_main_gui"));
+HostListKind panel_list_kind() {
+    return {QStringLiteral("widget_panels_main_gui"),
+            QStringLiteral("Widget panels"),
+            WidgetPanelsMainGui::PANELS_CONFIG_DIR,
+            WidgetPanelsMainGui::CONFIG_FILE_PATH,
+            QStringLiteral("Widget Panel "),
+            QStringLiteral("The panel's port names follow the new label at the next start.")};
+}
+
+WidgetPanelsMainGui::WidgetPanelsMainGui(QWidget* parent)
+    : WidgetPanelsMainGui(panel_list_kind(), parent) {}
+
+WidgetPanelsMainGui::WidgetPanelsMainGui(const HostListKind& kind, QWidget* parent)
+    : QWidget(parent), mKind(kind) {
+    setObjectName(kind.gui_name);
     resize(640, 480);
     auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(QStringLiteral("Widget panels"), this);
+    auto* title = new QLabel(kind.title, this);
     title->setObjectName(QStringLiteral("title"));
     title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
     layout->addWidget(title);
@@ -62,9 +75,7 @@ WidgetPanelsMainGui::WidgetPanelsMainGui(QWidget* parent) : QWidget(parent) {
     mRenameEdit = new QLineEdit(mRenameDialog);
     mRenameEdit->setObjectName(QStringLiteral("rename_edit"));
     mRenameEdit->setMinimumHeight(tuvi::canvas_style::MIN_CONTROL_HEIGHT);
-    auto* note =
-        new QLabel(QStringLiteral("The panel's port names follow the new label at the next start."),
-                   mRenameDialog);
+    auto* note = new QLabel(kind.rename_note, mRenameDialog);
     note->setObjectName(QStringLiteral("rename_note"));
     note->setWordWrap(true);
     auto* rename_buttons = new QHBoxLayout;
@@ -131,9 +142,9 @@ QPushButton* WidgetPanelsMainGui::item(const QString& id) const {
     return nullptr;
 }
 
-void WidgetPanelsMainGui::initialize(WidgetPanelsModule* module) {
+void WidgetPanelsMainGui::initialize(HostsModule* module) {
     mModule = module;
-    platform::make_user_dir(PANELS_CONFIG_DIR);
+    platform::make_user_dir(mKind.config_dir);
     load_list();
 }
 
@@ -156,7 +167,7 @@ void WidgetPanelsMainGui::mark_disabled(QPushButton* item, bool disabled) {
 }
 
 void WidgetPanelsMainGui::load_list() {
-    QFile file(platform::user_data_dir() + CONFIG_FILE_PATH);
+    QFile file(platform::user_data_dir() + mKind.config_file);
     if (!file.open(QIODevice::ReadOnly) || file.size() > MAX_FILE_SIZE)
         return;
     const QJsonDocument doc = QJsonDocument::fromJson(file.read(MAX_FILE_SIZE));
@@ -177,7 +188,7 @@ void WidgetPanelsMainGui::load_list() {
         const bool disabled = e.value(KEY_DISABLED).toBool(false);
         add_item(id, label.toString(), disabled);
         if (mModule)
-            mModule->show_widget_panel(id, label.toString(), !disabled);
+            mModule->show_host(id, label.toString(), !disabled);
     }
 }
 
@@ -189,7 +200,7 @@ bool WidgetPanelsMainGui::save_list() {
                                   {KEY_DISABLED, b->property(DISABLED_PROP).toBool()}});
     const QByteArray bytes = QJsonDocument(QJsonObject{{KEY_VERSION, 0}, {KEY_PANELS, panels}})
                                  .toJson(QJsonDocument::Compact);
-    const QString path = platform::user_data_dir() + CONFIG_FILE_PATH;
+    const QString path = platform::user_data_dir() + mKind.config_file;
     platform::make_user_dir(QStringLiteral("etc"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
@@ -206,11 +217,11 @@ void WidgetPanelsMainGui::new_panel() {
     while (item(QString::number(n)))
         ++n;
     const QString id = QString::number(n);
-    const QString label = QStringLiteral("Widget Panel ") + id;
+    const QString label = mKind.label_prefix + id;
     add_item(id, label, false);
     save_list();
     if (mModule)
-        mModule->show_widget_panel(id, label);
+        mModule->show_host(id, label);
 }
 
 void WidgetPanelsMainGui::remove_selected() {
@@ -218,7 +229,7 @@ void WidgetPanelsMainGui::remove_selected() {
     if (!b)
         return;
     if (mModule)
-        mModule->hide_widget_panel(b->objectName());
+        mModule->hide_host(b->objectName());
     mItemsLayout->removeWidget(b);
     mSelected = nullptr;
     b->hide();
@@ -242,7 +253,7 @@ void WidgetPanelsMainGui::apply_rename() {
         return;
     mSelected->setText(label);
     if (mModule)
-        if (WidgetPanelTask* task = mModule->panel_task(mSelected->objectName()))
+        if (WidgetPanelTask* task = mModule->host_task(mSelected->objectName()))
             task->set_label(label);
     save_list();
 }
@@ -250,7 +261,7 @@ void WidgetPanelsMainGui::apply_rename() {
 void WidgetPanelsMainGui::toggle_selected() {
     if (!mSelected || !mModule)
         return;
-    WidgetPanelTask* task = mModule->panel_task(mSelected->objectName());
+    WidgetPanelTask* task = mModule->host_task(mSelected->objectName());
     if (!task)
         return;
     const bool disable = task->task_shown();

@@ -10,10 +10,24 @@ class QVBoxLayout;
 
 namespace widget_panels {
 
-class WidgetPanelsModule;
+class HostsModule;
 
-// The main screen: the list of panels and the buttons new, rename, toggle and
-// remove. The list is kept in "etc/widget_panels.conf".
+// What a list screen lists: its names and texts, the folder of the host files
+// and the list file (both below the user data directory), and the label of a
+// new host (followed by its id).
+struct HostListKind {
+    QString gui_name;
+    QString title;
+    QString config_dir;
+    QString config_file;
+    QString label_prefix;
+    QString rename_note;
+};
+// Widget panels: "etc/widget_panels.d" and "etc/widget_panels.conf".
+HostListKind panel_list_kind();
+
+// The main screen: the list of hosts and the buttons new, rename, toggle and
+// remove. The list is kept in its list file.
 class WidgetPanelsMainGui : public QWidget {
     Q_OBJECT
   public:
@@ -22,9 +36,10 @@ class WidgetPanelsMainGui : public QWidget {
     static constexpr qint64 MAX_FILE_SIZE = 1024 * 1024;
 
     explicit WidgetPanelsMainGui(QWidget* parent = nullptr);
+    explicit WidgetPanelsMainGui(const HostListKind& kind, QWidget* parent = nullptr);
 
-    // Keeps the module, makes the panels folder and loads the list.
-    void initialize(WidgetPanelsModule* module);
+    // Keeps the module, makes the hosts' folder and loads the list.
+    void initialize(HostsModule* module);
 
     QList<QPushButton*> items() const;
     QPushButton* item(const QString& id) const;
@@ -48,7 +63,8 @@ class WidgetPanelsMainGui : public QWidget {
     QPushButton* add_item(const QString& id, const QString& label, bool disabled);
     void mark_disabled(QPushButton* item, bool disabled);
 
-    QPointer<WidgetPanelsModule> mModule;
+    HostListKind mKind;
+    QPointer<HostsModule> mModule;
     QWidget* mItems;
     QVBoxLayout* mItemsLayout;
     QPointer<QPushButton> mSelected;

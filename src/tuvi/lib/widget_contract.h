@@ -63,6 +63,16 @@ class WidgetFrameInputReceiver {
     virtual void _widget_frame_input(const platform::InputEvent& event) = 0;
 };
 
+// What delivers widget-frame input to the objects that join it (a panel's
+// frame, the bridge from a grid widget's canvas input).
+class FrameInputSource {
+  public:
+    virtual ~FrameInputSource() = default;
+    // True when the object joined.
+    virtual bool enable_widget_frame_input(QObject* obj) = 0;
+    virtual bool disable_widget_frame_input(QObject* obj) = 0;
+};
+
 // Objects that draw above all widgets, in widget-frame coordinates.
 class OverlayDrawer {
   public:

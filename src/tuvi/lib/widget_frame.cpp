@@ -1,9 +1,11 @@
 #include "widget_frame.h"
 
 #include "canvas.h"
+#include "canvas_picture.h"
 #include "input_dispatch.h"
 #include "platform/groups.h"
 #include "platform/node.h"
+#include "widget_container_base.h"
 #include "widget_contract.h"
 
 #include <QApplication>
@@ -12,16 +14,13 @@
 
 namespace tuvi {
 
-WidgetFrame::WidgetFrame(QWidget* parent) : QWidget(parent) {
+WidgetFrame::WidgetFrame(QWidget* parent) : WidgetView(parent) {
     setObjectName(QStringLiteral("widget_frame"));
-    setFocusPolicy(Qt::ClickFocus);
     mCanvas = new Canvas(this);
     mCanvas->setObjectName(QStringLiteral("frame_canvas"));
     mCanvas->set_resizable(false);
-    connect(mCanvas, &QGraphicsScene::changed, this, [this](const QList<QRectF>& rects) {
-        if (!rects.isEmpty())
-            invalidate_picture();
-    });
+    mPicture = new CanvasPicture(this);
+    mPicture->set_canvas(mCanvas);
 }
 
 // The canvas (and with it a widget that is its content) goes before the frame's
@@ -51,35 +50,28 @@ void WidgetFrame::lay_out(const QSizeF& container_size, int orientation) {
     mFrameSize = turned ? container_size.transposed() : container_size;
     setGeometry(QRect(QPoint(0, 0), container_size.toSize()));
     mCanvas->set_size(mFrameSize.toSize().expandedTo(QSize(1, 1)));
-    invalidate_picture();
-}
-
-void WidgetFrame::invalidate_picture() {
-    mPictureValid = false;
-    update();
+    mPicture->invalidate();
 }
 
 QTransform WidgetFrame::frame_to_container() const {
-    const double w =
-        mOrientation == 1 || mOrientation == 3 ? mFrameSize.height() : mFrameSize.width();
-    const double h =
-        mOrientation == 1 || mOrientation == 3 ? mFrameSize.width() : mFrameSize.height();
-    QTransform t;
-    switch (mOrientation) {
-    case 1:
-        t.translate(w, 0);
-        break;
-    case 2:
-        t.translate(w, h);
-        break;
-    case 3:
-        t.translate(0, h);
-        break;
-    default:
-        break;
+    const bool turned = mOrientation == 1 || mOrientation == 3;
+    return centred_view_transform(turned ? mFrameSize.transposed() : mFrameSize, mOrientation,
+                                  mFrameSize);
+}
+
+bool deliver_widget_frame_input(const QString& group, const platform::InputEvent& e,
+                                const QObject* guard) {
+    QPointer<const QObject> self(guard);
+    for (QObject* member : platform::group_members_reverse(group)) {
+        QPointer<QObject> alive(member);
+        if (!alive || !platform::is_in_group(member, group))
+            continue;
+        if (auto* r = dynamic_cast<WidgetFrameInputReceiver*>(member))
+            r->_widget_frame_input(e);
+        if (!self)
+            return false;
     }
-    t.rotate(90.0 * mOrientation);
-    return t;
+    return true;
 }
 
 void WidgetFrame::update_input(int slot, std::optional<QPointF> position,
@@ -108,17 +100,8 @@ void WidgetFrame::update_input(int slot, std::optional<QPointF> position,
         e.kind = platform::InputEvent::ScreenTouch;
         e.pressed = s.down;
     }
-    QPointer<WidgetFrame> self(this);
-    const QString group = input_group();
-    for (QObject* member : platform::group_members_reverse(group)) {
-        QPointer<QObject> guard(member);
-        if (!guard || !platform::is_in_group(member, group))
-            continue;
-        if (auto* r = dynamic_cast<WidgetFrameInputReceiver*>(member))
-            r->_widget_frame_input(e);
-        if (!self)
-            return;
-    }
+    if (!deliver_widget_frame_input(input_group(), e, this))
+        return;
     // The widget's own controls: finger 0 is their mouse.
     mCanvas->update_input(slot, s.fpos, s.down);
 }
@@ -167,22 +150,7 @@ void WidgetFrame::paintEvent(QPaintEvent*) {
         return;
     QPainter p(this);
     p.setTransform(frame_to_container());
-    const QRectF r(QPointF(0, 0), mFrameSize);
-    const QSize size = mFrameSize.toSize();
-    if (qint64(size.width()) * size.height() > MAX_PICTURE_PIXELS) {
-        p.setClipRect(r);
-        mCanvas->render(&p, r, r, Qt::IgnoreAspectRatio);
-        return;
-    }
-    if (!mPictureValid || mPicture.size() != size) {
-        if (mPicture.size() != size)
-            mPicture = QPixmap(size);
-        mPicture.fill(Qt::transparent);
-        QPainter pp(&mPicture);
-        mCanvas->render(&pp, r, r, Qt::IgnoreAspectRatio);
-        mPictureValid = true;
-    }
-    p.drawPixmap(QPointF(0, 0), mPicture);
+    mPicture->draw(&p);
 }
 
 void WidgetFrame::forward_key(QKeyEvent* event) {
@@ -197,16 +165,6 @@ void WidgetFrame::keyPressEvent(QKeyEvent* event) {
 }
 void WidgetFrame::keyReleaseEvent(QKeyEvent* event) {
     forward_key(event);
-}
-// Pointer input reaches the widget through the panel's fingers only.
-void WidgetFrame::mousePressEvent(QMouseEvent* event) {
-    event->accept();
-}
-void WidgetFrame::mouseReleaseEvent(QMouseEvent* event) {
-    event->accept();
-}
-void WidgetFrame::mouseMoveEvent(QMouseEvent* event) {
-    event->accept();
 }
 
 } // namespace tuvi

@@ -2,29 +2,33 @@
 
 #include "platform/input_event.h"
 
-#include <QPixmap>
+#include "widget_contract.h"
+#include "widget_view.h"
 #include <QPointF>
 #include <QPointer>
 #include <QSizeF>
 #include <QTransform>
-#include <QWidget>
 #include <optional>
 
 namespace tuvi {
 
 class Canvas;
+class CanvasPicture;
+
+// Calls _widget_frame_input of every member of a widget-frame input group, in
+// reverse tree order. False when `guard` was destroyed meanwhile.
+bool deliver_widget_frame_input(const QString& group, const platform::InputEvent& event,
+                                const QObject* guard);
 
 // The parent of a widget in a container: it shows the widget turned by the
 // container's orientation and turns the panel's touches into widget-frame input
 // in the widget's own coordinates. A widget that is a QWidget is the content of
 // the frame's own off-screen canvas ("frame_canvas"), which the frame draws
 // turned; finger 0 also works the widget's controls, as on any canvas.
-class WidgetFrame : public QWidget {
+class WidgetFrame : public WidgetView, public FrameInputSource {
     Q_OBJECT
   public:
     static constexpr int NUM_INPUTS = 8;
-    // Widgets up to this many pixels are drawn from a kept picture.
-    static constexpr int MAX_PICTURE_PIXELS = 1024 * 1024;
 
     explicit WidgetFrame(QWidget* parent = nullptr);
     ~WidgetFrame() override;
@@ -49,8 +53,8 @@ class WidgetFrame : public QWidget {
     int get_next_input_event_id() { return ++mNextEventId; }
 
     // Only for objects below the frame; true when the object joined the group.
-    bool enable_widget_frame_input(QObject* obj);
-    bool disable_widget_frame_input(QObject* obj);
+    bool enable_widget_frame_input(QObject* obj) override;
+    bool disable_widget_frame_input(QObject* obj) override;
     // "_widget_frame_input" followed by the frame's instance id.
     QString input_group();
 
@@ -63,9 +67,6 @@ class WidgetFrame : public QWidget {
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
 
   private:
     struct Slot {
@@ -78,12 +79,10 @@ class WidgetFrame : public QWidget {
     QPointer<QObject> mWidget;
     QSizeF mFrameSize;
     int mOrientation = 0;
-    void invalidate_picture();
 
     Slot mSlots[NUM_INPUTS];
     // The widget's last rendering, redrawn only when its scene changed.
-    QPixmap mPicture;
-    bool mPictureValid = false;
+    CanvasPicture* mPicture;
     int mNextEventId = 0;
 };
 
