@@ -96,7 +96,10 @@ void Connection::log_debug(const QString& text) {
 // ---- What the core reports, and its questions
 
 void Connection::report(Event event, int value, std::string_view text, bool has_text) {
-    mPending.push_back({event, value, latin1(text), has_text});
+    const bool utf8 = event == Event::CutText && value == CUT_TEXT_UTF8;
+    mPending.push_back(
+        {event, value, utf8 ? QString::fromUtf8(text.data(), qsizetype(text.size())) : latin1(text),
+         has_text});
 }
 
 void Connection::auth_response(const uint8_t* challenge, uint8_t* response) {

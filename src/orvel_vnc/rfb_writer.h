@@ -3,6 +3,7 @@
 #include "platform/byte_buffer.h"
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace orvel_vnc {
@@ -37,6 +38,8 @@ class RfbWriter {
     void pointer_event(int button_mask, int x, int y);
     // Text as character codes; one byte each on the wire, '?' beyond ISO 8859-1.
     void client_cut_text(const uint32_t* codes, int64_t count);
+    // A cut text of the extended clipboard: the payload under a negative length.
+    void client_cut_text_extended(std::string_view payload);
 
   private:
     void u8(uint8_t v) { mOut.append(reinterpret_cast<const char*>(&v), 1); }
