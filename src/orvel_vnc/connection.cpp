@@ -78,6 +78,14 @@ void Connection::set_limits(const Limits& limits) {
     mRecv.set_growth_limit(limits.max_receive_buffer);
 }
 
+void Connection::set_encoding_prefs(const EncodingPrefs& prefs) {
+    mEncodingPrefs = prefs;
+    const QList<int32_t> list = encoding_list(prefs);
+    std::vector<int32_t> encodings(list.begin(), list.end());
+    mCore.set_encodings(encodings);
+    send_input([this](RfbWriter&) { mCore.send_encodings(); });
+}
+
 QVariantMap Connection::get_state_data() const {
     QVariantMap m;
     if (mCore.update_seen())

@@ -3,6 +3,7 @@
 #include "platform/byte_buffer.h"
 #include "platform/input_event.h"
 #include "platform/node.h"
+#include "rfb_encodings.h"
 #include "rfb_framebuffer.h"
 #include "rfb_handler.h"
 #include "rfb_pixel_format.h"
@@ -83,6 +84,10 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     void set_encodings(std::vector<int32_t> encodings) {
         mCore.set_encodings(std::move(encodings));
     }
+    // The encodings offered as preferences say; once connected, the server is
+    // told at once.
+    void set_encoding_prefs(const EncodingPrefs& prefs);
+    const EncodingPrefs& get_encoding_prefs() const { return mEncodingPrefs; }
     // Rectangles received in this connection, by encoding.
     const std::map<int32_t, int64_t>& get_rect_counts() const { return mCore.rect_counts(); }
 
@@ -249,6 +254,7 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     QList<QRect> mDesktopDamage; // of the update last announced
 
     Pointer mPointer;
+    EncodingPrefs mEncodingPrefs;
 
     platform::Timer* mReadTimer = nullptr;
     platform::Timer* mSendTimer = nullptr;

@@ -15,7 +15,7 @@ class RfbWriter {
     static constexpr uint8_t MSG_FB_UPDATE_REQUEST = 3, MSG_KEY_EVENT = 4;
     static constexpr uint8_t MSG_POINTER_EVENT = 5, MSG_CLIENT_CUT_TEXT = 6;
     static constexpr int32_t ENCODING_RAW = 0, ENCODING_COPY_RECT = 1, ENCODING_CURSOR = -239;
-    static constexpr int32_t ENCODING_HEXTILE = 5, ENCODING_ZRLE = 16;
+    static constexpr int32_t ENCODING_HEXTILE = 5, ENCODING_TIGHT = 7, ENCODING_ZRLE = 16;
     static constexpr int32_t ENCODING_DESKTOP_SIZE = -223, ENCODING_LAST_RECT = -224;
     static constexpr int32_t ENCODING_EXTENDED_DESKTOP_SIZE = -308;
     // Compression level 0..9 and JPEG quality 0..9 as pseudo-encodings.
