@@ -3,6 +3,7 @@
 #include "platform/byte_buffer.h"
 #include "platform/input_event.h"
 #include "platform/node.h"
+#include "rfb_auto_jpeg.h"
 #include "rfb_encodings.h"
 #include "rfb_framebuffer.h"
 #include "rfb_handler.h"
@@ -86,8 +87,15 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     }
     // The encodings offered as preferences say; once connected, the server is
     // told at once.
+    // With Auto preferred, the Auto rule sets the JPEG quality (see
+    // AutoJpegRule); the server hears of each change.
     void set_encoding_prefs(const EncodingPrefs& prefs);
     const EncodingPrefs& get_encoding_prefs() const { return mEncodingPrefs; }
+    // The preferences as offered now: Auto's JPEG quality filled in.
+    EncodingPrefs get_effective_encoding_prefs() const;
+    const AutoJpegRule& auto_jpeg_rule() const { return mAuto; }
+    // Bytes received from the server in this connection.
+    qint64 get_bytes_received() const { return mBytesIn; }
     // Rectangles received in this connection, by encoding.
     const std::map<int32_t, int64_t>& get_rect_counts() const { return mCore.rect_counts(); }
 
@@ -228,6 +236,12 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     void log_debug(const QString& text);
     // Runs up to max_steps steps; the count of messages handled.
     int run_steps(int max_steps, RfbSource* src);
+    // Offers the effective preferences: stored in the core, and told to the
+    // server once connected.
+    void apply_encoding_prefs();
+    // The timing of updates for the Auto rule.
+    void update_began();
+    void update_ended();
     void schedule_continuation();
 
     StreamFactory mStreamFactory;
@@ -255,6 +269,15 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
 
     Pointer mPointer;
     EncodingPrefs mEncodingPrefs;
+    bool mPrefsSet = false;
+    AutoJpegRule mAuto;
+    qint64 mBytesIn = 0;
+    // Clock and byte count when the current step began, and when the update
+    // being read did (start -1: none).
+    double mStepStart = 0;
+    qint64 mStepBytes = 0;
+    double mUpdateStart = -1;
+    qint64 mUpdateBytes = 0;
 
     platform::Timer* mReadTimer = nullptr;
     platform::Timer* mSendTimer = nullptr;
