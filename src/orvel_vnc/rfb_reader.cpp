@@ -1,6 +1,7 @@
 #include "rfb_reader.h"
 
 #include "platform/byte_cursor.h"
+#include "rfb_encodings.h"
 
 #include <algorithm>
 #include <string>
@@ -42,10 +43,8 @@ bool is_handshake(RfbReader::State s) {
 } // namespace
 
 std::vector<int32_t> RfbReader::default_encodings() {
-    return {RfbWriter::ENCODING_ZRLE,         RfbWriter::ENCODING_HEXTILE,
-            RfbWriter::ENCODING_RAW,          RfbWriter::ENCODING_COPY_RECT,
-            RfbWriter::ENCODING_CURSOR,       RfbWriter::ENCODING_EXTENDED_DESKTOP_SIZE,
-            RfbWriter::ENCODING_DESKTOP_SIZE, RfbWriter::ENCODING_LAST_RECT};
+    const QList<int32_t> list = encoding_list({});
+    return {list.begin(), list.end()};
 }
 
 void RfbReader::send_encodings() {
@@ -68,6 +67,7 @@ void RfbReader::reset() {
     mRect = Rect::None;
     mRectCounts.clear();
     mZrle.reset();
+    mTight.reset();
     mClipboard.reset();
 }
 
@@ -402,6 +402,12 @@ RfbReader::Step RfbReader::rectangles(RfbSource* src) {
                 mHandler.desktop_damaged(mHeader.x, mHeader.y, mHeader.width, mHeader.height);
                 d = mZrle.begin(mHeader, mWidth, mHeight, mLimits.max_receive_buffer / 2, ctx);
                 break;
+            case RfbWriter::ENCODING_TIGHT:
+                mRect = Rect::Tight;
+                mDesktopDirty = true;
+                mHandler.desktop_damaged(mHeader.x, mHeader.y, mHeader.width, mHeader.height);
+                d = mTight.begin(mHeader, mWidth, mHeight, ctx);
+                break;
             case RfbWriter::ENCODING_DESKTOP_SIZE:
             case RfbWriter::ENCODING_EXTENDED_DESKTOP_SIZE:
                 mRect = Rect::DesktopSize;
@@ -437,6 +443,9 @@ RfbReader::Step RfbReader::rectangles(RfbSource* src) {
             break;
         case Rect::Zrle:
             d = mZrle.resume(ctx);
+            break;
+        case Rect::Tight:
+            d = mTight.resume(ctx);
             break;
         case Rect::DesktopSize:
             d = desktop_size(ctx);

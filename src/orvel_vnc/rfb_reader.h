@@ -9,6 +9,7 @@
 #include "rfb_hextile_decoder.h"
 #include "rfb_raw_decoder.h"
 #include "rfb_source.h"
+#include "rfb_tight_decoder.h"
 #include "rfb_writer.h"
 #include "rfb_zrle_decoder.h"
 
@@ -134,7 +135,7 @@ class RfbReader {
     bool mUpdateSeen = false;
     bool mDesktopDirty = false, mCursorDirty = false;
 
-    enum class Rect { None, Raw, CopyRect, Cursor, Hextile, Zrle, DesktopSize };
+    enum class Rect { None, Raw, CopyRect, Cursor, Hextile, Zrle, Tight, DesktopSize };
     Rect mRect = Rect::None;
     RectHeader mHeader;
     RawDecoder mRaw;
@@ -142,6 +143,7 @@ class RfbReader {
     CursorDecoder mCursor;
     HextileDecoder mHextile;
     ZrleDecoder mZrle;
+    TightDecoder mTight;
     DesktopSizeDecoder mDesktopSize;
     bool mResized = false; // in this update: the next request is not incremental
     std::vector<int32_t> mEncodings = default_encodings();
