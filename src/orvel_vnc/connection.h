@@ -94,6 +94,8 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     // The preferences as offered now: Auto's JPEG quality filled in.
     EncodingPrefs get_effective_encoding_prefs() const;
     const AutoJpegRule& auto_jpeg_rule() const { return mAuto; }
+    // True once the server has opened the extended clipboard (UTF-8 text).
+    bool get_extended_clipboard_open() const { return mCore.extended_clipboard().open(); }
     // Bytes received from the server in this connection.
     qint64 get_bytes_received() const { return mBytesIn; }
     // Rectangles received in this connection, by encoding.
