@@ -114,7 +114,7 @@ void Connection::set_limits(const Limits& limits) {
 
 void Connection::set_encoding_prefs(const EncodingPrefs& prefs) {
     mEncodingPrefs = prefs;
-    mPrefsSet = true;
+    mFollowPrefs = true;
     apply_encoding_prefs();
 }
 
@@ -141,7 +141,7 @@ void Connection::update_ended() {
         return;
     const double start = std::exchange(mUpdateStart, -1);
     const bool changed = mAuto.update(start, clock_now(), mBytesIn - mUpdateBytes);
-    if (changed && mPrefsSet && mEncodingPrefs.preferred == EncodingPrefs::Preferred::Auto) {
+    if (changed && mFollowPrefs && mEncodingPrefs.preferred == EncodingPrefs::Preferred::Auto) {
         log_debug(mAuto.jpeg_on() ? QStringLiteral("Auto: JPEG on, updates too slow")
                                   : QStringLiteral("Auto: JPEG off, updates fast again"));
         apply_encoding_prefs();
@@ -329,8 +329,10 @@ bool Connection::connect_to_server(const QString& address, int port) {
     mAuto.reset(loopback_like(address), 0, 0);
     mBytesIn = 0;
     mUpdateStart = -1;
-    if (mPrefsSet)
-        apply_encoding_prefs(); // Auto starts without JPEG again
+    if (mFollowPrefs) { // Auto starts without JPEG again; told at ServerInit
+        const QList<int32_t> list = encoding_list(get_effective_encoding_prefs());
+        mCore.set_encodings(std::vector<int32_t>(list.begin(), list.end()));
+    }
     for (platform::Timer* t : {mReadTimer, mSendTimer, mPointerTimer, mStallTimer})
         t->stop();
     if (mStream) {

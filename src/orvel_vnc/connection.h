@@ -81,8 +81,10 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     void set_stream_factory(StreamFactory factory) { mStreamFactory = std::move(factory); }
     void set_limits(const Limits& limits);
     const Limits& limits() const { return mCore.limits(); }
-    // The encodings offered to the server (RfbReader::default_encodings() unless set).
+    // The encodings offered to the server, by hand: from here on they no longer
+    // follow the encoding preferences (until set_encoding_prefs).
     void set_encodings(std::vector<int32_t> encodings) {
+        mFollowPrefs = false;
         mCore.set_encodings(std::move(encodings));
     }
     // The encodings offered as preferences say; once connected, the server is
@@ -271,7 +273,7 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
 
     Pointer mPointer;
     EncodingPrefs mEncodingPrefs;
-    bool mPrefsSet = false;
+    bool mFollowPrefs = true; // the encodings follow mEncodingPrefs
     AutoJpegRule mAuto;
     qint64 mBytesIn = 0;
     // Clock and byte count when the current step began, and when the update
