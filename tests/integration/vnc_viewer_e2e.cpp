@@ -134,6 +134,9 @@ void ViewerSessionE2e::viewer_session() {
         return near_colour(seen_at(QPoint(v->width() / 2 + 40, v->height() / 2 + 40)), blue, 2);
     }));
     QCOMPARE(v->view_centre(), QPointF(WIDTH / 2, HEIGHT / 2));
+    // Auto on a loopback link: Tight, lossless.
+    QVERIFY(m->connection()->get_rect_counts().count(7) == 1);
+    QCOMPARE(m->connection()->get_effective_encoding_prefs().jpeg_quality, -1);
 
     // A tap moves the remote pointer to the tapped spot.
     const QPointF tap_at =
