@@ -145,6 +145,7 @@ void Connection::update_ended() {
         log_debug(mAuto.jpeg_on() ? QStringLiteral("Auto: JPEG on, updates too slow")
                                   : QStringLiteral("Auto: JPEG off, updates fast again"));
         apply_encoding_prefs();
+        emit auto_jpeg_changed(mAuto.jpeg_on());
     }
 }
 

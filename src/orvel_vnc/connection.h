@@ -179,6 +179,8 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     void cursor_fb_changed(orvel_vnc::RFBFramebuffer* fb);
     void bell_msg_received();
     void server_cut_text_msg_received(const QString& text);
+    // The Auto rule turned JPEG on or off (get_effective_encoding_prefs).
+    void auto_jpeg_changed(bool on);
 
   private:
     using State = RfbReader::State;

@@ -131,9 +131,11 @@ void OptionsDialog::set_prefs(const EncodingPrefs& prefs, bool apply) {
         b->setChecked(true);
     const bool auto_jpeg = prefs.preferred == P::Auto;
     const bool raw = prefs.preferred == P::Raw;
-    if (auto_jpeg)
-        mJpeg.value->setText(QStringLiteral("Auto"));
-    else
+    if (auto_jpeg) {
+        const int q = mConnection ? mConnection->get_effective_encoding_prefs().jpeg_quality : -1;
+        mJpeg.value->setText(QStringLiteral("Auto: ") +
+                             (q < 0 ? QStringLiteral("off") : QString::number(q)));
+    } else
         mJpeg.value->setText(prefs.jpeg_quality < 0 ? QStringLiteral("Off")
                                                     : QString::number(prefs.jpeg_quality));
     mJpeg.box->setEnabled(!auto_jpeg && !raw);
@@ -156,6 +158,7 @@ void OptionsDialog::initialize(OrvelVncModule* module, RfbClientGui* gui, Connec
     mModule = module;
     mGui = gui;
     mConnection = connection;
+    connect(connection, &Connection::auto_jpeg_changed, this, [this] { set_prefs(mPrefs, false); });
 }
 
 void OptionsDialog::showEvent(QShowEvent* event) {

@@ -23,8 +23,8 @@ class RfbClientGui;
 // the host: "preferred_encoding" is a row of five buttons (Auto, Tight, ZRLE,
 // Hextile, Raw); "jpeg_quality" (off, 0..9) and "compression_level" (server
 // default, 0..9) are steppers with "minus" and "plus" buttons around a
-// "value" label. While Auto is chosen the Auto rule decides about JPEG and
-// the JPEG stepper is disabled.
+// "value" label. While Auto is chosen the Auto rule decides about JPEG: the
+// JPEG stepper is disabled and shows "Auto: off" or "Auto: " and the quality.
 class OptionsDialog : public QWidget {
     Q_OBJECT
   public:

@@ -61,6 +61,7 @@ class TstVncGui : public QObject {
     void keys_reach_the_connection_while_main_dialog_is_visible();
     void options_set_the_multiplier_and_return();
     void options_encodings_apply_at_once_and_are_saved_per_host();
+    void options_show_what_auto_uses();
     void fullscreen_switches_task_and_dialog();
     void ctrl_wheel_over_the_window_zooms();
 };
@@ -409,7 +410,7 @@ void TstVncGui::options_encodings_apply_at_once_and_are_saved_per_host() {
              (QStringList{QStringLiteral("Auto"), QStringLiteral("Tight"), QStringLiteral("ZRLE"),
                           QStringLiteral("Hextile"), QStringLiteral("Raw")}));
     QVERIFY(buttons[0]->isChecked());
-    QCOMPARE(od->jpeg_quality().value->text(), QStringLiteral("Auto"));
+    QCOMPARE(od->jpeg_quality().value->text(), QStringLiteral("Auto: off"));
     QVERIFY(!od->jpeg_quality().box->isEnabled()); // the Auto rule decides
     QCOMPARE(od->compression_level().value->text(), QStringLiteral("Server default"));
     QVERIFY(!od->compression_level().minus->isEnabled());
@@ -472,6 +473,30 @@ void TstVncGui::options_encodings_apply_at_once_and_are_saved_per_host() {
     QVERIFY(w.fx.log_texts().size() == 1 &&
             w.fx.log_texts().first().startsWith(QStringLiteral("Broken settings file")));
     QVERIFY(QFile::exists(file + QStringLiteral(".bad")));
+}
+
+// A slow link turns JPEG on while the options are up: the JPEG control says so.
+void TstVncGui::options_show_what_auto_uses() {
+    VncWorld w;
+    OrvelVncModule* m = w.spawn();
+    w.show_canvas(true);
+    w.establish(256, 256);
+    m->gui()->main_dialog()->options_button()->click();
+    OptionsDialog* od = m->gui()->options_dialog();
+    QCOMPARE(od->jpeg_quality().value->text(), QStringLiteral("Auto: off"));
+    QSignalSpy changed(w.c(), &C::auto_jpeg_changed);
+    const QByteArray update =
+        rfb_fake::fb_update(1) + rfb_fake::solid_raw(0, 0, 256, 256, 0x336699);
+    w.feed(update.left(update.size() / 2));
+    w.fx.engine().advance(1.0);
+    w.feed(update.mid(update.size() / 2));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toBool(), true);
+    QCOMPARE(od->jpeg_quality().value->text(), QStringLiteral("Auto: 6"));
+    QVERIFY(!od->jpeg_quality().box->isEnabled());
+    // The saved choice is still Auto: the rule's quality is not a setting.
+    QCOMPARE(w.c()->get_encoding_prefs(), EncodingPrefs{});
+    QCOMPARE(m->gui()->current_dialog(), QStringLiteral("options_dialog"));
 }
 
 void TstVncGui::fullscreen_switches_task_and_dialog() {
