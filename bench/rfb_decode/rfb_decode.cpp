@@ -388,13 +388,14 @@ int record(const QString& host, int port, const QString& dir) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    std::string data = RFB_DECODE_DATA, seconds = "1", rec;
+    std::string data = RFB_DECODE_DATA, seconds = "1", rec, only = "all";
     if (auto rc = bench::parse_args(
             argc, argv,
             "Decodes recorded full updates per encoding; prints Mpixel/s next to the floor of "
             "the same run (zlib inflate, TurboJPEG alone, memcpy) and the bytes per update.",
             {{"data", "DIR", "folder of the recordings", &data},
              {"seconds", "S", "time per figure", &seconds},
+             {"only", "NAME", "one recording (raw, hextile, zrle, tight, tight_jpeg)", &only},
              {"record", "HOST:PORT", "record the updates from this server into --data", &rec}}))
         return *rc;
     const auto secs = bench::number(argv[0], "seconds", seconds, 0.05, 60);
@@ -410,6 +411,8 @@ int main(int argc, char** argv) {
     std::printf("%-11s %10s %9s %13s %12s %-15s %6s\n", "encoding", "bytes", "size", "decode Mpx/s",
                 "floor Mpx/s", "floor", "ratio");
     for (const Recording& r : RECORDINGS) {
+        if (only != "all" && only != r.name)
+            continue;
         Update u;
         if (!load(file_of(dir, r.name), u)) {
             std::fprintf(stderr, "rfb_decode: no recording %s\n", qPrintable(file_of(dir, r.name)));
