@@ -36,6 +36,8 @@ void run(Connection& c, rfb_fake::StreamState& s, const QByteArray& bytes, int c
         c.pointer_step();
         if ((i & 7) == 3)
             c.send_char(QStringLiteral("k"));
+        if ((i & 15) == 7)
+            c.send_clipboard(QStringLiteral("clip \u2713"));
         QCoreApplication::processEvents();
         if (c.get_connection_state() == Connection::CS_ERROR)
             break;

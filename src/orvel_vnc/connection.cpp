@@ -5,6 +5,8 @@
 #include "tuvi/log.h"
 #include "tuvi/tuvi.h"
 
+#include <QHostAddress>
+#include <QNetworkInterface>
 #include <QScopeGuard>
 
 #include <cstring>
@@ -27,6 +29,38 @@ bool waits_for_server(RfbReader::State s) {
         return false;
     }
 }
+
+// The peer is this machine: nothing is gained by lossy compression.
+bool loopback_like(const QString& address) {
+    if (address.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    QHostAddress a;
+    if (!a.setAddress(address))
+        return false;
+    return a.isLoopback() || QNetworkInterface::allAddresses().contains(a);
+}
+
+double clock_now() {
+    platform::Engine* engine = platform::Engine::instance();
+    return engine ? engine->now() : 0.0;
+}
+
+// Counts what the core reads from the stream.
+class CountingSource : public RfbSource {
+  public:
+    CountingSource(RfbSource* inner, qint64& count) : mInner(inner), mCount(count) {}
+    int64_t available() override { return mInner->available(); }
+    int64_t read_spans(const ByteSpan* spans, int count) override {
+        const int64_t n = mInner->read_spans(spans, count);
+        if (n > 0)
+            mCount += n;
+        return n;
+    }
+
+  private:
+    RfbSource* mInner;
+    qint64& mCount;
+};
 
 QString latin1(std::string_view text) {
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
@@ -78,6 +112,43 @@ void Connection::set_limits(const Limits& limits) {
     mRecv.set_growth_limit(limits.max_receive_buffer);
 }
 
+void Connection::set_encoding_prefs(const EncodingPrefs& prefs) {
+    mEncodingPrefs = prefs;
+    mFollowPrefs = true;
+    apply_encoding_prefs();
+}
+
+EncodingPrefs Connection::get_effective_encoding_prefs() const {
+    EncodingPrefs p = mEncodingPrefs;
+    if (p.preferred == EncodingPrefs::Preferred::Auto)
+        p.jpeg_quality = mAuto.jpeg_quality();
+    return p;
+}
+
+void Connection::apply_encoding_prefs() {
+    const QList<int32_t> list = encoding_list(get_effective_encoding_prefs());
+    mCore.set_encodings(std::vector<int32_t>(list.begin(), list.end()));
+    send_input([this](RfbWriter&) { mCore.send_encodings(); });
+}
+
+void Connection::update_began() {
+    mUpdateStart = mStepStart;
+    mUpdateBytes = mStepBytes;
+}
+
+void Connection::update_ended() {
+    if (mUpdateStart < 0)
+        return;
+    const double start = std::exchange(mUpdateStart, -1);
+    const bool changed = mAuto.update(start, clock_now(), mBytesIn - mUpdateBytes);
+    if (changed && mFollowPrefs && mEncodingPrefs.preferred == EncodingPrefs::Preferred::Auto) {
+        log_debug(mAuto.jpeg_on() ? QStringLiteral("Auto: JPEG on, updates too slow")
+                                  : QStringLiteral("Auto: JPEG off, updates fast again"));
+        apply_encoding_prefs();
+        emit auto_jpeg_changed(mAuto.jpeg_on());
+    }
+}
+
 QVariantMap Connection::get_state_data() const {
     QVariantMap m;
     if (mCore.update_seen())
@@ -96,7 +167,10 @@ void Connection::log_debug(const QString& text) {
 // ---- What the core reports, and its questions
 
 void Connection::report(Event event, int value, std::string_view text, bool has_text) {
-    mPending.push_back({event, value, latin1(text), has_text});
+    const bool utf8 = event == Event::CutText && value == CUT_TEXT_UTF8;
+    mPending.push_back(
+        {event, value, utf8 ? QString::fromUtf8(text.data(), qsizetype(text.size())) : latin1(text),
+         has_text});
 }
 
 void Connection::auth_response(const uint8_t* challenge, uint8_t* response) {
@@ -118,6 +192,7 @@ bool Connection::server_init(int width, int height, const uint8_t* pixel_format,
     mDesktopName = latin1(name);
     mDesktopFb->set_pixel_format(mPixelFormat);
     mCursorFb->set_pixel_format(mPixelFormat);
+    mAuto.set_desktop_size(width, height);
     return mDesktopFb->set_size(mDesktopSize);
 }
 
@@ -172,6 +247,10 @@ bool Connection::deliver() {
                 return false;
             switch (p.event) {
             case Event::State:
+                if (State(p.value) == State::FramebufferRect)
+                    update_began();
+                else if (State(p.value) == State::ServerMessages)
+                    update_ended();
                 state_entered(State(p.value));
                 emit connection_state_changed(p.value);
                 break;
@@ -185,6 +264,7 @@ bool Connection::deliver() {
                 emit desktop_fb_changed(mDesktopFb);
                 break;
             case Event::DesktopResized:
+                mAuto.set_desktop_size(mDesktopSize.width(), mDesktopSize.height());
                 emit desktop_size_changed(mDesktopSize);
                 break;
             case Event::CursorChanged:
@@ -247,6 +327,13 @@ bool Connection::connect_to_server(const QString& address, int port) {
     mPending.clear();
     mDamage.clear();
     mCore.reset();
+    mAuto.reset(loopback_like(address), 0, 0);
+    mBytesIn = 0;
+    mUpdateStart = -1;
+    if (mFollowPrefs) { // Auto starts without JPEG again; told at ServerInit
+        const QList<int32_t> list = encoding_list(get_effective_encoding_prefs());
+        mCore.set_encodings(std::vector<int32_t>(list.begin(), list.end()));
+    }
     for (platform::Timer* t : {mReadTimer, mSendTimer, mPointerTimer, mStallTimer})
         t->stop();
     if (mStream) {
@@ -340,6 +427,7 @@ void Connection::receive_data(const QByteArray& bytes) {
     if (mCore.state() == State::Error)
         return;
     mRecv.append(bytes.constData(), bytes.size());
+    mBytesIn += bytes.size();
 }
 
 int Connection::process_received(int max_steps) {
@@ -352,7 +440,10 @@ int Connection::run_steps(int max_steps, RfbSource* src) {
         // Back-pressure: nothing more is read while the server does not read.
         if (reading_paused())
             return done;
-        const RfbReader::Step r = mCore.step(src);
+        mStepStart = clock_now();
+        mStepBytes = mBytesIn;
+        CountingSource counted(src, mBytesIn);
+        const RfbReader::Step r = mCore.step(src ? &counted : nullptr);
         const State after_step = mCore.state();
         if (!deliver())
             return done;

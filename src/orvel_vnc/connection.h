@@ -3,6 +3,8 @@
 #include "platform/byte_buffer.h"
 #include "platform/input_event.h"
 #include "platform/node.h"
+#include "rfb_auto_jpeg.h"
+#include "rfb_encodings.h"
 #include "rfb_framebuffer.h"
 #include "rfb_handler.h"
 #include "rfb_pixel_format.h"
@@ -79,10 +81,25 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     void set_stream_factory(StreamFactory factory) { mStreamFactory = std::move(factory); }
     void set_limits(const Limits& limits);
     const Limits& limits() const { return mCore.limits(); }
-    // The encodings offered to the server (RfbReader::default_encodings() unless set).
+    // The encodings offered to the server, by hand: from here on they no longer
+    // follow the encoding preferences (until set_encoding_prefs).
     void set_encodings(std::vector<int32_t> encodings) {
+        mFollowPrefs = false;
         mCore.set_encodings(std::move(encodings));
     }
+    // The encodings offered as preferences say; once connected, the server is
+    // told at once.
+    // With Auto preferred, the Auto rule sets the JPEG quality (see
+    // AutoJpegRule); the server hears of each change.
+    void set_encoding_prefs(const EncodingPrefs& prefs);
+    const EncodingPrefs& get_encoding_prefs() const { return mEncodingPrefs; }
+    // The preferences as offered now: Auto's JPEG quality filled in.
+    EncodingPrefs get_effective_encoding_prefs() const;
+    const AutoJpegRule& auto_jpeg_rule() const { return mAuto; }
+    // True once the server has opened the extended clipboard (UTF-8 text).
+    bool get_extended_clipboard_open() const { return mCore.extended_clipboard().open(); }
+    // Bytes received from the server in this connection.
+    qint64 get_bytes_received() const { return mBytesIn; }
     // Rectangles received in this connection, by encoding.
     const std::map<int32_t, int64_t>& get_rect_counts() const { return mCore.rect_counts(); }
 
@@ -162,6 +179,8 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     void cursor_fb_changed(orvel_vnc::RFBFramebuffer* fb);
     void bell_msg_received();
     void server_cut_text_msg_received(const QString& text);
+    // The Auto rule turned JPEG on or off (get_effective_encoding_prefs).
+    void auto_jpeg_changed(bool on);
 
   private:
     using State = RfbReader::State;
@@ -223,6 +242,12 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     void log_debug(const QString& text);
     // Runs up to max_steps steps; the count of messages handled.
     int run_steps(int max_steps, RfbSource* src);
+    // Offers the effective preferences: stored in the core, and told to the
+    // server once connected.
+    void apply_encoding_prefs();
+    // The timing of updates for the Auto rule.
+    void update_began();
+    void update_ended();
     void schedule_continuation();
 
     StreamFactory mStreamFactory;
@@ -249,6 +274,16 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     QList<QRect> mDesktopDamage; // of the update last announced
 
     Pointer mPointer;
+    EncodingPrefs mEncodingPrefs;
+    bool mFollowPrefs = true; // the encodings follow mEncodingPrefs
+    AutoJpegRule mAuto;
+    qint64 mBytesIn = 0;
+    // Clock and byte count when the current step began, and when the update
+    // being read did (start -1: none).
+    double mStepStart = 0;
+    qint64 mStepBytes = 0;
+    double mUpdateStart = -1;
+    qint64 mUpdateBytes = 0;
 
     platform::Timer* mReadTimer = nullptr;
     platform::Timer* mSendTimer = nullptr;

@@ -189,6 +189,13 @@ void Connection::send_text(const QString& text) {
 }
 
 void Connection::send_clipboard(const QString& text) {
+    if (!input_open())
+        return;
+    const QByteArray utf8 = text.toUtf8();
+    if (mCore.send_clipboard_utf8(std::string_view(utf8.constData(), size_t(utf8.size())))) {
+        queued();
+        return;
+    }
     const QList<uint> codes = text.toUcs4();
     send_input([&](RfbWriter& w) {
         w.client_cut_text(reinterpret_cast<const uint32_t*>(codes.constData()), codes.size());

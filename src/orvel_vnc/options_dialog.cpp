@@ -4,6 +4,7 @@
 #include "orvel_vnc_module.h"
 #include "rfb_client_gui.h"
 
+#include <QButtonGroup>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,16 +14,60 @@
 
 namespace orvel_vnc {
 
+namespace {
+// Big enough for a finger.
+constexpr int TOUCH_SIZE = 44;
+
+QPushButton* touch_button(const QString& name, const QString& text, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setMinimumSize(TOUCH_SIZE, TOUCH_SIZE);
+    return b;
+}
+
+using P = EncodingPrefs::Preferred;
+struct Choice {
+    P preferred;
+    const char* name;
+    const char* text;
+};
+constexpr Choice CHOICES[] = {{P::Auto, "auto", "Auto"},
+                              {P::Tight, "tight", "Tight"},
+                              {P::Zrle, "zrle", "ZRLE"},
+                              {P::Hextile, "hextile", "Hextile"},
+                              {P::Raw, "raw", "Raw"}};
+} // namespace
+
 OptionsDialog::OptionsDialog(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("options_dialog"));
     mMultiplier = new QLineEdit(this);
     mMultiplier->setObjectName(QStringLiteral("pointer_speed_multiplier"));
     mMultiplier->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    mBack = new QPushButton(QStringLiteral("Back"), this);
-    mBack->setObjectName(QStringLiteral("back_button"));
+    mMultiplier->setMinimumHeight(TOUCH_SIZE);
+    mBack = touch_button(QStringLiteral("back_button"), QStringLiteral("Back"), this);
+
+    auto* encodings = new QWidget(this);
+    encodings->setObjectName(QStringLiteral("preferred_encoding"));
+    auto* encodings_row = new QHBoxLayout(encodings);
+    encodings_row->setContentsMargins(0, 0, 0, 0);
+    mEncodingGroup = new QButtonGroup(this);
+    mEncodingGroup->setExclusive(true);
+    for (const Choice& c : CHOICES) {
+        QPushButton* b = touch_button(QLatin1String(c.name), QLatin1String(c.text), encodings);
+        b->setCheckable(true);
+        encodings_row->addWidget(b);
+        mEncodingGroup->addButton(b, int(c.preferred));
+        mEncodingButtons.append(b);
+    }
+    mJpeg = make_stepper(QStringLiteral("jpeg_quality"));
+    mLevel = make_stepper(QStringLiteral("compression_level"));
 
     auto* form = new QFormLayout;
     form->addRow(new QLabel(QStringLiteral("Pointer speed multiplier"), this), mMultiplier);
+    form->addRow(new QLabel(QStringLiteral("Preferred encoding"), this), encodings);
+    form->addRow(new QLabel(QStringLiteral("JPEG quality"), this), mJpeg.box);
+    form->addRow(new QLabel(QStringLiteral("Compression level"), this), mLevel.box);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(mBack);
     buttons->addStretch();
@@ -33,23 +78,95 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QWidget(parent) {
     layout->addStretch();
 
     connect(mMultiplier, &QLineEdit::returnPressed, this, [this] {
-        if (mConnection && mModule && !mModule->ended())
+        if (live())
             mConnection->set_pointer_speed_multiplier(mMultiplier->text());
         back();
     });
     connect(mBack, &QPushButton::clicked, this, &OptionsDialog::back);
+    connect(mEncodingGroup, &QButtonGroup::idClicked, this, [this](int id) {
+        EncodingPrefs p = mPrefs;
+        p.preferred = P(id);
+        set_prefs(p, true);
+    });
+    // Off / the server's default is -1, below 0.
+    auto step = [this](int EncodingPrefs::*field, int delta) {
+        EncodingPrefs p = mPrefs;
+        p.*field = std::clamp(p.*field + delta, -1, 9);
+        if (!(p == mPrefs))
+            set_prefs(p, true);
+    };
+    connect(mJpeg.minus, &QPushButton::clicked, this,
+            [step] { step(&EncodingPrefs::jpeg_quality, -1); });
+    connect(mJpeg.plus, &QPushButton::clicked, this,
+            [step] { step(&EncodingPrefs::jpeg_quality, 1); });
+    connect(mLevel.minus, &QPushButton::clicked, this,
+            [step] { step(&EncodingPrefs::compression_level, -1); });
+    connect(mLevel.plus, &QPushButton::clicked, this,
+            [step] { step(&EncodingPrefs::compression_level, 1); });
+    set_prefs({}, false);
+}
+
+OptionsDialog::Stepper OptionsDialog::make_stepper(const QString& name) {
+    Stepper s;
+    s.box = new QWidget(this);
+    s.box->setObjectName(name);
+    auto* row = new QHBoxLayout(s.box);
+    row->setContentsMargins(0, 0, 0, 0);
+    s.minus = touch_button(QStringLiteral("minus"), QStringLiteral("-"), s.box);
+    s.value = new QLabel(s.box);
+    s.value->setObjectName(QStringLiteral("value"));
+    s.value->setAlignment(Qt::AlignCenter);
+    s.value->setMinimumWidth(3 * TOUCH_SIZE);
+    s.plus = touch_button(QStringLiteral("plus"), QStringLiteral("+"), s.box);
+    row->addWidget(s.minus);
+    row->addWidget(s.value);
+    row->addWidget(s.plus);
+    row->addStretch();
+    return s;
+}
+
+void OptionsDialog::set_prefs(const EncodingPrefs& prefs, bool apply) {
+    mPrefs = prefs;
+    if (QAbstractButton* b = mEncodingGroup->button(int(prefs.preferred)))
+        b->setChecked(true);
+    const bool auto_jpeg = prefs.preferred == P::Auto;
+    const bool raw = prefs.preferred == P::Raw;
+    if (auto_jpeg) {
+        const int q = mConnection ? mConnection->get_effective_encoding_prefs().jpeg_quality : -1;
+        mJpeg.value->setText(QStringLiteral("Auto: ") +
+                             (q < 0 ? QStringLiteral("off") : QString::number(q)));
+    } else
+        mJpeg.value->setText(prefs.jpeg_quality < 0 ? QStringLiteral("Off")
+                                                    : QString::number(prefs.jpeg_quality));
+    mJpeg.box->setEnabled(!auto_jpeg && !raw);
+    mJpeg.minus->setEnabled(prefs.jpeg_quality > -1);
+    mJpeg.plus->setEnabled(prefs.jpeg_quality < 9);
+    mLevel.value->setText(prefs.compression_level < 0 ? QStringLiteral("Server default")
+                                                      : QString::number(prefs.compression_level));
+    mLevel.box->setEnabled(!raw);
+    mLevel.minus->setEnabled(prefs.compression_level > -1);
+    mLevel.plus->setEnabled(prefs.compression_level < 9);
+    if (apply && live())
+        mModule->set_encoding_prefs(prefs);
+}
+
+bool OptionsDialog::live() const {
+    return mConnection && mModule && !mModule->ended();
 }
 
 void OptionsDialog::initialize(OrvelVncModule* module, RfbClientGui* gui, Connection* connection) {
     mModule = module;
     mGui = gui;
     mConnection = connection;
+    connect(connection, &Connection::auto_jpeg_changed, this, [this] { set_prefs(mPrefs, false); });
 }
 
 void OptionsDialog::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (mConnection)
-        mMultiplier->setText(QString::number(mConnection->get_pointer_speed_multiplier()));
+    if (!mConnection)
+        return;
+    mMultiplier->setText(QString::number(mConnection->get_pointer_speed_multiplier()));
+    set_prefs(mConnection->get_encoding_prefs(), false);
 }
 
 void OptionsDialog::back() {

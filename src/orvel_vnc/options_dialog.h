@@ -1,8 +1,13 @@
 #pragma once
 
+#include "rfb_encodings.h"
+
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
+class QButtonGroup;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -14,6 +19,12 @@ class RfbClientGui;
 
 // "pointer_speed_multiplier": confirming the entry sets the connection's
 // multiplier and returns to the main dialog, as does "back_button".
+// The encoding options apply at once (the server is told) and are saved for
+// the host: "preferred_encoding" is a row of five buttons (Auto, Tight, ZRLE,
+// Hextile, Raw); "jpeg_quality" (off, 0..9) and "compression_level" (server
+// default, 0..9) are steppers with "minus" and "plus" buttons around a
+// "value" label. While Auto is chosen the Auto rule decides about JPEG: the
+// JPEG stepper is disabled and shows "Auto: off" or "Auto: " and the quality.
 class OptionsDialog : public QWidget {
     Q_OBJECT
   public:
@@ -23,18 +34,38 @@ class OptionsDialog : public QWidget {
 
     QLineEdit* pointer_speed_multiplier() const { return mMultiplier; }
     QPushButton* back_button() const { return mBack; }
+    // In the order Auto, Tight, ZRLE, Hextile, Raw.
+    QList<QPushButton*> encoding_buttons() const { return mEncodingButtons; }
+    struct Stepper {
+        QWidget* box = nullptr;
+        QPushButton* minus = nullptr;
+        QPushButton* plus = nullptr;
+        QLabel* value = nullptr;
+    };
+    const Stepper& jpeg_quality() const { return mJpeg; }
+    const Stepper& compression_level() const { return mLevel; }
+    // What the controls show.
+    EncodingPrefs shown_prefs() const { return mPrefs; }
 
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
     void back();
+    Stepper make_stepper(const QString& name);
+    // Shows these preferences; with `apply` also hands them to the module.
+    void set_prefs(const EncodingPrefs& prefs, bool apply);
+    bool live() const;
 
     QPointer<OrvelVncModule> mModule;
     QPointer<RfbClientGui> mGui;
     QPointer<Connection> mConnection;
     QLineEdit* mMultiplier;
     QPushButton* mBack;
+    QButtonGroup* mEncodingGroup;
+    QList<QPushButton*> mEncodingButtons;
+    Stepper mJpeg, mLevel;
+    EncodingPrefs mPrefs;
 };
 
 } // namespace orvel_vnc

@@ -8,6 +8,7 @@
 #include "rfb_client_gui.h"
 #include "tuvi/lib/canvas.h"
 #include "tuvi/tuvi.h"
+#include "vnc_settings.h"
 
 namespace orvel_vnc {
 
@@ -65,7 +66,27 @@ void OrvelVncModule::connect_to_server(const QString& address, int port) {
     tuvi::log_notice(this, QStringLiteral("Opening connection to %1:%2").arg(address).arg(port));
     mAddress = address;
     mPort = port;
+    QString problem;
+    const EncodingPrefs prefs = VncSettingsFile(VncSettingsFile::default_path())
+                                    .load(VncSettingsFile::host_key(address, port), &problem);
+    if (!problem.isEmpty())
+        tuvi::log_error(this, problem);
+    mConnection->set_encoding_prefs(prefs);
     mConnection->connect_to_server(address, port);
+}
+
+void OrvelVncModule::set_encoding_prefs(const EncodingPrefs& prefs) {
+    if (mEnded)
+        return;
+    mConnection->set_encoding_prefs(prefs);
+    if (mAddress.isEmpty())
+        return;
+    QString error, problem;
+    if (!VncSettingsFile(VncSettingsFile::default_path())
+             .save(VncSettingsFile::host_key(mAddress, mPort), prefs, &error, &problem))
+        tuvi::log_error(this, QStringLiteral("Cannot save the VNC options: ") + error);
+    if (!problem.isEmpty())
+        tuvi::log_error(this, problem);
 }
 
 void OrvelVncModule::kill() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/node.h"
+#include "rfb_encodings.h"
 #include "tuvi/task_handle.h"
 
 #include <QImage>
@@ -34,7 +35,11 @@ class OrvelVncModule : public QObject, public platform::Node {
     // connection's signals reach nobody.
     void ending() override;
 
+    // Connects with the encoding preferences saved for this host:port.
     void connect_to_server(const QString& address, int port);
+    // Sets the connection's encoding preferences (the server is told at once)
+    // and saves them for the host:port last connected to.
+    void set_encoding_prefs(const EncodingPrefs& prefs);
     // Ends the module (freed at the end of the frame), and with it the task.
     void kill();
 

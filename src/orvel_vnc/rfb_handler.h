@@ -30,9 +30,12 @@ class RfbHandler {
         Debug
     };
 
+    static constexpr int CUT_TEXT_UTF8 = 1;
+
     virtual ~RfbHandler() = default;
     // Event::State carries the state number; Event::CutText, Event::Failed and
     // Event::Debug carry text (Failed: `has_text` false when it has none).
+    // Cut text is Latin-1, or UTF-8 when its value is CUT_TEXT_UTF8.
     virtual void report(Event event, int value = 0, std::string_view text = {},
                         bool has_text = true) = 0;
 

@@ -7,11 +7,12 @@ namespace orvel_vnc {
 
 namespace {
 void fill(PixelRows rows, int x, int y, int w, int h, const uint8_t* pixel) {
-    for (int j = 0; j < h; ++j) {
-        uint8_t* p = rows.first + (y + j) * rows.stride + int64_t(x) * RFB_BYTES_PER_PIXEL;
-        for (int i = 0; i < w; ++i, p += RFB_BYTES_PER_PIXEL)
-            std::memcpy(p, pixel, RFB_BYTES_PER_PIXEL);
-    }
+    uint32_t v;
+    std::memcpy(&v, pixel, sizeof v);
+    for (int j = 0; j < h; ++j)
+        std::fill_n(reinterpret_cast<uint32_t*>(rows.first + (y + j) * rows.stride +
+                                                int64_t(x) * RFB_BYTES_PER_PIXEL),
+                    w, v);
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "rfb_reader.h"
 
 #include "platform/byte_cursor.h"
+#include "rfb_encodings.h"
 
 #include <algorithm>
 #include <string>
@@ -42,10 +43,15 @@ bool is_handshake(RfbReader::State s) {
 } // namespace
 
 std::vector<int32_t> RfbReader::default_encodings() {
-    return {RfbWriter::ENCODING_ZRLE,         RfbWriter::ENCODING_HEXTILE,
-            RfbWriter::ENCODING_RAW,          RfbWriter::ENCODING_COPY_RECT,
-            RfbWriter::ENCODING_CURSOR,       RfbWriter::ENCODING_EXTENDED_DESKTOP_SIZE,
-            RfbWriter::ENCODING_DESKTOP_SIZE, RfbWriter::ENCODING_LAST_RECT};
+    const QList<int32_t> list = encoding_list({});
+    return {list.begin(), list.end()};
+}
+
+void RfbReader::send_encodings() {
+    std::vector<int32_t> list = mEncodings;
+    if (std::find(list.begin(), list.end(), ExtendedClipboard::PSEUDO_ENCODING) == list.end())
+        list.push_back(ExtendedClipboard::PSEUDO_ENCODING);
+    mWriter.set_encodings(list);
 }
 
 RfbReader::RfbReader(RfbHandler& handler, platform::ByteBuffer& recv, platform::ByteBuffer& send)
@@ -61,6 +67,8 @@ void RfbReader::reset() {
     mRect = Rect::None;
     mRectCounts.clear();
     mZrle.reset();
+    mTight.reset();
+    mClipboard.reset();
 }
 
 void RfbReader::set_state(State s) {
@@ -291,7 +299,7 @@ RfbReader::Step RfbReader::server_init() {
     mHeight = height;
     set_state(State::ServerMessages);
     mHandler.report(RfbHandler::Event::Established);
-    mWriter.set_encodings(mEncodings);
+    send_encodings();
     mWriter.set_pixel_format(RfbWriter::CLIENT_PIXEL_FORMAT);
     mWriter.fb_update_request(false, 0, 0, width, height);
     return Step::Done;
@@ -323,6 +331,8 @@ RfbReader::Step RfbReader::server_message(RfbSource* src) {
     case MSG_SERVER_CUT_TEXT: {
         if (mRecv.size() < 8)
             return wait(8);
+        if (const auto length = int32_t(mRecv.u32(4)); length < 0)
+            return extended_cut_text(-int64_t(length));
         Step r;
         const int64_t len = counted_text(4, mLimits.max_cut_text, "Server cut text too long", r);
         if (len < 0)
@@ -337,6 +347,22 @@ RfbReader::Step RfbReader::server_message(RfbSource* src) {
         mRecv.consume(mRecv.size());
         return Step::Done;
     }
+}
+
+RfbReader::Step RfbReader::extended_cut_text(int64_t length) {
+    // Refused before anything is waited for: a length near 2 GB never allocates.
+    if (length > mLimits.max_cut_text)
+        return fail("Extended clipboard message too long");
+    if (mRecv.size() < 8 + length)
+        return wait(8 + length);
+    const ExtendedClipboard::Result r =
+        mClipboard.server_message(mRecv.data() + 8, length, mWriter);
+    if (!r.ok)
+        return fail(r.error);
+    if (r.text)
+        mHandler.report(RfbHandler::Event::CutText, RfbHandler::CUT_TEXT_UTF8, *r.text);
+    mRecv.consume(8 + length);
+    return Step::Done;
 }
 
 RfbReader::Step RfbReader::rectangles(RfbSource* src) {
@@ -376,6 +402,12 @@ RfbReader::Step RfbReader::rectangles(RfbSource* src) {
                 mHandler.desktop_damaged(mHeader.x, mHeader.y, mHeader.width, mHeader.height);
                 d = mZrle.begin(mHeader, mWidth, mHeight, mLimits.max_receive_buffer / 2, ctx);
                 break;
+            case RfbWriter::ENCODING_TIGHT:
+                mRect = Rect::Tight;
+                mDesktopDirty = true;
+                mHandler.desktop_damaged(mHeader.x, mHeader.y, mHeader.width, mHeader.height);
+                d = mTight.begin(mHeader, mWidth, mHeight, ctx);
+                break;
             case RfbWriter::ENCODING_DESKTOP_SIZE:
             case RfbWriter::ENCODING_EXTENDED_DESKTOP_SIZE:
                 mRect = Rect::DesktopSize;
@@ -411,6 +443,9 @@ RfbReader::Step RfbReader::rectangles(RfbSource* src) {
             break;
         case Rect::Zrle:
             d = mZrle.resume(ctx);
+            break;
+        case Rect::Tight:
+            d = mTight.resume(ctx);
             break;
         case Rect::DesktopSize:
             d = desktop_size(ctx);

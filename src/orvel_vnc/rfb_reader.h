@@ -4,10 +4,12 @@
 #include "rfb_copy_rect_decoder.h"
 #include "rfb_cursor_decoder.h"
 #include "rfb_desktop_size_decoder.h"
+#include "rfb_extended_clipboard.h"
 #include "rfb_handler.h"
 #include "rfb_hextile_decoder.h"
 #include "rfb_raw_decoder.h"
 #include "rfb_source.h"
+#include "rfb_tight_decoder.h"
 #include "rfb_writer.h"
 #include "rfb_zrle_decoder.h"
 
@@ -59,7 +61,10 @@ class RfbReader {
 
     RfbReader(RfbHandler& handler, platform::ByteBuffer& recv, platform::ByteBuffer& send);
 
-    void set_limits(const RfbLimits& limits) { mLimits = limits; }
+    void set_limits(const RfbLimits& limits) {
+        mLimits = limits;
+        mClipboard.set_max_text(limits.max_cut_text);
+    }
     const RfbLimits& limits() const { return mLimits; }
 
     // Forgets the last connection (state unchanged).
@@ -79,6 +84,12 @@ class RfbReader {
     void set_encodings(std::vector<int32_t> encodings) { mEncodings = std::move(encodings); }
     const std::vector<int32_t>& encodings() const { return mEncodings; }
     static std::vector<int32_t> default_encodings();
+    // SetEncodings with encodings(), and the extended clipboard's pseudo-encoding.
+    void send_encodings();
+    // Text for the server's clipboard as UTF-8, once the server has opened the
+    // extended clipboard: false when it has not (then Latin-1 is the way).
+    bool send_clipboard_utf8(std::string_view text) { return mClipboard.send_text(text, mWriter); }
+    const ExtendedClipboard& extended_clipboard() const { return mClipboard; }
     // Rectangles decoded so far in this connection, by encoding.
     const std::map<int32_t, int64_t>& rect_counts() const { return mRectCounts; }
 
@@ -107,6 +118,7 @@ class RfbReader {
     Step security_result();
     Step server_init();
     Step server_message(RfbSource* src);
+    Step extended_cut_text(int64_t length);
     Step rectangles(RfbSource* src);
     Decode desktop_size(RectContext& ctx);
     void finish_update();
@@ -123,7 +135,7 @@ class RfbReader {
     bool mUpdateSeen = false;
     bool mDesktopDirty = false, mCursorDirty = false;
 
-    enum class Rect { None, Raw, CopyRect, Cursor, Hextile, Zrle, DesktopSize };
+    enum class Rect { None, Raw, CopyRect, Cursor, Hextile, Zrle, Tight, DesktopSize };
     Rect mRect = Rect::None;
     RectHeader mHeader;
     RawDecoder mRaw;
@@ -131,10 +143,12 @@ class RfbReader {
     CursorDecoder mCursor;
     HextileDecoder mHextile;
     ZrleDecoder mZrle;
+    TightDecoder mTight;
     DesktopSizeDecoder mDesktopSize;
     bool mResized = false; // in this update: the next request is not incremental
     std::vector<int32_t> mEncodings = default_encodings();
     std::map<int32_t, int64_t> mRectCounts;
+    ExtendedClipboard mClipboard{mLimits.max_cut_text};
 };
 
 } // namespace orvel_vnc

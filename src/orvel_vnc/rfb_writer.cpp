@@ -83,3 +83,15 @@ void RfbWriter::client_cut_text(const uint32_t* codes, int64_t count) {
 }
 
 } // namespace orvel_vnc
+
+namespace orvel_vnc {
+
+void RfbWriter::client_cut_text_extended(std::string_view payload) {
+    u8(MSG_CLIENT_CUT_TEXT);
+    u8(0);
+    u16(0);
+    u32(uint32_t(-int64_t(payload.size())));
+    mOut.append(payload.data(), int64_t(payload.size()));
+}
+
+} // namespace orvel_vnc

@@ -3,6 +3,7 @@
 #include "platform/byte_buffer.h"
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace orvel_vnc {
@@ -14,7 +15,7 @@ class RfbWriter {
     static constexpr uint8_t MSG_FB_UPDATE_REQUEST = 3, MSG_KEY_EVENT = 4;
     static constexpr uint8_t MSG_POINTER_EVENT = 5, MSG_CLIENT_CUT_TEXT = 6;
     static constexpr int32_t ENCODING_RAW = 0, ENCODING_COPY_RECT = 1, ENCODING_CURSOR = -239;
-    static constexpr int32_t ENCODING_HEXTILE = 5, ENCODING_ZRLE = 16;
+    static constexpr int32_t ENCODING_HEXTILE = 5, ENCODING_TIGHT = 7, ENCODING_ZRLE = 16;
     static constexpr int32_t ENCODING_DESKTOP_SIZE = -223, ENCODING_LAST_RECT = -224;
     static constexpr int32_t ENCODING_EXTENDED_DESKTOP_SIZE = -308;
     // Compression level 0..9 and JPEG quality 0..9 as pseudo-encodings.
@@ -37,6 +38,8 @@ class RfbWriter {
     void pointer_event(int button_mask, int x, int y);
     // Text as character codes; one byte each on the wire, '?' beyond ISO 8859-1.
     void client_cut_text(const uint32_t* codes, int64_t count);
+    // A cut text of the extended clipboard: the payload under a negative length.
+    void client_cut_text_extended(std::string_view payload);
 
   private:
     void u8(uint8_t v) { mOut.append(reinterpret_cast<const char*>(&v), 1); }

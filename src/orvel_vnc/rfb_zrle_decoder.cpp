@@ -64,11 +64,9 @@ struct Cursor {
     }
 };
 
-inline void put(uint8_t* dst, const uint8_t* cpixel) {
-    dst[0] = cpixel[0];
-    dst[1] = cpixel[1];
-    dst[2] = cpixel[2];
-    dst[3] = 0;
+// A CPIXEL (blue, green, red) as a pixel of the client format.
+inline uint32_t pixel_of(const uint8_t* cpixel) {
+    return uint32_t(cpixel[0]) | uint32_t(cpixel[1]) << 8 | uint32_t(cpixel[2]) << 16;
 }
 
 // Tile pixels in order, row by row, into the desktop.
@@ -77,16 +75,20 @@ struct TileWriter {
     int width;
     int64_t count;
     int64_t done = 0;
+    int x = 0, y = 0; // of the next pixel
 
-    void pixels(const uint8_t* cpixel, int64_t n) {
+    uint32_t* line() const { return reinterpret_cast<uint32_t*>(rows.first + y * rows.stride); }
+    void fill(uint32_t pixel, int64_t n) {
+        done += n;
         while (n > 0) {
-            const int x = int(done % width);
-            uint8_t* line = rows.first + (done / width) * rows.stride;
-            const int64_t k = std::min<int64_t>(n, width - x);
-            for (int64_t i = 0; i < k; ++i)
-                put(line + (x + i) * RFB_BYTES_PER_PIXEL, cpixel);
-            done += k;
+            const int k = int(std::min<int64_t>(n, width - x));
+            std::fill_n(line() + x, k, pixel);
+            x += k;
             n -= k;
+            if (x == width) {
+                x = 0;
+                ++y;
+            }
         }
     }
 };
@@ -192,7 +194,8 @@ bool ZrleDecoder::inflate_data(const uint8_t* data, int64_t size, RectContext& c
 
 bool ZrleDecoder::decode_tiles(RectContext& ctx) {
     Cursor c{mOut.data(), mOut.data() + mOut.size()};
-    uint8_t palette[127 * CPIXEL_BYTES];
+    // Past the 127 a tile may use, zeros: indices there are refused.
+    uint32_t palette[128] = {};
     for (int ty = 0; ty < mRect.height; ty += TILE) {
         for (int tx = 0; tx < mRect.width; tx += TILE) {
             const int tw = std::min(TILE, mRect.width - tx);
@@ -212,19 +215,22 @@ bool ZrleDecoder::decode_tiles(RectContext& ctx) {
                 const uint8_t* p = c.take(n * CPIXEL_BYTES);
                 if (!p)
                     break;
-                for (int64_t i = 0; i < n; ++i)
-                    out.pixels(p + i * CPIXEL_BYTES, 1);
+                for (int y = 0; y < th; ++y, out.y++) {
+                    uint32_t* line = out.line();
+                    for (int x = 0; x < tw; ++x, p += CPIXEL_BYTES)
+                        line[x] = pixel_of(p);
+                }
                 continue;
             }
-            const uint8_t* pal = nullptr;
             if (colours > 0) {
-                pal = c.take(int64_t(colours) * CPIXEL_BYTES);
+                const uint8_t* pal = c.take(int64_t(colours) * CPIXEL_BYTES);
                 if (!pal)
                     break;
-                std::memcpy(palette, pal, size_t(colours) * CPIXEL_BYTES);
+                for (int i = 0; i < colours; ++i)
+                    palette[i] = pixel_of(pal + i * CPIXEL_BYTES);
             }
             if (!rle && colours == 1) { // solid
-                out.pixels(palette, n);
+                out.fill(palette[0], n);
                 continue;
             }
             if (!rle) { // packed palette
@@ -233,29 +239,34 @@ bool ZrleDecoder::decode_tiles(RectContext& ctx) {
                 const uint8_t* p = c.take(row_bytes * th);
                 if (!p)
                     break;
-                for (int y = 0; y < th; ++y) {
+                // Indices past the palette pick a marker; any use of it fails below.
+                bool past = false;
+                for (int y = 0; y < th; ++y, out.y++) {
                     const uint8_t* row = p + y * row_bytes;
+                    uint32_t* line = out.line();
                     for (int x = 0; x < tw; ++x) {
                         const int bit = x * bits;
                         const int index =
                             (row[bit >> 3] >> (8 - bits - (bit & 7))) & ((1 << bits) - 1);
-                        if (index >= colours) {
-                            ctx.error = "ZRLE palette index past the palette";
-                            return false;
-                        }
-                        out.pixels(palette + index * CPIXEL_BYTES, 1);
+                        past |= index >= colours;
+                        line[x] = palette[index];
                     }
+                }
+                if (past) {
+                    ctx.error = "ZRLE palette index past the palette";
+                    return false;
                 }
                 continue;
             }
             // Plain RLE (no palette) or palette RLE.
             while (out.done < n && !c.short_read) {
-                const uint8_t* colour;
+                uint32_t colour;
                 int64_t len = 1;
                 if (colours == 0) {
-                    colour = c.take(CPIXEL_BYTES);
-                    if (!colour)
+                    const uint8_t* cp = c.take(CPIXEL_BYTES);
+                    if (!cp)
                         break;
+                    colour = pixel_of(cp);
                     len = c.run(n - out.done);
                 } else {
                     const int b = c.u8();
@@ -266,7 +277,7 @@ bool ZrleDecoder::decode_tiles(RectContext& ctx) {
                         ctx.error = "ZRLE palette index past the palette";
                         return false;
                     }
-                    colour = palette + index * CPIXEL_BYTES;
+                    colour = palette[index];
                     if (b & 128)
                         len = c.run(n - out.done);
                 }
@@ -276,7 +287,7 @@ bool ZrleDecoder::decode_tiles(RectContext& ctx) {
                     ctx.error = "ZRLE run past its tile";
                     return false;
                 }
-                out.pixels(colour, len);
+                out.fill(colour, len);
             }
             if (c.short_read)
                 break;

@@ -321,14 +321,18 @@ void RfbXtigervncIntegration::vnc_authentication() {
 }
 
 void RfbXtigervncIntegration::encodings_match_raw_data() {
+    using W = orvel_vnc::RfbWriter;
     QTest::addColumn<int>("encoding");
     QTest::addColumn<bool>("x11vnc");
+    QTest::addColumn<int>("jpeg"); // quality level, -1 for none
     for (bool x11vnc : {false, true}) {
         const char* server = x11vnc ? "x11vnc" : "Xtigervnc";
-        QTest::addRow("Hextile, %s", server)
-            << int(orvel_vnc::RfbWriter::ENCODING_HEXTILE) << x11vnc;
+        QTest::addRow("Hextile, %s", server) << int(W::ENCODING_HEXTILE) << x11vnc << -1;
         // Three-byte CPIXELs for the client's depth-32 format.
-        QTest::addRow("ZRLE, %s", server) << int(orvel_vnc::RfbWriter::ENCODING_ZRLE) << x11vnc;
+        QTest::addRow("ZRLE, %s", server) << int(W::ENCODING_ZRLE) << x11vnc << -1;
+        // Four-byte TPIXELs for it; exact without JPEG.
+        QTest::addRow("Tight, %s", server) << int(W::ENCODING_TIGHT) << x11vnc << -1;
+        QTest::addRow("Tight with JPEG, %s", server) << int(W::ENCODING_TIGHT) << x11vnc << 8;
     }
 }
 
@@ -337,11 +341,15 @@ void RfbXtigervncIntegration::encodings_match_raw_data() {
 void RfbXtigervncIntegration::encodings_match_raw() {
     QFETCH(int, encoding);
     QFETCH(bool, x11vnc);
+    QFETCH(int, jpeg);
     using W = orvel_vnc::RfbWriter;
     QVERIFY(x11vnc ? start_x11vnc() : start_server(false));
     QVERIFY(paint_busy_screen());
     // Both take the cursor apart, so neither framebuffer shows it.
-    c->set_encodings({encoding, W::ENCODING_CURSOR});
+    std::vector<int32_t> encodings{encoding, W::ENCODING_CURSOR};
+    if (jpeg >= 0)
+        encodings.push_back(W::jpeg_quality(jpeg));
+    c->set_encodings(encodings);
     other = new C(fx->root());
     other->set_encodings({W::ENCODING_RAW, W::ENCODING_CURSOR});
     QSignalSpy desk(c, &C::desktop_fb_changed);
@@ -355,14 +363,38 @@ void RfbXtigervncIntegration::encodings_match_raw() {
                 seen.insert(img.pixel(x, y));
         return seen.size();
     };
+    // With JPEG: the mean error of a colour byte and the share of bytes more
+    // than 48 off stay small.
+    double mean_error = 0, far_off = 0;
+    auto matches = [&](const QImage& a, const QImage& b) {
+        if (jpeg < 0)
+            return a == b;
+        if (a.size() != b.size())
+            return false;
+        int64_t sum = 0, far = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                for (int shift : {0, 8, 16}) {
+                    const int d = std::abs(int(a.pixel(x, y) >> shift & 0xff) -
+                                           int(b.pixel(x, y) >> shift & 0xff));
+                    sum += d;
+                    far += d > 48;
+                }
+        const double n = 3.0 * a.width() * a.height();
+        mean_error = double(sum) / n;
+        far_off = double(far) / n;
+        return mean_error < 4.0 && far_off < 0.01;
+    };
     QImage got, want;
     const bool same = pump([&] {
         if (desk.isEmpty() || raw_desk.isEmpty())
             return false;
         got = c->get_desktop_fb()->get_image();
         want = other->get_desktop_fb()->get_image();
-        return got == want && colours(got) > 1000;
+        return matches(got, want) && colours(got) > 1000;
     });
+    if (jpeg >= 0)
+        qInfo("JPEG: mean error %.3f, %.4f of the bytes more than 48 off", mean_error, far_off);
     if (!same) {
         got.save(dir.filePath(QStringLiteral("got.png")));
         want.save(dir.filePath(QStringLiteral("want.png")));
@@ -377,7 +409,7 @@ void RfbXtigervncIntegration::encodings_match_raw() {
                  qPrintable(QString::number(enc)));
     const int64_t first = c->get_rect_counts().at(encoding);
     qInfo("%d colours, %lld rectangles", int(colours(got)), qlonglong(first));
-    // Later updates continue what the first one started (ZRLE's zlib stream):
+    // Later updates continue what the first one started (the zlib streams):
     // the picture goes and the root window shows again.
     QProcess* painter = helpers.takeLast();
     painter->kill();
@@ -387,7 +419,7 @@ void RfbXtigervncIntegration::encodings_match_raw() {
     QVERIFY(pump([&] {
         got = c->get_desktop_fb()->get_image();
         want = other->get_desktop_fb()->get_image();
-        return got == want && got.pixel(WIDTH - 1, HEIGHT - 1) == qRgb(0x20, 0x50, 0x80);
+        return matches(got, want) && got.pixel(WIDTH - 1, HEIGHT - 1) == qRgb(0x20, 0x50, 0x80);
     }));
     QVERIFY(c->get_rect_counts().at(encoding) > first);
 }

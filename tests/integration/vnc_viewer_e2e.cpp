@@ -134,6 +134,9 @@ void ViewerSessionE2e::viewer_session() {
         return near_colour(seen_at(QPoint(v->width() / 2 + 40, v->height() / 2 + 40)), blue, 2);
     }));
     QCOMPARE(v->view_centre(), QPointF(WIDTH / 2, HEIGHT / 2));
+    // Auto on a loopback link: Tight, lossless.
+    QVERIFY(m->connection()->get_rect_counts().count(7) == 1);
+    QCOMPARE(m->connection()->get_effective_encoding_prefs().jpeg_quality, -1);
 
     // A tap moves the remote pointer to the tapped spot.
     const QPointF tap_at =
@@ -191,6 +194,39 @@ void ViewerSessionE2e::viewer_session() {
     xclip->closeWriteChannel();
     QVERIFY(pump(
         [&] { return clip_in->get_data().toString() == QLatin1String("clip from the server"); }));
+
+    // Xtigervnc opens the extended clipboard: UTF-8 text arrives unchanged...
+    QVERIFY(m->connection()->get_extended_clipboard_open());
+    const QString utf8 = QStringLiteral("grüße ✓ 漢字");
+    QProcess* xclip_utf8 =
+        start_x(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                                          QStringLiteral("clipboard")});
+    QVERIFY(xclip_utf8);
+    xclip_utf8->write(utf8.toUtf8());
+    xclip_utf8->closeWriteChannel();
+    QVERIFY2(pump([&] { return clip_in->get_data().toString() == utf8; }),
+             qPrintable(clip_in->get_data().toString()));
+    // ...and text put on the input port reaches the X clipboard unchanged.
+    data_router::InputPort* clip_to_server = nullptr;
+    for (auto* p : shell->fixture->router()->get_input_ports())
+        if (p->get_port_path().endsWith(QStringLiteral("/rfb__%1/clipboard/text").arg(port)))
+            clip_to_server = p;
+    QVERIFY(clip_to_server);
+    auto* clip_src = shell->fixture->router()->add_output_port(QStringLiteral("e2e/clip_src"));
+    QVERIFY(shell->fixture->router()->add_connection(clip_src, clip_to_server));
+    const QString back = QStringLiteral("zurück ✓ 日本語\nzwei");
+    clip_src->put_data(back);
+    QString x_clip;
+    QVERIFY2(pump([&] {
+                 QProcess* out = start_x(QStringLiteral("xclip"),
+                                         {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                          QStringLiteral("clipboard")});
+                 // The server asks the viewer for the text while xclip waits.
+                 pump([&] { return out->state() == QProcess::NotRunning; }, 3000);
+                 x_clip = QString::fromUtf8(out->readAllStandardOutput());
+                 return x_clip == back;
+             }),
+             qPrintable(x_clip));
 
     // The password appeared nowhere but in its field.
     for (const auto& e : shell->fixture->log())

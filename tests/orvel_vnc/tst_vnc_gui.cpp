@@ -7,7 +7,9 @@
 #include "orvel_vnc/open_connection_dialog.h"
 #include "orvel_vnc/options_dialog.h"
 #include "orvel_vnc/rfb_client_gui.h"
+#include "orvel_vnc/rfb_encodings.h"
 #include "orvel_vnc/spinner.h"
+#include "orvel_vnc/vnc_settings.h"
 #include "tuvi/tst_canvas_support.h"
 #include "vnc_harness.h"
 #include "vnc_input.h"
@@ -58,6 +60,8 @@ class TstVncGui : public QObject {
     void zoom_controls();
     void keys_reach_the_connection_while_main_dialog_is_visible();
     void options_set_the_multiplier_and_return();
+    void options_encodings_apply_at_once_and_are_saved_per_host();
+    void options_show_what_auto_uses();
     void fullscreen_switches_task_and_dialog();
     void ctrl_wheel_over_the_window_zooms();
 };
@@ -371,6 +375,128 @@ void TstVncGui::options_set_the_multiplier_and_return() {
     od->back_button()->click();
     QCOMPARE(m->gui()->current_dialog(), QStringLiteral("main_dialog"));
     QCOMPARE(w.c()->get_pointer_speed_multiplier(), 35.0);
+}
+
+void TstVncGui::options_encodings_apply_at_once_and_are_saved_per_host() {
+    using P = EncodingPrefs::Preferred;
+    auto set_encodings = [](const EncodingPrefs& p) {
+        const QList<int32_t> list = encoding_list(p) << int32_t(0xC0A1E5CE);
+        QByteArray b = rfb_fake::u8(2) + rfb_fake::u8(0) + rfb_fake::u16(int(list.size()));
+        for (int32_t e : list)
+            b += rfb_fake::s32(e);
+        return b;
+    };
+    VncWorld w;
+    const QString file = VncSettingsFile::default_path();
+    QVERIFY(file.startsWith(w.fx.data_dir() + QStringLiteral("etc/orvel_vnc.json")));
+    OrvelVncModule* m = w.spawn();
+    w.show_canvas(true);
+    w.open();
+    w.feed("RFB 003.008\n");
+    w.feed(rfb_fake::u8(1) + rfb_fake::u8(1));
+    w.feed(rfb_fake::u32(0));
+    w.s->take_written();
+    w.feed(rfb_fake::server_init(64, 48, "desk"));
+    // Nothing saved for this host: Auto, no JPEG yet, the server's level.
+    QVERIFY(w.s->take_written().startsWith(set_encodings({})));
+    m->gui()->main_dialog()->options_button()->click();
+    OptionsDialog* od = m->gui()->options_dialog();
+    const auto buttons = od->encoding_buttons();
+    QCOMPARE(buttons.size(), 5);
+    QStringList texts;
+    for (QPushButton* b : buttons)
+        texts << b->text();
+    QCOMPARE(texts,
+             (QStringList{QStringLiteral("Auto"), QStringLiteral("Tight"), QStringLiteral("ZRLE"),
+                          QStringLiteral("Hextile"), QStringLiteral("Raw")}));
+    QVERIFY(buttons[0]->isChecked());
+    QCOMPARE(od->jpeg_quality().value->text(), QStringLiteral("Auto: off"));
+    QVERIFY(!od->jpeg_quality().box->isEnabled()); // the Auto rule decides
+    QCOMPARE(od->compression_level().value->text(), QStringLiteral("Server default"));
+    QVERIFY(!od->compression_level().minus->isEnabled());
+
+    // Each change goes to the server at once and into the file.
+    buttons[1]->click();
+    QVERIFY(buttons[1]->isChecked() && !buttons[0]->isChecked());
+    QCOMPARE(w.s->take_written(), set_encodings({P::Tight}));
+    QVERIFY(od->jpeg_quality().box->isEnabled());
+    QCOMPARE(od->jpeg_quality().value->text(), QStringLiteral("Off"));
+    od->jpeg_quality().plus->click();
+    QCOMPARE(od->jpeg_quality().value->text(), QStringLiteral("0"));
+    QCOMPARE(w.s->take_written(), set_encodings({P::Tight, 0, -1}));
+    for (int i = 0; i < 12; ++i)
+        od->jpeg_quality().plus->click();
+    QCOMPARE(od->jpeg_quality().value->text(), QStringLiteral("9"));
+    QVERIFY(!od->jpeg_quality().plus->isEnabled());
+    QCOMPARE(w.c()->get_encoding_prefs(), (EncodingPrefs{P::Tight, 9, -1}));
+    w.s->take_written();
+    od->compression_level().plus->click();
+    od->compression_level().plus->click();
+    QCOMPARE(od->compression_level().value->text(), QStringLiteral("1"));
+    QCOMPARE(w.s->take_written(),
+             set_encodings({P::Tight, 9, 0}) + set_encodings({P::Tight, 9, 1}));
+    QCOMPARE(VncSettingsFile(file).load(QStringLiteral("10.1.2.3:5901")),
+             (EncodingPrefs{P::Tight, 9, 1}));
+    QCOMPARE(m->gui()->current_dialog(), QStringLiteral("options_dialog"));
+    QCOMPARE(w.c()->get_connection_state(), C::CS_RECEIVE_SERVER_MESSAGES);
+    // Raw offers nothing compressed: both steppers are off.
+    buttons[4]->click();
+    QVERIFY(!od->jpeg_quality().box->isEnabled() && !od->compression_level().box->isEnabled());
+    buttons[2]->click();
+    QCOMPARE(VncSettingsFile(file).load(QStringLiteral("10.1.2.3:5901")),
+             (EncodingPrefs{P::Zrle, 9, 1}));
+
+    // The next connect to this host reads them; another port has its own.
+    OrvelVncModule* again =
+        qobject_cast<OrvelVncModule*>(w.fx.core()->spawn_module(QStringLiteral("orvel_vnc")));
+    QVERIFY(again);
+    again->connection()->set_stream_factory([st = std::make_shared<rfb_fake::StreamState>()] {
+        return std::make_unique<rfb_fake::FakeStream>(st);
+    });
+    again->connect_to_server(QStringLiteral("10.1.2.3"), 5901);
+    QCOMPARE(again->connection()->get_encoding_prefs(), (EncodingPrefs{P::Zrle, 9, 1}));
+    again->canvas()->set_rendering(true);
+    again->gui()->show_dialog(QStringLiteral("options_dialog"));
+    QCOMPARE(again->gui()->options_dialog()->shown_prefs(), (EncodingPrefs{P::Zrle, 9, 1}));
+    again->connect_to_server(QStringLiteral("10.1.2.3"), 5902);
+    QCOMPARE(again->connection()->get_encoding_prefs(), EncodingPrefs{});
+
+    // A broken file is logged, kept aside and read as empty.
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("{ broken");
+    }
+    w.fx.clear_log();
+    again->connect_to_server(QStringLiteral("10.1.2.3"), 5901);
+    QCOMPARE(again->connection()->get_encoding_prefs(), EncodingPrefs{});
+    QVERIFY(w.fx.log_texts().size() == 1 &&
+            w.fx.log_texts().first().startsWith(QStringLiteral("Broken settings file")));
+    QVERIFY(QFile::exists(file + QStringLiteral(".bad")));
+}
+
+// A slow link turns JPEG on while the options are up: the JPEG control says so.
+void TstVncGui::options_show_what_auto_uses() {
+    VncWorld w;
+    OrvelVncModule* m = w.spawn();
+    w.show_canvas(true);
+    w.establish(256, 256);
+    m->gui()->main_dialog()->options_button()->click();
+    OptionsDialog* od = m->gui()->options_dialog();
+    QCOMPARE(od->jpeg_quality().value->text(), QStringLiteral("Auto: off"));
+    QSignalSpy changed(w.c(), &C::auto_jpeg_changed);
+    const QByteArray update =
+        rfb_fake::fb_update(1) + rfb_fake::solid_raw(0, 0, 256, 256, 0x336699);
+    w.feed(update.left(update.size() / 2));
+    w.fx.engine().advance(1.0);
+    w.feed(update.mid(update.size() / 2));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toBool(), true);
+    QCOMPARE(od->jpeg_quality().value->text(), QStringLiteral("Auto: 6"));
+    QVERIFY(!od->jpeg_quality().box->isEnabled());
+    // The saved choice is still Auto: the rule's quality is not a setting.
+    QCOMPARE(w.c()->get_encoding_prefs(), EncodingPrefs{});
+    QCOMPARE(m->gui()->current_dialog(), QStringLiteral("options_dialog"));
 }
 
 void TstVncGui::fullscreen_switches_task_and_dialog() {

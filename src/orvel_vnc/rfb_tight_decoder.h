@@ -1,0 +1,80 @@
+#pragma once
+
+#include "rfb_decoder.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+struct z_stream_s;
+
+namespace orvel_vnc {
+
+// Tight: a compression-control byte, then one of three forms. Its low four
+// bits reset zlib streams 0..3 (kept per connection) before the rectangle;
+// its high four say the form:
+// - 0..7, basic: bits 4-5 name the stream and bit 6 says a filter byte
+//   follows (copy, palette of 2..256 colours, or gradient), then the filtered
+//   data: as it is when it is under 12 bytes, else a compact length and that
+//   many bytes of the stream;
+// - 8, fill: one pixel for the whole rectangle;
+// - 9, JPEG: a compact length and a JPEG image of the rectangle's size.
+// Pixels (TPIXELs) are the client format's four bytes: servers shorten them
+// to three (red, green, blue) only for depth 24, and the client says 32.
+// The rectangle is decoded once it is buffered whole.
+class TightDecoder {
+  public:
+    static constexpr int STREAMS = 4;
+    static constexpr int TPIXEL_BYTES = 4;
+    // Filtered data under this size is sent without zlib.
+    static constexpr int MIN_TO_COMPRESS = 12;
+    static constexpr int FILL = 8, JPEG = 9;
+    static constexpr int FILTER_COPY = 0, FILTER_PALETTE = 1, FILTER_GRADIENT = 2;
+
+    TightDecoder();
+    ~TightDecoder();
+    TightDecoder(const TightDecoder&) = delete;
+    TightDecoder& operator=(const TightDecoder&) = delete;
+
+    // A new connection starts new zlib streams.
+    void reset();
+    // The rectangle must lie inside a desktop of this size.
+    Decode begin(const RectHeader& r, int desktop_width, int desktop_height, RectContext& ctx);
+    Decode resume(RectContext& ctx);
+
+    // The most compressed bytes accepted for data that inflates to `raw`
+    // bytes, and for a JPEG image of a rectangle of `pixels` pixels.
+    static int64_t max_compressed(int64_t raw) { return raw + raw / 8 + 4096; }
+    static int64_t max_jpeg(int64_t pixels) { return pixels * 8 + 65536; }
+
+  private:
+    // Where the parts of the buffered rectangle lie.
+    struct Layout {
+        int control = 0;
+        int filter = FILTER_COPY;
+        int colours = 0;         // of a palette
+        int64_t palette = 0;     // offset of the palette
+        int64_t data = 0;        // offset of the data
+        int64_t data_size = 0;   // on the wire
+        int64_t raw_size = 0;    // filtered, uncompressed
+        bool compressed = false; // through zlib
+    };
+    // The bytes the rectangle needs at least, knowing the `have` buffered at
+    // p (more than `have`: wait; -1: bad data, ctx.error set).
+    int64_t layout(const uint8_t* p, int64_t have, Layout& l, RectContext& ctx) const;
+    bool decode(const uint8_t* p, const Layout& l, RectContext& ctx);
+    bool jpeg(const uint8_t* data, int64_t size, RectContext& ctx);
+    bool inflate_data(int stream, const uint8_t* data, int64_t size, int64_t raw_size,
+                      RectContext& ctx);
+    bool palette(const uint8_t* pal, int colours, const uint8_t* data, RectContext& ctx);
+    void copy(const uint8_t* data, RectContext& ctx);
+    void gradient(const uint8_t* data, RectContext& ctx);
+
+    struct Stream;
+    std::array<std::unique_ptr<Stream>, STREAMS> mStreams;
+    void* mJpeg = nullptr; // TurboJPEG decompressor, made at the first JPEG
+    std::vector<uint8_t> mOut;
+    RectHeader mRect;
+};
+
+} // namespace orvel_vnc
