@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "quib_host_module.h"
+#include "tuvi/lib/input_dispatch.h"
 #include "tuvi/tuvi.h"
 
 #include <QDir>
@@ -55,8 +56,9 @@ QVariant QuibHostApi::load_quib(const QVariant& bytes) {
     return error.isEmpty() ? QVariant() : QVariant(error);
 }
 
+// No host operation takes more than three arguments; the others are accepted and unused.
 QVariant QuibHostApi::call(const QString& operation, const QVariant& a0, const QVariant& a1,
-                           const QVariant& a2, const QVariant& a3, const QVariant&, const QVariant&,
+                           const QVariant& a2, const QVariant&, const QVariant&, const QVariant&,
                            const QVariant&, const QVariant&, const QVariant&, const QVariant&) {
     if (!mHost)
         return {};
@@ -87,7 +89,7 @@ QVariant QuibHostApi::call(const QString& operation, const QVariant& a0, const Q
     if (op == u"get_path_from_node")
         return h->get_path_from_node(a0.value<QObject*>());
     if (op == u"get_node_from_path")
-        return QVariant::fromValue(h->get_node_from_path(a0.toString()));
+        return QVariant::fromValue(get_node_from_path(a0.toString()));
     if (op == u"get_tmp_dir")
         return h->get_tmp_dir();
     if (op == u"get_connections") {
@@ -112,7 +114,6 @@ QVariant QuibHostApi::call(const QString& operation, const QVariant& a0, const Q
         h->connect_to_interface(a0.toString(), a1.toInt());
         return {};
     }
-    (void)a3;
     return QStringLiteral("unknown operation: ") + operation;
 }
 
@@ -127,7 +128,16 @@ void QuibHostApi::disable_canvas_input(QObject* object) {
 }
 
 QObject* QuibHostApi::get_node_from_path(const QString& path) {
-    return mHost ? mHost->get_node_from_path(path) : nullptr;
+    if (!mHost)
+        return nullptr;
+    // The script gets the quib's own objects only: the host's objects have
+    // operations (deleteLater) that a quib must not reach.
+    QObject* found = mHost->get_node_from_path(path);
+    QWidget* root = mHost->quib_root();
+    for (QObject* o = found; o && root; o = tuvi::logical_parent(o))
+        if (o == root)
+            return found;
+    return nullptr;
 }
 
 QVariant QuibHostApi::get_path_from_node(QObject* object) {

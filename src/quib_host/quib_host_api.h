@@ -32,6 +32,7 @@ class QuibHostApi : public QObject {
                               const QVariant& a9 = {});
     Q_INVOKABLE void enable_canvas_input(QObject* object);
     Q_INVOKABLE void disable_canvas_input(QObject* object);
+    // Only objects of the quib (its root GUI and below); null for any other.
     Q_INVOKABLE QObject* get_node_from_path(const QString& path);
     Q_INVOKABLE QVariant get_path_from_node(QObject* object);
     Q_INVOKABLE QString get_var(const QString& name);

@@ -170,11 +170,11 @@ void QuibHostModule::ending() {
             c->remove_task(id);
     mWidgetFactoryTaskIds.clear();
     mTask.reset();
-    mStepping = true; // so that update below disconnects
     mStatusShown = false;
     mQuibDataUnpacker.reset();
     if (auto* engine = platform::Engine::instance())
         disconnect(engine, &platform::Engine::fixed_step, this, &QuibHostModule::on_fixed_step);
+    mStepping = false;
 }
 
 void QuibHostModule::set_displayed(bool displayed) {
@@ -357,12 +357,7 @@ QString QuibHostModule::load_quib(const QByteArray& package) {
     mQuibDataUnpacker = std::make_unique<QuibDataUnpacker>(package, unpack_dir());
     mStatusScreen->set_quib_unpacking_progress(0.0);
     mStatusScreen->set_text(QStringLiteral("Unpacking\u2026"));
-    if (!mStepping) {
-        if (auto* engine = platform::Engine::instance()) {
-            connect(engine, &platform::Engine::fixed_step, this, &QuibHostModule::on_fixed_step);
-            mStepping = true;
-        }
-    }
+    start_stepping();
     return {};
 }
 
@@ -500,11 +495,17 @@ void QuibHostModule::drop_quib() {
 void QuibHostModule::show_status_screen() {
     mStatusShown = true;
     mStatusScreen->reset_progress();
-    if (!mStepping)
-        if (auto* engine = platform::Engine::instance()) {
-            connect(engine, &platform::Engine::fixed_step, this, &QuibHostModule::on_fixed_step);
-            mStepping = true;
-        }
+    start_stepping();
+}
+
+// The fixed step runs while the emblem turns or a package is unpacked.
+void QuibHostModule::start_stepping() {
+    if (mStepping || mEnded)
+        return;
+    if (auto* engine = platform::Engine::instance()) {
+        connect(engine, &platform::Engine::fixed_step, this, &QuibHostModule::on_fixed_step);
+        mStepping = true;
+    }
 }
 
 void QuibHostModule::show_waiting_text() {

@@ -152,6 +152,7 @@ class QuibHostModule : public QObject, public platform::Node {
     void accept_connection();
     void close_interface();
     void on_fixed_step(double delta);
+    void start_stepping();
     void unpack_step();
     void ask_user();
     void instance_quib();

@@ -64,6 +64,7 @@ class TstQuibHostModule : public QObject {
     void url_parsing_data();
     void url_parsing();
     void url_opens_a_host();
+    void access_point_named_from_the_scan();
     void api_call_by_name();
 
   private:
@@ -618,7 +619,10 @@ void TstQuibHostModule::paths() {
                             ? u"connections"_s
                             : u"quib_canvas/"_s + path.toString().mid(9));
     QCOMPARE(h->host->get_node_from_path(full), obj);
-    QCOMPARE(h->host->api()->get_node_from_path(full), obj);
+    // The script reaches the quib's own objects only.
+    const bool quib_object = object == u"root" || object == u"button";
+    QCOMPARE(h->host->api()->get_node_from_path(full), quib_object ? obj : nullptr);
+    QCOMPARE(h->host->api()->get_node_from_path(path.toString()), quib_object ? obj : nullptr);
 }
 
 void TstQuibHostModule::tmp_dir() {
@@ -884,6 +888,33 @@ void TstQuibHostModule::url_opens_a_host() {
     for (QObject* m : core->get_modules())
         hosts += qobject_cast<QuibHostModule*>(m) != nullptr;
     QCOMPARE(hosts, 1);
+}
+
+void TstQuibHostModule::access_point_named_from_the_scan() {
+    tuvi::Tuvi* core = h->world.core();
+    UrlHandler* handler = core->findChild<UrlHandler*>();
+    QVERIFY(handler);
+    const QString url = u"quib://127.0.0.1:"_s + QString::number(h->apUdp->localPort());
+    handler->_on_service_discovered({{u"url"_s, url}, {u"host"_s, u"media-box"_s}});
+    handler->_on_service_discovered({{u"url"_s, u"rfb://127.0.0.1:0"_s}, {u"host"_s, u"other"_s}});
+    QCOMPARE(handler->known_name(url), u"media-box"_s);
+    QVERIFY(core->open(url));
+    for (QObject* m : core->get_modules())
+        if (auto* q = qobject_cast<QuibHostModule*>(m))
+            h->host = q;
+    QVERIFY(h->host);
+    h->host->set_instancer({});
+    QTcpSocket* s = h->accepted_stream();
+    QVERIFY(s && push_package(s, quib_test::small_package()));
+    QVERIFY(h->host->status_screen()->confirmation_text().startsWith(
+        u"Run the quib from media-box (127.0.0.1)?"_s));
+    // Without a name from the scan, the host info service names the address (by itself when
+    // unknown).
+    h->host->decline_run();
+    h->host->set_access_point_name({});
+    QVERIFY(push_package(s, quib_test::small_package()));
+    QVERIFY(h->host->status_screen()->confirmation_text().startsWith(
+        u"Run the quib from 127.0.0.1?"_s));
 }
 
 void TstQuibHostModule::api_call_by_name() {
