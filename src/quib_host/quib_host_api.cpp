@@ -238,14 +238,12 @@ QString QuibHostApi::call_zolm_extension(const QString& command, const QVariant&
     if (it == mZolmExtensions.constEnd())
         return QStringLiteral("ZOLM extension ") + command + QStringLiteral(" does not exist");
     QuibInstance* quib = mHost ? mHost->quib() : nullptr;
-    const QJSValue function = it->object.property(it->method);
-    if (!quib || !function.isCallable())
-        return QStringLiteral("ZOLM extension ") + command + QStringLiteral(": no function ") +
-               it->method;
+    if (!quib)
+        return QStringLiteral("ZOLM extension ") + command + QStringLiteral(" does not exist");
     // A copy: the extension may remove itself while it runs.
     const FunctionRef ref = *it;
     const QJSValue result =
-        quib->call(function, ref.object, {quib->to_script(cmdline), quib->wrap(source)});
+        quib->call_method(ref.object, ref.method, {quib->to_script(cmdline), quib->wrap(source)});
     if (result.isUndefined() || result.isNull())
         return {};
     return result.toString();

@@ -694,12 +694,7 @@ bool QuibHostModule::remove_widget_factory(const QString& product_id) {
 QObject* QuibHostModule::make_widget(const QJSValue& object, const QString& method) {
     if (!mQuib || mEnded)
         return nullptr;
-    const QJSValue function = object.property(method);
-    if (!function.isCallable()) {
-        log_host(QStringLiteral("error"), QStringLiteral("create_widget(): No function ") + method);
-        return nullptr;
-    }
-    const QJSValue result = mQuib->call(function, object, {});
+    const QJSValue result = mQuib->call_method(object, method, {});
     auto* content = qobject_cast<QWidget*>(result.toQObject());
     if (!content) {
         log_host(QStringLiteral("error"), QStringLiteral("create_widget(): ") + method +

@@ -22,6 +22,10 @@ class QuibInstance {
     // The root GUI; the host's quib canvas takes it over.
     virtual QWidget* root() const = 0;
     // Calls a script function with `self` as its this object.
+    // Looks up object[name] and calls it with object as `this` (a getter is
+    // script code as well); undefined when there is no such function.
+    virtual QJSValue call_method(const QJSValue& object, const QString& name,
+                                 const QJSValueList& args) = 0;
     virtual QJSValue call(const QJSValue& function, const QJSValue& self,
                           const QJSValueList& args) = 0;
     // A C++ object, and a plain value (texts, lists, dictionaries), as script values.

@@ -16,6 +16,10 @@ class RuntimeInstance : public QuibInstance {
                   const QJSValueList& args) override {
         return mRuntime->call(function, self, args);
     }
+    QJSValue call_method(const QJSValue& object, const QString& name,
+                         const QJSValueList& args) override {
+        return mRuntime->call_method(object, name, args);
+    }
     QJSValue wrap(QObject* object) override { return mRuntime->wrap(object); }
     QJSValue to_script(const QVariant& value) override {
         return mRuntime->engine()->toScriptValue(value);

@@ -82,6 +82,12 @@ class FakeQuib : public quib_host::QuibInstance {
         ++calls;
         return const_cast<QJSValue&>(function).callWithInstance(self, args);
     }
+    QJSValue call_method(const QJSValue& object, const QString& name,
+                         const QJSValueList& args) override {
+        ++calls;
+        QJSValue function = object.property(name);
+        return function.isCallable() ? function.callWithInstance(object, args) : QJSValue();
+    }
     QJSValue wrap(QObject* object) override {
         QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
         return mEngine.newQObject(object);

@@ -743,7 +743,7 @@ void TstQuibHostModule::widget_factory_makes_panel_widgets() {
     const QStringList errors = h->texts(u"error"_s);
     QVERIFY(errors.contains(u"create_widget(): own() gave a widget that is in use"_s));
     QVERIFY(errors.contains(u"create_widget(): none() gave no widget"_s));
-    QVERIFY(errors.contains(u"create_widget(): No function missing"_s));
+    QVERIFY(errors.contains(u"create_widget(): missing() gave no widget"_s));
 }
 
 void TstQuibHostModule::zolm_extensions() {
