@@ -37,6 +37,7 @@ class TstQuibHostModule : public QObject {
     void connection_marks();
     void gone_peers_removed();
     void zolm_lines_reach_the_host();
+    void flooding_peer_held_back();
     void send_forms_data();
     void send_forms();
     void send_reaches_the_peer();
@@ -343,6 +344,24 @@ void TstQuibHostModule::zolm_lines_reach_the_host() {
         if (e.content.toString() == u"hello   world")
             from_connection = e.source == c;
     QVERIFY(from_connection);
+}
+
+void TstQuibHostModule::flooding_peer_held_back() {
+    QVERIFY(h->spawn_open());
+    QTcpSocket* s = h->accepted_stream();
+    QVERIFY(s);
+    Connection* c = h->host->get_connections().value(0);
+    // 4 MiB of short lines: ten are handled per poll, the rest waits in the kernel.
+    QByteArray flood;
+    while (flood.size() < 4 * 1024 * 1024)
+        flood += "/set_var n 1\n";
+    s->write(flood);
+    QVERIFY(
+        h->run_until([&] { return c->core().received_pending() > Connection::MAX_PENDING / 2; }));
+    h->run(5);
+    QVERIFY(c->core().received_pending() <= Connection::MAX_PENDING);
+    QVERIFY(c->stream()->bytesAvailable() > 0 || s->bytesToWrite() > 0);
+    QCOMPARE(h->host->get_variable(u"N"_s), u"1"_s);
 }
 
 void TstQuibHostModule::send_forms_data() {
