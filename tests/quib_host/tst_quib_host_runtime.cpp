@@ -6,6 +6,9 @@
 
 #include "platform/func_ref.h"
 #include "quib_host/quib_widget.h"
+#include "tuvi/lib/widget_container.h"
+#include "tuvi/lib/widget_contract.h"
+#include "tuvi/lib/widget_panel.h"
 
 #include <QDial>
 #include <QLabel>
@@ -139,6 +142,20 @@ void TstQuibHostRuntime::quib_runs_through_the_api() {
     knob->findChild<QDial*>(u"dial"_s)->setValue(7);
     QCOMPARE(received(s, 1), "dial 7\n"_ba);
 
+    // A widget panel places one as it places any widget.
+    auto panel = std::make_unique<tuvi::WidgetPanel>();
+    platform::make_ready(panel.get());
+    panel->set_io_ports_path_prefix(u"tuvi/widget_panel_1/"_s);
+    tuvi::WidgetContainer* container = panel->add_widget(factory, {0, 0});
+    QVERIFY(container);
+    QCOMPARE(container->get_widget_name(), u"knob.1"_s);
+    QCOMPARE(container->get_widget_product_id(), u"test.knob"_s);
+    QObject* placed = container->get_widget();
+    QVERIFY(qobject_cast<QuibWidget*>(placed));
+    QCOMPARE(tuvi::widget_root_of(placed->findChild<QDial*>(u"dial"_s)), placed);
+    placed->findChild<QDial*>(u"dial"_s)->setValue(3);
+    QCOMPARE(received(s, 1), "dial 3\n"_ba);
+
     // A second package is refused; removing the quib takes its factory and lets one in.
     s->write("/load_quib " + QByteArray::number(pkg.size()) + "\n" + pkg);
     QVERIFY(h->run_until(
@@ -155,6 +172,7 @@ void TstQuibHostRuntime::quib_runs_through_the_api() {
     QVERIFY(h->host->quib());
     widget.reset();
 
+    panel.reset();
     // Killing the host ends the quib with it.
     QPointer<QuibHostModule> host(h->host);
     h->host->kill();
