@@ -151,10 +151,10 @@ void TstQuibServe::serves_a_host() {
 
     // Both forms of the host's service request: one connection, the package over ZOLM.
     const quib_host::ServiceRequest request{host.serverPort(), host_udp.localPort(), u"default"_s};
-    host_udp.writeDatagram(quib_host::service_request_text(request), QHostAddress::LocalHost,
-                           ap_port);
-    host_udp.writeDatagram(quib_host::service_request_binary(request), QHostAddress::LocalHost,
-                           ap_port);
+    host_udp.writeDatagram(quib_host::service_request_text(request.tcp_port, request.udp_port),
+                           QHostAddress::LocalHost, ap_port);
+    host_udp.writeDatagram(quib_host::service_request_binary(request.tcp_port, request.udp_port),
+                           QHostAddress::LocalHost, ap_port);
     QVERIFY(QTest::qWaitFor([&] { return host.hasPendingConnections(); }, 5000));
     QTcpSocket* link = host.nextPendingConnection();
     QByteArray got;

@@ -15,10 +15,10 @@ class TstServiceRequest : public QObject {
 
 void TstServiceRequest::both_forms() {
     const ServiceRequest r{22000, 22001, u"default"_s};
-    const QByteArray text = service_request_text(r);
+    const QByteArray text = service_request_text(r.tcp_port, r.udp_port, r.service);
     QCOMPARE(text, "#service_request 22000 22001 default\0"_ba);
     QCOMPARE(text.size(), 37);
-    const QByteArray binary = service_request_binary(r);
+    const QByteArray binary = service_request_binary(r.tcp_port, r.udp_port, r.service);
     QCOMPARE(binary.size(), 32);
     QCOMPARE(binary.left(6), "\x00\x02\x55\xf0\x55\xf1"_ba);
     QCOMPARE(binary.mid(6, 10), QByteArray(10, '\0'));
@@ -27,7 +27,8 @@ void TstServiceRequest::both_forms() {
     QCOMPARE(parse_service_request(binary), std::optional(r));
     // A 16-byte name fills its field; a longer one is cut there.
     const ServiceRequest wide{1, 65535, QString(20, u'n')};
-    const auto back = parse_service_request(service_request_binary(wide));
+    const auto back =
+        parse_service_request(service_request_binary(wide.tcp_port, wide.udp_port, wide.service));
     QVERIFY(back);
     QCOMPARE(back->service, QString(16, u'n'));
     QCOMPARE(back->udp_port, quint16(65535));
