@@ -50,6 +50,7 @@ class TstQuibServe : public QObject {
     void usage_data();
     void usage();
     void serves_a_host();
+    void throttled_push_keeps_lines_after_the_package();
 
   private:
     QByteArray run_to_end(const QStringList& args, int* code);
@@ -72,6 +73,8 @@ void TstQuibServe::usage_data() {
     QTest::newRow("bad address port")
         << QStringList{remote, u"--announce-to"_s, u"127.0.0.1:0"_s} << 2
         << u"quib-serve: not an IPv4 address[:port]: 127.0.0.1:0"_s;
+    QTest::newRow("bad rate") << QStringList{remote, u"--rate"_s, u"0"_s} << 2
+                              << u"quib-serve: not a rate in bytes per second: 0"_s;
     QTest::newRow("two DIRs") << QStringList{remote, remote} << 2
                               << u"quib-serve: more than one DIR: "_s + remote;
     QTest::newRow("not a directory")
@@ -208,6 +211,56 @@ void TstQuibServe::serves_a_host() {
     QCOMPARE(serve.exitStatus(), QProcess::NormalExit);
     QCOMPARE(serve.exitCode(), 0);
     QVERIFY(QString::fromUtf8(serve.readAllStandardError()).contains(u"package of "_s));
+}
+
+void TstQuibServe::throttled_push_keeps_lines_after_the_package() {
+    QUdpSocket scanner, host_udp;
+    QVERIFY(scanner.bind(QHostAddress::LocalHost, 0));
+    QVERIFY(host_udp.bind(QHostAddress::LocalHost, 0));
+    QTcpServer host;
+    QVERIFY(host.listen(QHostAddress::LocalHost, 0));
+    QProcess serve;
+    // 20 kB/s: 2000 bytes every 0.1 s, the package in about 0.4 s.
+    serve.start(QUIB_SERVE,
+                {example(u"media_remote"_s), u"--announce-to"_s,
+                 u"127.0.0.1:"_s + QString::number(scanner.localPort()), u"--rate"_s, u"20000"_s});
+    QVERIFY(serve.waitForStarted());
+    auto cleanup = qScopeGuard([&] {
+        serve.terminate();
+        serve.waitForFinished(5000);
+    });
+    const auto beat = next(scanner);
+    QVERIFY(beat);
+    host_udp.writeDatagram(quib_host::service_request_text(host.serverPort(), host_udp.localPort()),
+                           QHostAddress::LocalHost, beat->port);
+    QVERIFY(QTest::qWaitFor([&] { return host.hasPendingConnections(); }, 5000));
+    QTcpSocket* link = host.nextPendingConnection();
+    QByteArray got;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            got += link->readAll();
+            return got.contains('\n');
+        },
+        5000));
+    const QByteArray command = got.left(got.indexOf('\n'));
+    const qsizetype size = command.mid(11).toLongLong();
+    QVERIFY(size > 4000);
+    // Mid-push: what arrived is a part; a line typed now waits for the rest.
+    QVERIFY(got.size() < command.size() + 1 + size);
+    serve.write("/log_notice typed early\n");
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            got += link->readAll();
+            return got.endsWith('\n') && got.size() > command.size() + 1 + size;
+        },
+        5000));
+    QCOMPARE(got.mid(command.size() + 1 + size), "/log_notice typed early\n"_ba);
+    QTemporaryDir out;
+    quib_host::QuibDataUnpacker unpacker(got.mid(command.size() + 1, size), out.path());
+    for (int i = 0; i < 100 && unpacker.work() < 1.0; ++i) {
+    }
+    QVERIFY(unpacker.error().isEmpty());
+    QCOMPARE(unpacker.written().size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TstQuibServe)

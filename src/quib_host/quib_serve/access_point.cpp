@@ -16,6 +16,8 @@ AccessPoint::AccessPoint(AccessPointOptions options, QObject* parent)
     mHeartbeat.setInterval(HEARTBEAT_MS);
     connect(&mHeartbeat, &QTimer::timeout, this, &AccessPoint::heartbeat);
     connect(&mSocket, &QUdpSocket::readyRead, this, &AccessPoint::read_datagrams);
+    mPush.setInterval(PUSH_TICK_MS);
+    connect(&mPush, &QTimer::timeout, this, &AccessPoint::push);
 }
 
 AccessPoint::~AccessPoint() {
@@ -114,16 +116,23 @@ void AccessPoint::open_host(const QHostAddress& address, quint16 tcp_port) {
     }
     emit status(QStringLiteral("service request: connecting to ") + peer);
     auto* socket = new QTcpSocket;
-    mHosts << Host{socket, address, tcp_port, false};
+    Host added;
+    added.socket = socket;
+    added.address = address;
+    added.port = tcp_port;
+    mHosts << added;
     connect(socket, &QTcpSocket::connected, this, [this, socket, peer] {
-        for (Host& h : mHosts)
-            if (h.socket == socket)
-                h.connected = true;
+        Host* h = host_of(socket);
+        if (!h)
+            return;
+        h->connected = true;
         const QByteArray& package = mOptions.package;
         socket->write("/load_quib " + QByteArray::number(package.size()) + '\n');
-        socket->write(package);
-        emit status(QStringLiteral("connected to ") + peer +
-                    QStringLiteral(", package of %1 bytes sent").arg(package.size()));
+        h->pushed = 0;
+        emit status(QStringLiteral("connected to ") + peer);
+        push();
+        if (mOptions.rate > 0 && !mPush.isActive())
+            mPush.start();
     });
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
         const QByteArray chunk = socket->readAll();
@@ -140,6 +149,39 @@ void AccessPoint::open_host(const QHostAddress& address, quint16 tcp_port) {
     socket->connectToHost(address, tcp_port);
 }
 
+AccessPoint::Host* AccessPoint::host_of(QTcpSocket* socket) {
+    for (Host& h : mHosts)
+        if (h.socket == socket)
+            return &h;
+    return nullptr;
+}
+
+void AccessPoint::push() {
+    const QByteArray& package = mOptions.package;
+    // A tick's share of the rate, at least one byte.
+    const qsizetype slice = mOptions.rate > 0
+                                ? qMax<qsizetype>(1, qsizetype(mOptions.rate) * PUSH_TICK_MS / 1000)
+                                : package.size();
+    bool pending = false;
+    for (Host& h : mHosts) {
+        if (!h.connected || h.pushed < 0 || h.pushed >= package.size())
+            continue;
+        const qsizetype n = qMin(slice, package.size() - h.pushed);
+        h.socket->write(package.constData() + h.pushed, n);
+        h.pushed += n;
+        if (h.pushed < package.size()) {
+            pending = true;
+            continue;
+        }
+        emit status(QStringLiteral("package of %1 bytes sent to ").arg(package.size()) +
+                    text(h.address, h.port));
+        h.socket->write(h.queued);
+        h.queued.clear();
+    }
+    if (!pending)
+        mPush.stop();
+}
+
 void AccessPoint::drop_host(QTcpSocket* socket, const QString& why) {
     for (qsizetype i = 0; i < mHosts.size(); ++i) {
         if (mHosts[i].socket != socket)
@@ -154,10 +196,16 @@ void AccessPoint::drop_host(QTcpSocket* socket, const QString& why) {
 
 int AccessPoint::send_line(const QByteArray& line) {
     int n = 0;
-    for (const Host& h : std::as_const(mHosts)) {
+    for (Host& h : mHosts) {
         if (!h.connected)
             continue;
-        h.socket->write(line + '\n');
+        // Not into the middle of the package.
+        if (h.pushed < mOptions.package.size()) {
+            if (h.queued.size() > MAX_QUEUED)
+                continue;
+            h.queued += line + '\n';
+        } else
+            h.socket->write(line + '\n');
         ++n;
     }
     return n;

@@ -1,4 +1,5 @@
 // quib-serve DIR [--port UDP_PORT] [--announce-to ADDRESS[:PORT]] [--name TEXT]
+//            [--rate BYTES_PER_SECOND]
 //
 // Serves the quib in DIR as a quib access point. Lines typed on stdin go to
 // the connected hosts as ZOLM commands; what the quib sends is printed on
@@ -25,6 +26,7 @@ namespace {
 
 const char* const USAGE =
     "usage: quib-serve DIR [--port UDP_PORT] [--announce-to ADDRESS[:PORT]] [--name TEXT]\n"
+    "                      [--rate BYTES_PER_SECOND]\n"
     "Serves the quib in DIR (quib.ui at its top, quib.js beside it) as a quib access\n"
     "point: a heartbeat every second to UDP port 44000 of ADDRESS (default: the\n"
     "broadcast address of each local IPv4 network; --announce-to may be repeated),\n"
@@ -33,6 +35,7 @@ const char* const USAGE =
     "printed on stdout, one received chunk per line.\n"
     "  --port UDP_PORT  the access point's own UDP port (default: any free one)\n"
     "  --name TEXT      the description the scanners show (default: DIR's name)\n"
+    "  --rate N         push the package at N bytes per second (default: at once)\n"
     "  DIR/icon.png, when there, is the icon the scanners show.\n";
 
 // Datagrams beyond this are not sent whole by every network.
@@ -97,7 +100,7 @@ int main(int argc, char** argv) {
         }
         const bool takes_value = a == QLatin1String("--port") ||
                                  a == QLatin1String("--announce-to") ||
-                                 a == QLatin1String("--name");
+                                 a == QLatin1String("--name") || a == QLatin1String("--rate");
         if (takes_value && i + 1 >= args.size())
             return usage_error(a + QStringLiteral(" needs a value"));
         if (a == QLatin1String("--port")) {
@@ -110,6 +113,11 @@ int main(int argc, char** argv) {
             if (!t)
                 return usage_error(QStringLiteral("not an IPv4 address[:port]: ") + args[i]);
             options.announce_to << *t;
+        } else if (a == QLatin1String("--rate")) {
+            bool ok = false;
+            options.rate = args[++i].toInt(&ok);
+            if (!ok || options.rate <= 0)
+                return usage_error(QStringLiteral("not a rate in bytes per second: ") + args[i]);
         } else if (a == QLatin1String("--name")) {
             name = args[++i];
         } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
