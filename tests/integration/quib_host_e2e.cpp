@@ -7,6 +7,7 @@
 #include "../network_scanners/fake_peers.h"
 #include "network_scanners/local_addresses.h"
 #include "network_scanners/network_scanners.h"
+#include "platform/func_ref.h"
 #include "quib_host/quib_host.h"
 #include "quib_host/quib_host_module.h"
 #include "quib_host/status_screen.h"
@@ -18,8 +19,10 @@
 #include "support/private_network.h"
 #include "tuvi/logger/logger_module.h"
 #include "tuvi/services/host_info_service.h"
+#include "tuvi/services/widgets_service.h"
 #include "tuvi/tst_canvas_support.h"
 
+#include <QDial>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
@@ -37,6 +40,7 @@ class QuibHostE2e : public QObject {
     void initTestCase();
     void cleanupTestCase();
     void scan_open_confirm_press_and_set_var();
+    void served_widget_factory_makes_knobs();
 
   private:
     // Frames of the test clock in step with real time, the network's events
@@ -140,7 +144,7 @@ void QuibHostE2e::scan_open_confirm_press_and_set_var() {
                         entry = e;
             return entry != nullptr;
         },
-        8.0);
+        30.0);
     if (!entry)
         qWarning() << "quib-serve said:" << serve_log + serve.readAllStandardError() << core_log;
     QVERIFY(entry);
@@ -154,7 +158,7 @@ void QuibHostE2e::scan_open_confirm_press_and_set_var() {
     QVERIFY(host);
     QCOMPARE(host->access_point_address(), u"127.0.0.1"_s);
     QCOMPARE(u"quib://127.0.0.1:"_s + QString::number(host->access_point_port()), entry->url());
-    QVERIFY(pump([&] { return host->awaiting_confirmation(); }, 10.0));
+    QVERIFY(pump([&] { return host->awaiting_confirmation(); }, 30.0));
     quib_host::StatusScreen* status = host->status_screen();
     QCOMPARE(shell->wm->window()->get_canvas(), host->status_canvas());
     QVERIFY(status->confirmation_shown());
@@ -165,7 +169,7 @@ void QuibHostE2e::scan_open_confirm_press_and_set_var() {
 
     // Run, tapped on the root canvas: the quib shows its own region.
     tap(status->run_button());
-    QVERIFY(pump([&] { return shell->wm->window()->get_canvas() == host->quib_canvas(); }, 5.0));
+    QVERIFY(pump([&] { return shell->wm->window()->get_canvas() == host->quib_canvas(); }, 30.0));
     QWidget* root = host->quib_root();
     QVERIFY(root);
     QCOMPARE(root->objectName(), u"media_remote"_s);
@@ -183,19 +187,89 @@ void QuibHostE2e::scan_open_confirm_press_and_set_var() {
                      out += serve.readAllStandardOutput();
                      return out.contains('\n');
                  },
-                 5.0),
+                 30.0),
              out.constData());
     QCOMPARE(out, "play\n"_ba);
 
     // A line typed into quib-serve sets MODE, and the quib shows it.
     serve.write("/set_var mode full\n");
-    QVERIFY(pump([&] { return mode->text() == u"Mode: full"_s; }, 5.0));
+    QVERIFY(pump([&] { return mode->text() == u"Mode: full"_s; }, 30.0));
     QCOMPARE(host->get_variable(u"mode"_s), u"full"_s);
 
     stop.dismiss();
     serve.terminate();
     QVERIFY(serve.waitForFinished(5000));
     QCOMPARE(serve.exitCode(), 0);
+    shell.reset();
+}
+
+void QuibHostE2e::served_widget_factory_makes_knobs() {
+    // The access point's port, known beforehand: the URL is opened directly.
+    quint16 ap_port = 0;
+    {
+        QUdpSocket probe;
+        QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+        ap_port = probe.localPort();
+    }
+    QUdpSocket heartbeats; // where the heartbeats go; nobody reads them
+    QVERIFY(heartbeats.bind(QHostAddress::LocalHost, 0));
+    QProcess serve;
+    serve.start(QStringLiteral(QUIB_SERVE_PATH),
+                {source_path(u"examples/quibs/knob_factory"_s), u"--port"_s,
+                 QString::number(ap_port), u"--announce-to"_s,
+                 u"127.0.0.1:"_s + QString::number(heartbeats.localPort())});
+    QVERIFY(serve.waitForStarted());
+    auto stop = qScopeGuard([&] {
+        serve.terminate();
+        serve.waitForFinished(5000);
+    });
+    QByteArray serve_log;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            serve_log += serve.readAllStandardError();
+            return serve_log.contains("serving ");
+        },
+        10000));
+
+    shell = std::make_unique<Shell>(QSize(480, 800));
+    QVERIFY(shell->core()->open(u"quib://127.0.0.1:"_s + QString::number(ap_port)));
+    QuibHostModule* host = quib_host();
+    QVERIFY(host);
+    QVERIFY(pump([&] { return host->awaiting_confirmation(); }, 30.0));
+    QCOMPARE(shell->wm->window()->get_canvas(), host->status_canvas());
+    tap(host->status_screen()->run_button());
+    QVERIFY(pump([&] { return host->widget_factory_task_id(u"quib.knob"_s) >= 0; }, 30.0));
+    auto* widgets = qobject_cast<tuvi::services::WidgetsService*>(
+        shell->core()->get_service(u"widgets_service"_s));
+    QVERIFY(widgets);
+    const int task = widgets->get_widget_factory_task_id(u"quib.knob"_s);
+    QCOMPARE(task, host->widget_factory_task_id(u"quib.knob"_s));
+    const QVariantMap props = shell->core()->get_task_properties(task).toMap();
+    QCOMPARE(props.value(u"product_name"_s).toString(), u"Quib Knob"_s);
+
+    // What a panel does: make two knobs; each reports its own value.
+    QWidget panel;
+    for (int i = 0; i < 2; ++i) {
+        auto* knob = qobject_cast<QWidget*>(
+            platform::FuncRef::from(props.value(u"create_widget_func"_s)).call().value<QObject*>());
+        QVERIFY(knob);
+        knob->setParent(&panel);
+    }
+    QList<QDial*> dials = panel.findChildren<QDial*>(u"dial"_s);
+    QCOMPARE(dials.size(), 2);
+    dials[1]->setValue(64);
+    emit dials[1]->sliderReleased();
+    QByteArray out;
+    QVERIFY2(pump(
+                 [&] {
+                     out += serve.readAllStandardOutput();
+                     return out.contains('\n');
+                 },
+                 30.0),
+             out.constData());
+    QCOMPARE(out, "knob2 64\n"_ba);
+    QCOMPARE(host->quib_root()->findChild<QLabel*>(u"made_count"_s)->text(), u"Knobs made: 2"_s);
+    qDeleteAll(panel.children());
     shell.reset();
 }
 

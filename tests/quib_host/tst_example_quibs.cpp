@@ -136,7 +136,7 @@ void TstExampleQuibs::knob_factory() {
     }
     QCOMPARE(knobs[0]->objectName(), u"knob1"_s);
     QCOMPARE(knobs[1]->objectName(), u"knob2"_s);
-    QVERIFY(knobs[0]->findChild<QWidget*>(u"main_canvas"_s));
+    QVERIFY(knobs[0]->findChild<QWidget*>(u"knob_frame"_s));
     QCOMPARE(rt->root()->findChild<QLabel*>(u"made_count"_s)->text(), u"Knobs made: 2"_s);
     auto* dial = knobs[1]->findChild<QDial*>(u"dial"_s);
     dial->setValue(64);
