@@ -7,8 +7,10 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJSEngine>
 #include <QPointer>
 #include <QRegularExpression>
@@ -29,6 +31,24 @@ bool is_identifier(const QString& name) {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_$][A-Za-z0-9_$]*$"));
     return re.match(name).hasMatch();
 }
+
+// Keeps a form that has no parent off the screen: a script may call show()
+// on it before a host takes it. Inside a parent it shows as any widget.
+class OffScreenWhileLoose : public QObject {
+  public:
+    using QObject::QObject;
+    void watch(QWidget* form) {
+        form->setAttribute(Qt::WA_DontShowOnScreen, true);
+        form->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ParentChange) {
+            auto* form = static_cast<QWidget*>(watched);
+            form->setAttribute(Qt::WA_DontShowOnScreen, form->parentWidget() == nullptr);
+        }
+        return false;
+    }
+};
 
 // The script's way back into the runtime for signal handlers (sandbox_prelude).
 class ScriptRelay : public QObject {
@@ -57,6 +77,10 @@ struct QuibRuntime::Impl {
         engine.reset();
         relay.reset();
         holder.reset(); // the forms nobody took
+        for (const QPointer<QWidget>& form : std::as_const(loose))
+            if (form && !form->parent())
+                delete form.data();
+        off_screen.reset();
     }
 
     QString dir; // canonical, no trailing "/"
@@ -64,12 +88,17 @@ struct QuibRuntime::Impl {
     Log log;
     Limits limits;
     std::unique_ptr<QWidget> holder;
+    // Second forms, handed out without a parent; those never taken go with the runtime.
+    QList<QPointer<QWidget>> loose;
+    std::unique_ptr<OffScreenWhileLoose> off_screen = std::make_unique<OffScreenWhileLoose>();
     std::unique_ptr<QJSEngine> engine;
     std::unique_ptr<ScriptWatchdog> watchdog;
     std::unique_ptr<ScriptRelay> relay;
     QPointer<QWidget> root;
     // Wrappers of form roots that carry the forms' named widgets.
     QList<QJSValue> kept;
+    // The object names each form's XML gives its widgets (keys only compared).
+    QHash<const QObject*, QStringList> widget_names;
     struct Source {
         QString file;
         QString text;
@@ -185,13 +214,13 @@ QWidget* QuibRuntime::load_form(const QString& file, bool* malformed) {
         d->log(LogLevel::Error, file + QStringLiteral(": ") + loader.errorString());
         return nullptr;
     }
-    form->setProperty("_quib_widget_names", check.widget_names);
+    d->widget_names.insert(form, check.widget_names);
     return form;
 }
 
 void QuibRuntime::expose_globals(QWidget* form) {
     QJSValue global = d->engine->globalObject();
-    const QStringList names = form->property("_quib_widget_names").toStringList();
+    const QStringList names = d->widget_names.value(form);
     for (const QString& name : names) {
         QWidget* widget = form->objectName() == name ? form : form->findChild<QWidget*>(name);
         if (!widget)
@@ -209,7 +238,7 @@ void QuibRuntime::expose_globals(QWidget* form) {
 
 void QuibRuntime::decorate(QWidget* form) {
     QJSValue wrapper = wrap(form);
-    const QStringList names = form->property("_quib_widget_names").toStringList();
+    const QStringList names = d->widget_names.value(form);
     for (const QString& name : names) {
         if (name == form->objectName() || !is_identifier(name) || wrapper.hasProperty(name))
             continue;
@@ -290,6 +319,9 @@ QWidget* QuibRuntime::instance_form(const QString& file, const QString& name) {
     if (!form)
         return nullptr;
     form->setObjectName(name);
+    form->setParent(nullptr);
+    d->off_screen->watch(form);
+    d->loose << form;
     decorate(form);
     return form;
 }

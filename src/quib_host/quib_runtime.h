@@ -72,9 +72,10 @@ class QuibRuntime : public QObject {
 
     // Instances another form of the package (a path relative to the package
     // top, inside it) under the same allowlist, with `name` as the object name
-    // of its root. Null (and the reason logged) on failure. The runtime owns
-    // the form until the caller reparents it. For the script, the wrapper of
-    // the form's root (wrap()) carries the form's named widgets as properties.
+    // of its root. Null (and the reason logged) on failure. The form has no
+    // parent and is kept off the screen until a caller gives it one; one never
+    // taken goes with the runtime. For the script, the wrapper of the form's
+    // root (wrap()) carries the form's named widgets as properties.
     QWidget* instance_form(const QString& file, const QString& name);
 
     // The script's go_back(), when it has one; false otherwise or when inert.

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace quib_host {
 
 // The two datagrams a host sends its access point when its interface opens,
@@ -14,6 +16,16 @@ QByteArray service_request_text(int tcp_port, int udp_port,
 // the name in ASCII (at most 16 bytes), zero-padded.
 QByteArray service_request_binary(int tcp_port, int udp_port,
                                   const QString& name = QStringLiteral("default"));
+
+// The service request as its access point reads it, from either form.
+struct ServiceRequest {
+    quint16 tcp_port = 0;
+    quint16 udp_port = 0;
+    QString service = QStringLiteral("default");
+    bool operator==(const ServiceRequest&) const = default;
+};
+// Nullopt for anything but the two forms above, a TCP port of 0 included.
+std::optional<ServiceRequest> parse_service_request(const QByteArray& datagram);
 
 // A target of the host's send, taken apart. Forms: "$N" (the N-th connection),
 // "tcp!ADDRESS!PORT" (the connection of that remote address string) and

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 using namespace quib_host;
@@ -439,17 +440,25 @@ function make(name) {
     auto* w2 = qobject_cast<QWidget*>(two.toQObject());
     QVERIFY(w1 && w2 && w1 != w2);
     QCOMPARE(w1->objectName(), u"k1"_s);
+    // Loose forms have no parent and stay off the screen, even when the script shows them.
+    QVERIFY(!w1->parent());
+    rt->call(rt->engine()->evaluate(u"(function (k) { k.show(); })"_s), QJSValue(), {one});
+    QVERIFY(w1->testAttribute(Qt::WA_DontShowOnScreen));
+    QVERIFY(!w1->windowHandle() || !w1->windowHandle()->isVisible());
     w2->findChild<QDial*>(u"dial"_s)->setValue(7);
     QCOMPARE(w2->findChild<QLabel*>(u"value"_s)->text(), u"k2 7"_s);
     QCOMPARE(w1->findChild<QLabel*>(u"value"_s)->text(), QString());
     // A host takes the widget: it lives on and keeps working.
     QWidget panel;
     w1->setParent(&panel);
+    QVERIFY(!w1->testAttribute(Qt::WA_DontShowOnScreen));
     w1->findChild<QDial*>(u"dial"_s)->setValue(9);
     QCOMPARE(w1->findChild<QLabel*>(u"value"_s)->text(), u"k1 9"_s);
     QVERIFY(errors().isEmpty());
+    QPointer<QWidget> untaken = w2;
     rt.reset();
     QCOMPARE(w1->parent(), &panel);
+    QVERIFY(!untaken); // never taken: gone with the runtime
 }
 
 void TstQuibRuntime::form_paths_outside_the_package_data() {
