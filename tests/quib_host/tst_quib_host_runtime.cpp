@@ -67,6 +67,8 @@ class TstQuibHostRuntime : public QObject {
     void cleanup();
     void quib_runs_through_the_api();
     void refused_form_not_instanced();
+    void quib_ends_itself_from_a_handler_data();
+    void quib_ends_itself_from_a_handler();
 
   private:
     QByteArray received(QTcpSocket* s, int lines) {
@@ -192,6 +194,46 @@ void TstQuibHostRuntime::refused_form_not_instanced() {
     QVERIFY(h->texts(u"error"_s).contains(u"Failed to instance QUIB"_s));
     QVERIFY(h->host->status_screen_shown());
     QCOMPARE(h->host->status_screen()->text(), u"Failed to instance QUIB"_s);
+}
+
+void TstQuibHostRuntime::quib_ends_itself_from_a_handler_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("remove_quib") << u"remove_quib"_s;
+    QTest::newRow("kill") << u"kill"_s;
+}
+
+// The script removes its quib (or ends the host) inside its own button's handler
+// and goes on running: nothing is freed under it.
+void TstQuibHostRuntime::quib_ends_itself_from_a_handler() {
+    QFETCH(QString, operation);
+    QVERIFY(h->spawn_open());
+    h->host->set_instancer(runtime_instancer());
+    QTcpSocket* s = h->accepted_stream();
+    QVERIFY(s);
+    const QByteArray js = "play.clicked.connect(function () {\n"
+                          "    quib_host_api.call('" +
+                          operation.toUtf8() +
+                          "');\n"
+                          "    quib_host_api.send('after\\n', '$0');\n"
+                          "    mode_label.text = 'still here';\n"
+                          "});\n";
+    const QByteArray pkg = quib_test::package({{"quib.ui", QUIB_UI}, {"quib.js", js}});
+    s->write("/load_quib " + QByteArray::number(pkg.size()) + "\n" + pkg);
+    QVERIFY(h->run_until([&] { return h->host->awaiting_confirmation(); }));
+    h->host->confirm_run();
+    QVERIFY2(h->host->quib(), qPrintable(h->texts(u"error"_s).join(u'\n')));
+    QPointer<QuibHostModule> host(h->host);
+    QPointer<QWidget> root(h->host->quib_root());
+    root->findChild<QPushButton*>(u"play"_s)->click();
+    QCOMPARE(root->findChild<QLabel*>(u"mode_label"_s)->text(), u"still here"_s);
+    h->run(3);
+    QVERIFY(!root);
+    if (operation == u"kill") {
+        QVERIFY(!host);
+        return;
+    }
+    QVERIFY(host && !host->quib() && host->status_screen_shown());
+    QCOMPARE(received(s, 1), "after\n"_ba);
 }
 
 QTEST_MAIN(TstQuibHostRuntime)
