@@ -353,10 +353,8 @@ void TstQuibHostModule::flooding_peer_held_back() {
     QVERIFY(s);
     Connection* c = h->host->get_connections().value(0);
     // 4 MiB of short lines: ten are handled per poll, the rest waits in the kernel.
-    QByteArray flood;
-    while (flood.size() < 4 * 1024 * 1024)
-        flood += "/set_var n 1\n";
-    s->write(flood);
+    const QByteArray line = "/set_var n 1\n";
+    s->write(line.repeated(4 * 1024 * 1024 / int(line.size())));
     QVERIFY(
         h->run_until([&] { return c->core().received_pending() > Connection::MAX_PENDING / 2; }));
     h->run(5);
