@@ -11,6 +11,7 @@
 #include "oru_widgets/oru_widgets.h"
 #include "orvel_vnc/orvel_vnc.h"
 #include "pointer_io_ports/pointer_io_ports.h"
+#include "quib_host/quib_host.h"
 #include "remote_connector/remote_connector.h"
 #include "tuvi/lib/root_view.h"
 #include "tuvi/logger/logger_module.h"
@@ -45,6 +46,7 @@ void register_all_scenes() {
     widget_grid::register_scenes();
     data_transfer_tool::register_scenes();
     virtual_gamepads::register_scenes();
+    quib_host::register_scenes();
 }
 
 QWidget* make_top_level_view() {

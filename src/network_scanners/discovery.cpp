@@ -177,6 +177,30 @@ QList<QByteArray> heartbeat_reply() {
     return {QByteArray("#service_info_request", 22), QByteArray("\x00\x01", 2)};
 }
 
+QByteArray heartbeat() {
+    return QByteArray("#quibhost-ap.hb", 16);
+}
+
+bool is_service_info_request(const QByteArray& datagram) {
+    const QList<QByteArray> forms = heartbeat_reply();
+    return forms.contains(datagram);
+}
+
+QByteArray service_message(const QString& host, const QString& desc,
+                           const QByteArray& icon_base64) {
+    auto line = [](const char* name, const QString& value) {
+        QString v = value;
+        v.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QChar(0), QLatin1Char(' '));
+        return QByteArray(name) + v.toLatin1() + '\n';
+    };
+    QByteArray out = "#service_info\n";
+    out += line("host: ", host);
+    out += line("desc: ", desc);
+    if (!icon_base64.isEmpty())
+        out += "icon: " + icon_base64 + '\n';
+    return out;
+}
+
 ServiceInfo parse_service_message(const QString& text) {
     ServiceInfo info;
     const QStringList lines = text.split(QLatin1Char('\n'));

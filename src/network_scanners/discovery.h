@@ -79,6 +79,14 @@ bool is_heartbeat(const QString& text);
 bool is_service_message(const QString& text);
 // The two datagrams that answer a heartbeat.
 QList<QByteArray> heartbeat_reply();
+// What an access point sends: its heartbeat, and the service message that
+// answers a service info request (one of the datagrams of heartbeat_reply()).
+QByteArray heartbeat();
+bool is_service_info_request(const QByteArray& datagram);
+// "#service_info" and the lines "host: ", "desc: " and, when icon_base64 is not
+// empty, "icon: "; line feeds and NULs inside the values become blanks, and
+// the text goes as Latin-1, one byte per character, as scanners read it.
+QByteArray service_message(const QString& host, const QString& desc, const QByteArray& icon_base64);
 
 struct ServiceInfo {
     QString host = QStringLiteral("Unknown");

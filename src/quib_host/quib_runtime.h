@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -23,12 +25,24 @@ namespace quib_host {
 // function `go_back()` in the script answers the task's back operation.
 //
 // A watchdog on a second thread interrupts a script that runs for longer than
-// 1 s without returning to the event loop; "script interrupted" is logged with
-// the file and line and the quib stays loaded but inert.
+// 1 s without returning to the event loop, or that grows the process by more
+// than a memory bound; "script interrupted at FILE:LINE" is logged (for a
+// signal handler, the line that connected it) and the quib stays loaded but
+// inert: no script code runs any more.
 class QuibRuntime : public QObject {
     Q_OBJECT
   public:
     using Log = std::function<void(LogLevel level, const QString& text)>;
+
+    struct Limits {
+        // A script call running longer than this is interrupted.
+        std::chrono::milliseconds time{std::chrono::seconds(1)};
+        // ... and so is one during which the process grows by more than this.
+        int64_t memory = int64_t(256) << 20;
+        // Largest buffer or typed array, and string, made in one native step.
+        int64_t buffer_bytes = int64_t(64) << 20;
+        int64_t string_chars = int64_t(16) << 20;
+    };
 
     // Loads dir + "/quib.ui" (allowlisted classes only, no plugins) and evaluates
     // dir + "/quib.js" when it exists. On failure returns null and sets *error to
@@ -36,6 +50,8 @@ class QuibRuntime : public QObject {
     // class, the script error with file and line) go to `log`.
     static std::unique_ptr<QuibRuntime> create(const QString& dir, QObject* api, Log log,
                                                QString* error);
+    static std::unique_ptr<QuibRuntime> create(const QString& dir, QObject* api, Log log,
+                                               QString* error, const Limits& limits);
     ~QuibRuntime() override;
 
     // The root GUI. The runtime owns it until the caller reparents it; the
@@ -46,17 +62,28 @@ class QuibRuntime : public QObject {
     // watchdog. Exceptions are logged and give an undefined value; once inert,
     // nothing runs.
     QJSValue call(const QJSValue& function, const QJSValue& self, const QJSValueList& args);
+    // The same; `where` ("file:line") names the call in the interruption message.
+    QJSValue call(const QJSValue& function, const QJSValue& self, const QJSValueList& args,
+                  const QString& where);
+    // Looks up object[name] and calls it with object as `this`, both under the
+    // watchdog (a script getter is script code too).
+    QJSValue call_method(const QJSValue& object, const QString& name,
+                         const QJSValueList& args = {});
 
     // Instances another form of the package (a path relative to the package
-    // top) under the same allowlist, its named widgets wrapped for the script.
-    // Null (and the reason logged) on failure.
+    // top, inside it) under the same allowlist, with `name` as the object name
+    // of its root. Null (and the reason logged) on failure. The form has no
+    // parent and is kept off the screen until a caller gives it one; one never
+    // taken goes with the runtime. For the script, the wrapper of the form's
+    // root (wrap()) carries the form's named widgets as properties.
     QWidget* instance_form(const QString& file, const QString& name);
 
     // The script's go_back(), when it has one; false otherwise or when inert.
     bool go_back();
     bool inert() const;
 
-    // Wraps a C++ object for the script (the API object, a widget).
+    // Wraps a C++ object for the script (the API object, a widget); C++ keeps
+    // owning it. One wrapper per object.
     QJSValue wrap(QObject* object);
     QJSEngine* engine() const;
 
@@ -67,6 +94,12 @@ class QuibRuntime : public QObject {
   private:
     struct Impl;
     explicit QuibRuntime(std::unique_ptr<Impl> impl);
+    QWidget* load_form(const QString& file, bool* malformed);
+    void expose_globals(QWidget* form);
+    void decorate(QWidget* form);
+    QJSValue guarded(const QString& where, const std::function<QJSValue()>& body);
+    void interrupt(bool memory);
+    QString error_location(const QJSValue& error) const;
     std::unique_ptr<Impl> d;
 };
 

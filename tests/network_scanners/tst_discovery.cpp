@@ -50,6 +50,7 @@ class TstDiscovery : public QObject {
     void message_kinds_data();
     void message_kinds();
     void heartbeat_reply_bytes();
+    void access_point_side();
     void service_messages_data();
     void service_messages();
     void icons_data();
@@ -221,6 +222,28 @@ void TstDiscovery::heartbeat_reply_bytes() {
     QCOMPARE(reply[0].size(), 22);
     QCOMPARE(reply[0], QByteArray("#service_info_request\0", 22));
     QCOMPARE(reply[1], QByteArray("\x00\x01", 2));
+}
+
+void TstDiscovery::access_point_side() {
+    // What an access point sends is what the scanner reads.
+    QVERIFY(is_heartbeat(datagram_text(heartbeat())));
+    const QList<QByteArray> request = heartbeat_reply();
+    QVERIFY(is_service_info_request(request[0]));
+    QVERIFY(is_service_info_request(request[1]));
+    QVERIFY(!is_service_info_request(QByteArray("#service_info_request")));
+    QVERIFY(!is_service_info_request(heartbeat()));
+    const QByteArray message =
+        service_message(QStringLiteral("ap-1"), QStringLiteral("Living\nroom"), "aWNvbg==");
+    QCOMPARE(message, QByteArray("#service_info\nhost: ap-1\ndesc: Living room\nicon: aWNvbg==\n"));
+    const QString text = datagram_text(message);
+    QVERIFY(is_service_message(text));
+    const ServiceInfo info = parse_service_message(text);
+    QCOMPARE(info.host, QStringLiteral("ap-1"));
+    QCOMPARE(info.desc, QStringLiteral("Living room"));
+    QCOMPARE(info.icon_base64, QStringLiteral("aWNvbg=="));
+    const ServiceInfo plain = parse_service_message(
+        datagram_text(service_message(QStringLiteral("h"), QStringLiteral("d"), {})));
+    QVERIFY(!plain.has_icon);
 }
 
 void TstDiscovery::service_messages_data() {

@@ -1,0 +1,136 @@
+#include "sandbox_prelude.h"
+
+namespace quib_host {
+
+QString sandbox_prelude() {
+    // Everything the handler wrappers use is taken here, before quib code
+    // can replace a built-in.
+    return QStringLiteral(R"JS(
+(function (global, relay, maxBytes, maxChars) {
+    'use strict';
+    var apply = Reflect.apply;
+    var construct = Reflect.construct;
+    var defineProperty = Object.defineProperty;
+    var relayCall = relay.relay;
+    var FP = Function.prototype;
+    var nativeConnect = FP.connect;
+    var nativeDisconnect = FP.disconnect;
+    var WM = WeakMap, M = Map;
+    var wmGet = WeakMap.prototype.get, wmSet = WeakMap.prototype.set;
+    var mGet = Map.prototype.get, mSet = Map.prototype.set;
+    var split = String.prototype.split, indexOf = String.prototype.indexOf;
+    var lastIndexOf = String.prototype.lastIndexOf, slice = String.prototype.slice;
+    var ErrorCtor = Error;
+
+    // "file:line" of the quib code that called into the prelude.
+    function callSite() {
+        var lines = apply(split, String(new ErrorCtor().stack), ['\n']);
+        for (var i = 0; i < lines.length; ++i) {
+            var line = lines[i];
+            if (apply(indexOf, line, ['sandbox_prelude.js']) >= 0)
+                continue;
+            var at = apply(slice, line, [apply(lastIndexOf, line, ['@']) + 1]);
+            while (apply(indexOf, at, ['file:']) === 0)
+                at = apply(slice, at, [5]);
+            return at;
+        }
+        return '';
+    }
+    // handler -> Map(receiver -> wrapper); a receiver of undefined is connect(fn).
+    var wrappers = new WM();
+
+    function wrapperFor(self, fn, make, where) {
+        var bySelf = apply(wmGet, wrappers, [fn]);
+        if (bySelf === undefined) {
+            if (!make)
+                return undefined;
+            bySelf = new M();
+            apply(wmSet, wrappers, [fn, bySelf]);
+        }
+        var w = apply(mGet, bySelf, [self]);
+        if (w === undefined && make) {
+            w = function () {
+                return relayCall(fn, self === undefined ? this : self, arguments, where);
+            };
+            apply(mSet, bySelf, [self, w]);
+        }
+        return w;
+    }
+    function handlerOf(a, b) {
+        return b === undefined ? [undefined, a] : [a, b];
+    }
+    function define(object, name, value) {
+        defineProperty(object, name,
+                       { value: value, writable: false, enumerable: false, configurable: false });
+    }
+    define(FP, 'connect', function connect(a, b) {
+        var h = handlerOf(a, b);
+        if (typeof h[1] !== 'function')
+            throw new TypeError('connect: the handler is not a function');
+        return apply(nativeConnect, this, [wrapperFor(h[0], h[1], true, callSite())]);
+    });
+    define(FP, 'disconnect', function disconnect(a, b) {
+        var h = handlerOf(a, b);
+        var w = typeof h[1] === 'function' ? wrapperFor(h[0], h[1], false) : undefined;
+        if (w === undefined)
+            throw new TypeError('disconnect: the handler is not connected');
+        return apply(nativeDisconnect, this, [w]);
+    });
+
+    function checkBytes(n, what) {
+        if (+n > maxBytes)
+            throw new RangeError(what + ': more than ' + maxBytes + ' bytes');
+    }
+    var AB = ArrayBuffer;
+    var SAB = typeof SharedArrayBuffer === 'function' ? SharedArrayBuffer : ArrayBuffer;
+    function bounded(C, bytesPerElement) {
+        var P = new Proxy(C, {
+            construct: function (target, args, newTarget) {
+                var a = args[0];
+                var count = (a !== null && typeof a === 'object') ? a.length : a;
+                if (typeof a !== 'object' || a === null || !(a instanceof AB || a instanceof SAB))
+                    checkBytes(+count * bytesPerElement, C.name);
+                return construct(target, args, newTarget === P ? target : newTarget);
+            }
+        });
+        define(global, C.name, P);
+    }
+    bounded(ArrayBuffer, 1);
+    if (typeof SharedArrayBuffer === 'function')
+        bounded(SharedArrayBuffer, 1);
+    [Int8Array, Uint8Array, Uint8ClampedArray, Int16Array, Uint16Array, Int32Array,
+     Uint32Array, Float32Array, Float64Array].forEach(function (C) {
+        bounded(C, C.BYTES_PER_ELEMENT);
+    });
+
+    function checkChars(n, what) {
+        if (!(n <= maxChars))
+            throw new RangeError(what + ': more than ' + maxChars + ' characters');
+    }
+    var SP = String.prototype;
+    var repeat = SP.repeat, padStart = SP.padStart, padEnd = SP.padEnd;
+    var join = Array.prototype.join;
+    define(SP, 'repeat', function repeat_(count) {
+        var s = String(this);
+        checkChars(s.length * (+count || 0), 'repeat');
+        return apply(repeat, s, [count]);
+    });
+    define(SP, 'padStart', function padStart_(length, fill) {
+        checkChars(+length || 0, 'padStart');
+        return apply(padStart, this, [length, fill]);
+    });
+    define(SP, 'padEnd', function padEnd_(length, fill) {
+        checkChars(+length || 0, 'padEnd');
+        return apply(padEnd, this, [length, fill]);
+    });
+    define(Array.prototype, 'join', function join_(separator) {
+        var n = this.length >>> 0;
+        var s = separator === undefined ? ',' : String(separator);
+        checkChars(n > 0 ? (n - 1) * s.length : 0, 'join');
+        return apply(join, this, [separator]);
+    });
+})
+)JS");
+}
+
+} // namespace quib_host
