@@ -220,6 +220,10 @@ bool TightDecoder::jpeg(const uint8_t* data, int64_t size, RectContext& ctx) {
         ctx.error = std::string("Tight JPEG data corrupt: ") + tjGetErrorStr2(mJpeg);
         return false;
     }
+    if (w <= 0 || h <= 0) { // a header cut short before the frame
+        ctx.error = "Tight JPEG data corrupt: no image size";
+        return false;
+    }
     if (w != mRect.width || h != mRect.height) {
         ctx.error = "Tight JPEG of " + size_text(w, h) + " for a rectangle of " +
                     size_text(mRect.width, mRect.height);

@@ -176,8 +176,8 @@ class TstRfbTight : public QObject {
     void streams_and_resets();
     void jpeg();
     void split_anywhere();
-    void bad_data_data();
-    void bad_data();
+    void bad_rects_data();
+    void bad_rects();
     void corrupt_stream_mid_way();
 };
 
@@ -476,7 +476,7 @@ void TstRfbTight::split_anywhere() {
     }
 }
 
-void TstRfbTight::bad_data_data() {
+void TstRfbTight::bad_rects_data() {
     QTest::addColumn<QByteArray>("rect");
     QTest::addColumn<QString>("error");
     for (int form : {10, 11, 15})
@@ -507,13 +507,13 @@ void TstRfbTight::bad_data_data() {
         << tight(0, 0, 3, 1, u8(0) + data(copy_bytes(3, 1, smooth) + u8(0))) << too_much;
     QTest::newRow("copy a byte short")
         << tight(0, 0, 3, 1, u8(0) + zdata(copy_bytes(3, 1, smooth).left(11))) << too_little;
-    // 8 MiB of zeros deflate to some 8 KB: more than a 100x1 row of two
-    // colours (13 bytes) can take, refused before inflating.
+    // 8 MiB of zeros deflate to some 8 KB: more than 64x2 pixels of two
+    // colours (16 bytes) can take, refused before inflating.
     const QByteArray zeros = Deflater()(QByteArray(8 << 20, '\0'));
-    QTest::newRow("8 MiB for one 2-colour row")
-        << tight(0, 0, 100, 1,
+    QTest::newRow("8 MiB for 64x2 pixels of two colours")
+        << tight(0, 0, 64, 2,
                  u8(0x40) + u8(1) + u8(1) + tp(1) + tp(2) + compact(zeros.size()) + zeros)
-        << QStringLiteral("Tight data too long: %1 bytes for 100x1").arg(zeros.size());
+        << QStringLiteral("Tight data too long: %1 bytes for 64x2").arg(zeros.size());
     QTest::newRow("64 KiB of zeros for a 4x4 copy")
         << tight(0, 0, 4, 4, u8(0) + data(QByteArray(64 << 10, '\0'))) << too_much;
     QTest::newRow("nothing inflated") << tight(0, 0, 4, 4, u8(0) + compact(0)) << too_little;
@@ -548,7 +548,7 @@ void TstRfbTight::bad_data_data() {
                                          << QStringLiteral("Tight rectangle outside the desktop");
 }
 
-void TstRfbTight::bad_data() {
+void TstRfbTight::bad_rects() {
     QFETCH(QByteArray, rect);
     QFETCH(QString, error);
     RfbHarness h;
