@@ -191,22 +191,7 @@ bool TightDecoder::decode(const uint8_t* p, const Layout& l, RectContext& ctx) {
                         pixel);
         return true;
     }
-    const uint8_t* data = p + l.data;
-    if (l.compressed) {
-        if (!inflate_data((l.control >> 4) & 3, data, l.data_size, l.raw_size, ctx))
-            return false;
-        data = mOut.data();
-    }
-    switch (l.filter) {
-    case FILTER_PALETTE:
-        return palette(p + l.palette, l.colours, data, ctx);
-    case FILTER_GRADIENT:
-        gradient(data, ctx);
-        return true;
-    default:
-        copy(data, ctx);
-        return true;
-    }
+    return basic(p, l, ctx);
 }
 
 bool TightDecoder::jpeg(const uint8_t* data, int64_t size, RectContext& ctx) {
@@ -218,6 +203,10 @@ bool TightDecoder::jpeg(const uint8_t* data, int64_t size, RectContext& ctx) {
     if (tjDecompressHeader3(mJpeg, data, static_cast<unsigned long>(size), &w, &h, &subsampling,
                             &colourspace) != 0) {
         ctx.error = std::string("Tight JPEG data corrupt: ") + tjGetErrorStr2(mJpeg);
+        return false;
+    }
+    if (w <= 0 || h <= 0) { // a header cut short before the frame
+        ctx.error = "Tight JPEG data corrupt: no image size";
         return false;
     }
     if (w != mRect.width || h != mRect.height) {
@@ -235,103 +224,129 @@ bool TightDecoder::jpeg(const uint8_t* data, int64_t size, RectContext& ctx) {
     return true;
 }
 
-bool TightDecoder::inflate_data(int stream, const uint8_t* data, int64_t size, int64_t raw_size,
-                                RectContext& ctx) {
-    Stream& s = *mStreams[size_t(stream)];
-    if (!s.start()) {
-        ctx.error = "Tight: zlib failed to start";
-        return false;
-    }
-    // One byte more than the rectangle needs shows data that is too long.
-    mOut.resize(size_t(raw_size + 1));
-    z_stream& z = s.z;
-    z.next_in = const_cast<Bytef*>(data);
-    z.avail_in = uInt(size);
-    z.next_out = mOut.data();
-    z.avail_out = uInt(mOut.size());
-    while (z.avail_in > 0 && z.avail_out > 0) {
+int TightDecoder::pull(uint8_t* dst, int64_t n, RectContext& ctx) {
+    z_stream& z = *mZ;
+    z.next_out = dst;
+    z.avail_out = uInt(n);
+    while (z.avail_out > 0) {
+        const uInt in = z.avail_in, out = z.avail_out;
         const int rc = inflate(&z, Z_SYNC_FLUSH);
         if (rc == Z_STREAM_END) {
             ctx.error = "Tight zlib stream ended";
-            return false;
+            return -1;
         }
-        if (rc == Z_BUF_ERROR)
-            break;
+        if (rc == Z_BUF_ERROR || (z.avail_in == in && z.avail_out == out))
+            break; // all input is in and nothing more comes out
         if (rc != Z_OK) {
             ctx.error = std::string("Tight zlib stream corrupt: ") + (z.msg ? z.msg : "error");
+            return -1;
+        }
+    }
+    return z.avail_out == 0 ? 1 : 0;
+}
+
+// Row by row: each filtered row comes from the data as it is or from the
+// stream, then the filter makes its pixels; the stream must hold exactly the
+// rectangle's rows.
+bool TightDecoder::basic(const uint8_t* p, const Layout& l, RectContext& ctx) {
+    const int w = mRect.width;
+    const int64_t row_bytes = l.filter == FILTER_PALETTE
+                                  ? (l.colours == 2 ? int64_t(w + 7) / 8 : int64_t(w))
+                                  : int64_t(w) * TPIXEL_BYTES;
+    mZ = nullptr;
+    if (l.compressed) {
+        Stream& s = *mStreams[size_t((l.control >> 4) & 3)];
+        if (!s.start()) {
+            ctx.error = "Tight: zlib failed to start";
             return false;
         }
+        mZ = &s.z;
+        mZ->next_in = const_cast<Bytef*>(p + l.data);
+        mZ->avail_in = uInt(l.data_size);
     }
-    const int64_t have = int64_t(mOut.size()) - z.avail_out;
-    if (have > raw_size) {
-        ctx.error = "Tight data inflates past its rectangle";
-        return false;
-    }
-    if (have < raw_size) {
-        ctx.error = "Tight data ends inside its rectangle";
-        return false;
-    }
-    return true;
-}
-
-void TightDecoder::copy(const uint8_t* data, RectContext& ctx) {
+    uint32_t colour[256] = {}; // indices past the palette fail, after the row
+    if (l.filter == FILTER_PALETTE)
+        std::memcpy(colour, p + l.palette, size_t(l.colours) * TPIXEL_BYTES);
+    // Rows come from the stream a chunk at a time, so memory stays bounded
+    // whatever the rectangle's size; each call ends with zlib saving its
+    // window, so chunks are large (servers send rectangles of up to 256 KB).
+    const int chunk_rows = int(std::clamp<int64_t>(CHUNK_BYTES / row_bytes, 1, mRect.height));
+    mChunk.resize(size_t(chunk_rows * row_bytes));
     const PixelRows rows = ctx.handler.desktop_rows(mRect.x, mRect.y);
-    const size_t row_bytes = size_t(mRect.width) * TPIXEL_BYTES;
-    for (int y = 0; y < mRect.height; ++y)
-        std::memcpy(rows.first + y * rows.stride, data + y * row_bytes, row_bytes);
-}
-
-bool TightDecoder::palette(const uint8_t* pal, int colours, const uint8_t* data, RectContext& ctx) {
-    uint32_t colour[256];
-    std::memcpy(colour, pal, size_t(colours) * TPIXEL_BYTES);
-    const PixelRows rows = ctx.handler.desktop_rows(mRect.x, mRect.y);
-    const int w = mRect.width;
-    if (colours == 2) {
-        const int row_bytes = (w + 7) / 8;
-        for (int y = 0; y < mRect.height; ++y) {
-            auto* out = reinterpret_cast<uint32_t*>(rows.first + y * rows.stride);
-            const uint8_t* in = data + int64_t(y) * row_bytes;
-            for (int x = 0; x < w; ++x)
-                out[x] = colour[(in[x >> 3] >> (7 - (x & 7))) & 1];
-        }
-        return true;
-    }
     for (int y = 0; y < mRect.height; ++y) {
-        auto* out = reinterpret_cast<uint32_t*>(rows.first + y * rows.stride);
-        const uint8_t* in = data + int64_t(y) * w;
-        for (int x = 0; x < w; ++x) {
-            if (in[x] >= colours) {
+        uint8_t* out = rows.first + y * rows.stride;
+        const uint8_t* in = p + l.data + y * row_bytes;
+        if (mZ) {
+            const int k = y % chunk_rows;
+            if (k == 0) {
+                const int n = std::min(chunk_rows, mRect.height - y);
+                const int got = pull(mChunk.data(), n * row_bytes, ctx);
+                if (got <= 0) {
+                    if (got == 0)
+                        ctx.error = "Tight data ends inside its rectangle";
+                    return false;
+                }
+            }
+            in = mChunk.data() + k * row_bytes;
+        }
+        switch (l.filter) {
+        case FILTER_PALETTE:
+            if (!palette_row(colour, l.colours, in, reinterpret_cast<uint32_t*>(out))) {
                 ctx.error = "Tight palette index past the palette";
                 return false;
             }
-            out[x] = colour[in[x]];
+            break;
+        case FILTER_GRADIENT:
+            gradient_row(in, out, y > 0 ? out - rows.stride : nullptr);
+            break;
+        default:
+            std::memcpy(out, in, size_t(row_bytes));
+        }
+    }
+    if (mZ) {
+        uint8_t more;
+        const int got = pull(&more, 1, ctx);
+        if (got != 0) {
+            if (got > 0)
+                ctx.error = "Tight data inflates past its rectangle";
+            return false;
         }
     }
     return true;
+}
+
+bool TightDecoder::palette_row(const uint32_t* colour, int colours, const uint8_t* in,
+                               uint32_t* out) const {
+    const int w = mRect.width;
+    if (colours == 2) {
+        for (int x = 0; x < w; ++x)
+            out[x] = colour[(in[x >> 3] >> (7 - (x & 7))) & 1];
+        return true;
+    }
+    bool past = false;
+    for (int x = 0; x < w; ++x) {
+        past |= in[x] >= colours;
+        out[x] = colour[in[x]];
+    }
+    return !past;
 }
 
 // Each colour byte is predicted from its left, upper and upper-left
 // neighbours (left + upper - upper-left, kept to 0..255; zero outside the
 // rectangle) and the data holds the difference modulo 256. The fourth byte
 // carries no colour.
-void TightDecoder::gradient(const uint8_t* data, RectContext& ctx) {
-    const PixelRows rows = ctx.handler.desktop_rows(mRect.x, mRect.y);
+void TightDecoder::gradient_row(const uint8_t* in, uint8_t* out, const uint8_t* up) const {
     const int w = mRect.width;
-    for (int y = 0; y < mRect.height; ++y) {
-        uint8_t* out = rows.first + y * rows.stride;
-        const uint8_t* up = y > 0 ? out - rows.stride : nullptr;
-        const uint8_t* in = data + int64_t(y) * w * TPIXEL_BYTES;
-        for (int x = 0; x < w; ++x) {
-            for (int c = 0; c < 3; ++c) {
-                const int i = x * TPIXEL_BYTES + c;
-                const int left = x > 0 ? out[i - TPIXEL_BYTES] : 0;
-                const int upper = up ? up[i] : 0;
-                const int corner = up && x > 0 ? up[i - TPIXEL_BYTES] : 0;
-                const int predicted = std::clamp(left + upper - corner, 0, 255);
-                out[i] = uint8_t(predicted + in[i]);
-            }
-            out[x * TPIXEL_BYTES + 3] = 0;
+    for (int x = 0; x < w; ++x) {
+        for (int c = 0; c < 3; ++c) {
+            const int i = x * TPIXEL_BYTES + c;
+            const int left = x > 0 ? out[i - TPIXEL_BYTES] : 0;
+            const int upper = up ? up[i] : 0;
+            const int corner = up && x > 0 ? up[i - TPIXEL_BYTES] : 0;
+            const int predicted = std::clamp(left + upper - corner, 0, 255);
+            out[i] = uint8_t(predicted + in[i]);
         }
+        out[x * TPIXEL_BYTES + 3] = 0;
     }
 }
 

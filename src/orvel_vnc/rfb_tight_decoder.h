@@ -30,6 +30,8 @@ class TightDecoder {
     static constexpr int MIN_TO_COMPRESS = 12;
     static constexpr int FILL = 8, JPEG = 9;
     static constexpr int FILTER_COPY = 0, FILTER_PALETTE = 1, FILTER_GRADIENT = 2;
+    // Filtered rows are inflated this many bytes at a time (at least a row).
+    static constexpr int64_t CHUNK_BYTES = 1 << 20;
 
     TightDecoder();
     ~TightDecoder();
@@ -64,16 +66,19 @@ class TightDecoder {
     int64_t layout(const uint8_t* p, int64_t have, Layout& l, RectContext& ctx) const;
     bool decode(const uint8_t* p, const Layout& l, RectContext& ctx);
     bool jpeg(const uint8_t* data, int64_t size, RectContext& ctx);
-    bool inflate_data(int stream, const uint8_t* data, int64_t size, int64_t raw_size,
-                      RectContext& ctx);
-    bool palette(const uint8_t* pal, int colours, const uint8_t* data, RectContext& ctx);
-    void copy(const uint8_t* data, RectContext& ctx);
-    void gradient(const uint8_t* data, RectContext& ctx);
+    bool basic(const uint8_t* p, const Layout& l, RectContext& ctx);
+    // Inflates n bytes of the rectangle's stream into dst: 1 when they came,
+    // 0 when the data ended first, -1 on a zlib error (ctx.error set).
+    int pull(uint8_t* dst, int64_t n, RectContext& ctx);
+    // One row of palette indices into pixels; false for an index past it.
+    bool palette_row(const uint32_t* colour, int colours, const uint8_t* in, uint32_t* out) const;
+    void gradient_row(const uint8_t* in, uint8_t* out, const uint8_t* up) const;
 
     struct Stream;
     std::array<std::unique_ptr<Stream>, STREAMS> mStreams;
-    void* mJpeg = nullptr; // TurboJPEG decompressor, made at the first JPEG
-    std::vector<uint8_t> mOut;
+    void* mJpeg = nullptr;       // TurboJPEG decompressor, made at the first JPEG
+    std::vector<uint8_t> mChunk; // filtered rows from the stream
+    z_stream_s* mZ = nullptr;    // the stream of the rectangle being decoded
     RectHeader mRect;
 };
 

@@ -401,6 +401,8 @@ void RfbXtigervncIntegration::encodings_match_raw() {
         dir.setAutoRemove(false);
     }
     QVERIFY2(same, qPrintable(dir.path()));
+    // The server did send JPEG: the picture is not exact.
+    QVERIFY(jpeg < 0 || mean_error > 0);
     QVERIFY(c->get_rect_counts().count(encoding) > 0);
     for (const auto& [enc, n] : c->get_rect_counts())
         QVERIFY2(enc == encoding || enc == W::ENCODING_CURSOR, qPrintable(QString::number(enc)));

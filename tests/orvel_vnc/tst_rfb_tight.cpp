@@ -81,12 +81,12 @@ using Pixels = std::function<quint32(int, int)>; // rectangle-relative
 // Gradient-filtered bytes of an image: each colour byte minus its prediction
 // from the left, upper and upper-left bytes (zero outside), modulo 256.
 QByteArray gradient_filtered(int w, int h, const Pixels& colour) {
+    const QByteArray pixels = raw_pixels(w, h, colour);
     auto byte = [&](int x, int y, int c) {
-        return x < 0 || y < 0
-                   ? 0
-                   : int(raw_pixels(1, 1, [&](int, int) { return colour(x, y); })[c]) & 0xff;
+        return x < 0 || y < 0 ? 0 : int(uchar(pixels[(y * w + x) * 4 + c]));
     };
     QByteArray b;
+    b.reserve(pixels.size());
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             for (int c = 0; c < 3; ++c) {
@@ -174,10 +174,12 @@ class TstRfbTight : public QObject {
     void compact_lengths_data();
     void compact_lengths();
     void streams_and_resets();
+    void large_rectangle_data();
+    void large_rectangle();
     void jpeg();
     void split_anywhere();
-    void bad_data_data();
-    void bad_data();
+    void bad_rects_data();
+    void bad_rects();
     void corrupt_stream_mid_way();
 };
 
@@ -370,6 +372,34 @@ void TstRfbTight::streams_and_resets() {
     QCOMPARE(hs.c->get_desktop_fb()->get_image().pixel(0, 0) & 0xffffff, 0xabcdefu);
 }
 
+// A rectangle whose filtered data is over a megabyte comes through the
+// stream in parts; rows on both sides of each part's edge are right.
+void TstRfbTight::large_rectangle_data() {
+    QTest::addColumn<int>("filter");
+    QTest::newRow("copy") << 0;
+    QTest::newRow("gradient") << 2;
+}
+
+void TstRfbTight::large_rectangle() {
+    QFETCH(int, filter);
+    constexpr int LW = 640, LH = 480; // 1.2 MB of pixels
+    const Pixels picture = [](int x, int y) {
+        return (quint32((x * 2654435761u ^ y * 40503u) >> 5) & 0xffffff) ^ quint32(x * y);
+    };
+    const QByteArray filtered =
+        filter == 0 ? copy_bytes(LW, LH, picture) : gradient_filtered(LW, LH, picture);
+    RfbHarness hs;
+    hs.establish(LW, LH);
+    hs.feed(fb_update(1) + tight(0, 0, LW, LH, u8(0x40) + u8(filter) + zdata(filtered)));
+    QVERIFY2(hs.c->get_connection_state() == C::CS_RECEIVE_SERVER_MESSAGES,
+             qPrintable(hs.c->get_error()));
+    const QImage img = hs.c->get_desktop_fb()->get_image();
+    for (int y = 0; y < LH; ++y)
+        for (int x = 0; x < LW; ++x)
+            if ((img.pixel(x, y) & 0xffffff) != picture(x, y))
+                QFAIL(qPrintable(QStringLiteral("(%1,%2)").arg(x).arg(y)));
+}
+
 // A JPEG rectangle shows what TurboJPEG decodes from the same bytes, close
 // to the picture it was made from, at its place in the framebuffer rows. The
 // reset bits count in a JPEG rectangle too.
@@ -476,7 +506,7 @@ void TstRfbTight::split_anywhere() {
     }
 }
 
-void TstRfbTight::bad_data_data() {
+void TstRfbTight::bad_rects_data() {
     QTest::addColumn<QByteArray>("rect");
     QTest::addColumn<QString>("error");
     for (int form : {10, 11, 15})
@@ -507,13 +537,13 @@ void TstRfbTight::bad_data_data() {
         << tight(0, 0, 3, 1, u8(0) + data(copy_bytes(3, 1, smooth) + u8(0))) << too_much;
     QTest::newRow("copy a byte short")
         << tight(0, 0, 3, 1, u8(0) + zdata(copy_bytes(3, 1, smooth).left(11))) << too_little;
-    // 8 MiB of zeros deflate to some 8 KB: more than a 100x1 row of two
-    // colours (13 bytes) can take, refused before inflating.
+    // 8 MiB of zeros deflate to some 8 KB: more than 64x2 pixels of two
+    // colours (16 bytes) can take, refused before inflating.
     const QByteArray zeros = Deflater()(QByteArray(8 << 20, '\0'));
-    QTest::newRow("8 MiB for one 2-colour row")
-        << tight(0, 0, 100, 1,
+    QTest::newRow("8 MiB for 64x2 pixels of two colours")
+        << tight(0, 0, 64, 2,
                  u8(0x40) + u8(1) + u8(1) + tp(1) + tp(2) + compact(zeros.size()) + zeros)
-        << QStringLiteral("Tight data too long: %1 bytes for 100x1").arg(zeros.size());
+        << QStringLiteral("Tight data too long: %1 bytes for 64x2").arg(zeros.size());
     QTest::newRow("64 KiB of zeros for a 4x4 copy")
         << tight(0, 0, 4, 4, u8(0) + data(QByteArray(64 << 10, '\0'))) << too_much;
     QTest::newRow("nothing inflated") << tight(0, 0, 4, 4, u8(0) + compact(0)) << too_little;
@@ -548,7 +578,7 @@ void TstRfbTight::bad_data_data() {
                                          << QStringLiteral("Tight rectangle outside the desktop");
 }
 
-void TstRfbTight::bad_data() {
+void TstRfbTight::bad_rects() {
     QFETCH(QByteArray, rect);
     QFETCH(QString, error);
     RfbHarness h;

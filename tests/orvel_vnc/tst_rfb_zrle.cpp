@@ -91,8 +91,8 @@ class TstRfbZrle : public QObject {
     void tiles();
     void stream_runs_across_updates();
     void split_anywhere();
-    void bad_data_data();
-    void bad_data();
+    void bad_input_data();
+    void bad_input();
     void corrupt_stream_mid_way();
 };
 
@@ -246,7 +246,7 @@ void TstRfbZrle::split_anywhere() {
     }
 }
 
-void TstRfbZrle::bad_data_data() {
+void TstRfbZrle::bad_input_data() {
     QTest::addColumn<QByteArray>("rect"); // the rectangle, its data inflated
     QTest::addColumn<QString>("error");
     auto tile = [](int w, int h, const QByteArray& data) {
@@ -261,7 +261,7 @@ void TstRfbZrle::bad_data_data() {
     QTest::newRow("long run past the tile")
         << tile(64, 64, u8(128) + cp(1) + QByteArray(17, char(255))) << past_tile;
     QTest::newRow("palette run past the tile")
-        << tile(3, 1, u8(130) + cp(1) + cp(2) + u8(0x80) + u8(0) + u8(0x81) + u8(1)) << past_tile;
+        << tile(3, 1, u8(130) + cp(1) + cp(2) + u8(0x80) + u8(0) + u8(0x81) + u8(2)) << past_tile;
     const QString index = QStringLiteral("ZRLE palette index past the palette");
     QTest::newRow("packed index past the palette")
         << tile(2, 1, u8(3) + cp(1) + cp(2) + cp(3) + u8(0x30)) << index;
@@ -271,7 +271,7 @@ void TstRfbZrle::bad_data_data() {
     QTest::newRow("raw tile a byte short")
         << tile(2, 1, u8(0) + cp(1) + QByteArray(2, '\0')) << too_little;
     QTest::newRow("second tile missing") << tile(65, 1, u8(1) + cp(1)) << too_little;
-    QTest::newRow("run length cut off") << tile(64, 1, u8(128) + cp(1) + u8(255)) << too_little;
+    QTest::newRow("run length cut off") << tile(64, 64, u8(128) + cp(1) + u8(255)) << too_little;
     QTest::newRow("nothing inflated") << zrle(0, 0, 1, 1, QByteArray()) << too_little;
     const QString too_much = QStringLiteral("ZRLE data inflates past its rectangle");
     QTest::newRow("a byte too many") << tile(1, 1, u8(1) + cp(1) + u8(0)) << too_much;
@@ -284,7 +284,7 @@ void TstRfbZrle::bad_data_data() {
                                          << QStringLiteral("ZRLE rectangle outside the desktop");
 }
 
-void TstRfbZrle::bad_data() {
+void TstRfbZrle::bad_input() {
     QFETCH(QByteArray, rect);
     QFETCH(QString, error);
     RfbHarness h;
