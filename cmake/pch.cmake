@@ -12,6 +12,8 @@ foreach(qt_module Core Gui Widgets)
   target_include_directories(tuvi_pch SYSTEM PRIVATE
     $<TARGET_PROPERTY:Qt6::${qt_module},INTERFACE_INCLUDE_DIRECTORIES>)
 endforeach()
+# What Qt6::Core defines for every user besides QT_CORE_LIB.
+target_compile_definitions(tuvi_pch PRIVATE $<$<NOT:$<CONFIG:Debug>>:QT_NO_DEBUG>)
 target_precompile_headers(tuvi_pch PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tuvi_pch.h)
 
 # Every C++ target defined in DIR and below reuses tuvi_pch's header.
