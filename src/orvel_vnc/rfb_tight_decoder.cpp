@@ -1,7 +1,7 @@
 #include "rfb_tight_decoder.h"
+#include "rfb_zlib_stream.h"
 
 #include <turbojpeg.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -9,24 +9,7 @@
 
 namespace orvel_vnc {
 
-struct TightDecoder::Stream {
-    z_stream z{};
-    bool open = false;
-
-    ~Stream() { close(); }
-    void close() {
-        if (open)
-            inflateEnd(&z);
-        open = false;
-    }
-    bool start() {
-        if (open)
-            return true;
-        z = z_stream{};
-        open = inflateInit(&z) == Z_OK;
-        return open;
-    }
-};
+struct TightDecoder::Stream : ZlibStream {};
 
 namespace {
 // A compact length: 7 bits in each of the first two bytes while the top bit

@@ -1,30 +1,12 @@
 #include "rfb_zrle_decoder.h"
-
-#include <zlib.h>
+#include "rfb_zlib_stream.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace orvel_vnc {
 
-struct ZrleDecoder::Stream {
-    z_stream z{};
-    bool open = false;
-
-    ~Stream() { close(); }
-    void close() {
-        if (open)
-            inflateEnd(&z);
-        open = false;
-    }
-    bool start() {
-        if (open)
-            return true;
-        z = z_stream{};
-        open = inflateInit(&z) == Z_OK;
-        return open;
-    }
-};
+struct ZrleDecoder::Stream : ZlibStream {};
 
 namespace {
 // Reads the inflated bytes of a rectangle; past the end it reports short and

@@ -2,31 +2,13 @@
 
 #include "orvel_vnc.h"
 #include "orvel_vnc_module.h"
-#include "platform/icons.h"
 #include "rfb_url.h"
 #include "tuvi/tuvi.h"
 
 namespace orvel_vnc {
 
-UrlHandler::UrlHandler() {
-    setObjectName(QStringLiteral("url_handler"));
-    mOpenFunc = platform::FuncRef([this](const QVariantList& args) -> QVariant {
-        open(args.value(0).toString());
-        return {};
-    });
-}
-
-UrlHandler::~UrlHandler() {
-    if (auto* c = tuvi::core())
-        c->unregister_url_handler(mOpenFunc);
-}
-
-void UrlHandler::ready() {
-    if (auto* c = tuvi::core())
-        c->register_url_handler(mOpenFunc, QStringLiteral("rfb"),
-                                QStringLiteral("Open using RFB client"),
-                                platform::load_icon(ICON_PATH));
-}
+UrlHandler::UrlHandler()
+    : SchemeHandler(QStringLiteral("rfb"), QStringLiteral("Open using RFB client"), ICON_PATH) {}
 
 void UrlHandler::open(const QString& url) {
     auto* c = tuvi::core();

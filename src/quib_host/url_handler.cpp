@@ -1,7 +1,6 @@
 #include "url_handler.h"
 
 #include "platform/engine.h"
-#include "platform/icons.h"
 #include "quib_host_module.h"
 #include "tuvi/tuvi.h"
 
@@ -28,24 +27,12 @@ std::optional<QuibUrl> parse_quib_url(const QString& url) {
     return QuibUrl{address, port};
 }
 
-UrlHandler::UrlHandler() {
-    setObjectName(QStringLiteral("url_handler"));
-    mOpenFunc = platform::FuncRef([this](const QVariantList& args) -> QVariant {
-        open(args.value(0).toString());
-        return {};
-    });
-}
-
-UrlHandler::~UrlHandler() {
-    if (auto* c = tuvi::core())
-        c->unregister_url_handler(mOpenFunc);
-}
+UrlHandler::UrlHandler()
+    : SchemeHandler(QStringLiteral("quib"), QStringLiteral("Open using quib host"),
+                    QuibHostModule::icon_path()) {}
 
 void UrlHandler::ready() {
-    if (auto* c = tuvi::core())
-        c->register_url_handler(mOpenFunc, QStringLiteral("quib"),
-                                QStringLiteral("Open using quib host"),
-                                platform::load_icon(QuibHostModule::icon_path()));
+    SchemeHandler::ready();
     // The scanner service is added after the URL handlers.
     QPointer<UrlHandler> self(this);
     if (auto* engine = platform::Engine::instance())

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "platform/func_ref.h"
-#include "platform/node.h"
+#include "tuvi/scheme_handler.h"
 
 #include <QHash>
 #include <QObject>
@@ -19,20 +18,19 @@ struct QuibUrl {
 };
 std::optional<QuibUrl> parse_quib_url(const QString& url);
 
-// Registers the scheme "quib" when it enters the tree; opening a URL spawns a
+// The scheme "quib": opening a URL spawns a
 // quib host that opens its interface toward that access point. It keeps the
 // host names the network scanner reports for quib URLs, so the host can name
 // its access point when it asks the user.
-class UrlHandler : public QObject, public platform::Node {
+class UrlHandler : public tuvi::SchemeHandler {
     Q_OBJECT
   public:
     static constexpr int MAX_KNOWN_NAMES = 256;
 
     UrlHandler();
-    ~UrlHandler() override;
 
     void ready() override;
-    void open(const QString& url);
+    void open(const QString& url) override;
     QString known_name(const QString& url) const { return mNames.value(url); }
 
   public slots:
@@ -41,7 +39,6 @@ class UrlHandler : public QObject, public platform::Node {
   private:
     void watch_scanner();
 
-    platform::FuncRef mOpenFunc;
     QHash<QString, QString> mNames;
 };
 

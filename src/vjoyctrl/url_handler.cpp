@@ -1,6 +1,5 @@
 #include "url_handler.h"
 
-#include "platform/icons.h"
 #include "tuvi/tuvi.h"
 #include "value_conversion.h"
 #include "vjoy_client.h"
@@ -35,24 +34,9 @@ VjoyUrl parse_vjoy_url(const QString& url) {
     return out;
 }
 
-UrlHandler::UrlHandler() {
-    setObjectName(QStringLiteral("url_handler"));
-    mOpenFunc = platform::FuncRef([this](const QVariantList& args) -> QVariant {
-        open(args.value(0).toString());
-        return {};
-    });
-}
-
-UrlHandler::~UrlHandler() {
-    if (auto* c = tuvi::core())
-        c->unregister_url_handler(mOpenFunc);
-}
-
-void UrlHandler::ready() {
-    if (auto* c = tuvi::core())
-        c->register_url_handler(mOpenFunc, QStringLiteral("vjoy"), QStringLiteral("Open using vJoy client"),
-                                platform::load_icon(VjoyClient::icon_path()));
-}
+UrlHandler::UrlHandler()
+    : SchemeHandler(QStringLiteral("vjoy"), QStringLiteral("Open using vJoy client"),
+                    VjoyClient::icon_path()) {}
 
 void UrlHandler::open(const QString& url) {
     auto* c = tuvi::core();

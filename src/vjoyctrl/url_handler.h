@@ -1,7 +1,6 @@
 #pragma once
 
-#include "platform/func_ref.h"
-#include "platform/node.h"
+#include "tuvi/scheme_handler.h"
 
 #include <QObject>
 #include <QString>
@@ -23,19 +22,13 @@ constexpr int DEFAULT_SERVER_PORT = 6000;
 // anything else is ignored.
 VjoyUrl parse_vjoy_url(const QString& url);
 
-// Registers the scheme "vjoy" when it enters the tree; opening a URL spawns a
-// vJoy client module.
-class UrlHandler : public QObject, public platform::Node {
+// The scheme "vjoy": opening a URL spawns a vJoy client module.
+class UrlHandler : public tuvi::SchemeHandler {
     Q_OBJECT
 public:
     UrlHandler();
-    ~UrlHandler() override;
 
-    void ready() override;
-    void open(const QString& url);
-
-private:
-    platform::FuncRef mOpenFunc;
+    void open(const QString& url) override;
 };
 
 } // namespace vjoyctrl
