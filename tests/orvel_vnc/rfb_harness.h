@@ -34,6 +34,27 @@ struct RfbHarness {
         s->push(b);
         tick();
     }
+    // The message cut in two at `cut`, or byte by byte for 0.
+    static QList<QByteArray> split(const QByteArray& msg, int cut) {
+        QList<QByteArray> parts;
+        if (cut == 0)
+            for (char b : msg)
+                parts << QByteArray(1, b);
+        else
+            parts << msg.left(cut) << msg.mid(cut);
+        return parts;
+    }
+    // Each part in a read tick of its own, or through the receive buffer.
+    void deliver(const QList<QByteArray>& parts, bool through_buffer) {
+        for (const QByteArray& p : parts) {
+            if (through_buffer) {
+                c->receive_data(p);
+                c->process_received();
+            } else {
+                feed(p);
+            }
+        }
+    }
     // Runs the handshake of a version with None up to the server messages.
     void establish(int w = 64, int h = 48, const QByteArray& name = "desk") {
         open();

@@ -222,20 +222,7 @@ void TstRfbZrle::split_anywhere() {
             h.establish(W, H);
             h.feed(desktop_under());
             h.s->take_written();
-            QList<QByteArray> parts;
-            if (cut == 0)
-                for (char b : msg)
-                    parts << QByteArray(1, b);
-            else
-                parts << msg.left(cut) << msg.mid(cut);
-            for (const QByteArray& p : parts) {
-                if (through_buffer) {
-                    h.c->receive_data(p);
-                    h.c->process_received();
-                } else {
-                    h.feed(p);
-                }
-            }
+            h.deliver(RfbHarness::split(msg, cut), through_buffer);
             const QString where = QStringLiteral("%1 at %2").arg(through_buffer).arg(cut);
             QVERIFY2(h.c->get_connection_state() == C::CS_RECEIVE_SERVER_MESSAGES,
                      qPrintable(where));
