@@ -56,6 +56,10 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QWidget(parent) {
     for (const Choice& c : CHOICES) {
         QPushButton* b = touch_button(QLatin1String(c.name), QLatin1String(c.text), encodings);
         b->setCheckable(true);
+        // Never narrower than its text: on a narrow screen the row wraps instead.
+        // (an explicit minimum width would override the size hint).
+        b->setMinimumWidth(0);
+        b->setSizePolicy(QSizePolicy::Minimum, b->sizePolicy().verticalPolicy());
         encodings_row->addWidget(b);
         mEncodingGroup->addButton(b, int(c.preferred));
         mEncodingButtons.append(b);
@@ -64,6 +68,7 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QWidget(parent) {
     mLevel = make_stepper(QStringLiteral("compression_level"));
 
     auto* form = new QFormLayout;
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     form->addRow(new QLabel(QStringLiteral("Pointer speed multiplier"), this), mMultiplier);
     form->addRow(new QLabel(QStringLiteral("Preferred encoding"), this), encodings);
     form->addRow(new QLabel(QStringLiteral("JPEG quality"), this), mJpeg.box);

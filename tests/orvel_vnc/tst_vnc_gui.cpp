@@ -10,6 +10,7 @@
 #include "orvel_vnc/rfb_encodings.h"
 #include "orvel_vnc/spinner.h"
 #include "orvel_vnc/vnc_settings.h"
+#include "tuvi/lib/canvas_style.h"
 #include "tuvi/tst_canvas_support.h"
 #include "vnc_harness.h"
 #include "vnc_input.h"
@@ -62,6 +63,7 @@ class TstVncGui : public QObject {
     void options_set_the_multiplier_and_return();
     void options_encodings_apply_at_once_and_are_saved_per_host();
     void options_show_what_auto_uses();
+    void options_fit_a_phone_screen();
     void fullscreen_switches_task_and_dialog();
     void ctrl_wheel_over_the_window_zooms();
 };
@@ -497,6 +499,22 @@ void TstVncGui::options_show_what_auto_uses() {
     // The saved choice is still Auto: the rule's quality is not a setting.
     QCOMPARE(w.c()->get_encoding_prefs(), EncodingPrefs{});
     QCOMPARE(m->gui()->current_dialog(), QStringLiteral("options_dialog"));
+}
+
+// On a 480-pixel-wide screen the encoding buttons keep their whole text: the
+// row goes below its label instead of squeezing them.
+void TstVncGui::options_fit_a_phone_screen() {
+    OptionsDialog od;
+    tuvi::canvas_style::apply(&od);
+    od.resize(480, 700);
+    od.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&od));
+    int right = 0;
+    for (QPushButton* b : od.encoding_buttons()) {
+        QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
+        right = std::max(right, b->mapTo(&od, QPoint(b->width(), 0)).x());
+    }
+    QVERIFY2(right <= od.width(), qPrintable(QStringLiteral("%1 > %2").arg(right).arg(od.width())));
 }
 
 void TstVncGui::fullscreen_switches_task_and_dialog() {
