@@ -56,8 +56,8 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QWidget(parent) {
     for (const Choice& c : CHOICES) {
         QPushButton* b = touch_button(QLatin1String(c.name), QLatin1String(c.text), encodings);
         b->setCheckable(true);
-        // Never narrower than its text: on a narrow screen the row wraps instead.
-        // (an explicit minimum width would override the size hint).
+        // Never narrower than its text (no explicit minimum width, which would
+        // override the size hint): on a narrow screen the row wraps instead.
         b->setMinimumWidth(0);
         b->setSizePolicy(QSizePolicy::Minimum, b->sizePolicy().verticalPolicy());
         encodings_row->addWidget(b);
