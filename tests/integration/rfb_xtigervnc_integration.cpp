@@ -2,6 +2,7 @@
 #include "orvel_vnc/connection.h"
 #include "orvel_vnc/rfb_writer.h"
 #include "support/core_fixture.h"
+#include "support/x11vnc_server.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -60,6 +61,7 @@ class RfbXtigervncIntegration : public QObject {
     std::unique_ptr<tuvi_test::CoreFixture> fx;
     QTemporaryDir dir;
     QProcess server;
+    std::unique_ptr<tuvi_test::X11vncServer> x11;
     QList<QProcess*> helpers;
     QString display;
     int port = -1;
@@ -83,6 +85,7 @@ void RfbXtigervncIntegration::cleanup() {
         delete p;
     }
     helpers.clear();
+    x11.reset();
     if (server.state() != QProcess::NotRunning) {
         server.terminate();
         if (!server.waitForFinished(5000)) {
@@ -154,46 +157,15 @@ bool RfbXtigervncIntegration::start_server(bool vnc_auth) {
 }
 
 bool RfbXtigervncIntegration::start_x11vnc() {
-    server.setProcessChannelMode(QProcess::SeparateChannels);
-    server.start(QStringLiteral("Xvfb"),
-                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                  QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                  QStringLiteral("%1x%2x24").arg(WIDTH).arg(HEIGHT)});
-    if (!server.waitForStarted(10000))
+    x11 = std::make_unique<tuvi_test::X11vncServer>();
+    tuvi_test::X11vncServer::Options o;
+    o.width = WIDTH;
+    o.height = HEIGHT;
+    if (!x11->start(o))
         return false;
-    QByteArray out;
-    QElapsedTimer t;
-    t.start();
-    while (!out.contains('\n') && t.elapsed() < 15000 && server.state() == QProcess::Running) {
-        server.waitForReadyRead(200);
-        out += server.readAllStandardOutput();
-    }
-    if (!out.contains('\n'))
-        return false;
-    display = QLatin1Char(':') + QString::fromLatin1(out.trimmed());
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        port = free_port();
-        auto* vnc = new QProcess;
-        helpers.prepend(vnc); // after the painter, which tests take from the back
-        vnc->start(QStringLiteral("x11vnc"),
-                   {QStringLiteral("-display"), display, QStringLiteral("-rfbport"),
-                    QString::number(port), QStringLiteral("-localhost"), QStringLiteral("-nopw"),
-                    QStringLiteral("-shared"), QStringLiteral("-forever"),
-                    QStringLiteral("-quiet")});
-        if (!vnc->waitForStarted(10000))
-            return false;
-        bool listening = false;
-        while (!listening && t.elapsed() < 30000 && vnc->state() == QProcess::Running) {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, quint16(port));
-            listening = probe.waitForConnected(500);
-            if (!listening)
-                QThread::msleep(100);
-        }
-        if (listening)
-            return true;
-    }
-    return false;
+    display = x11->display();
+    port = x11->port();
+    return true;
 }
 
 QString RfbXtigervncIntegration::run_x(const QString& program, const QStringList& args) {

@@ -1,11 +1,8 @@
 #include "xtigervnc_server.h"
 
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
 
 namespace tuvi_test {
 
@@ -56,24 +53,10 @@ bool XtigervncServer::start(const Options& options) {
                           security);
         if (!mServer.waitForStarted(10000))
             return false;
-        QByteArray out;
-        QElapsedTimer t;
-        t.start();
-        while (!out.contains('\n') && t.elapsed() < 15000 && mServer.state() == QProcess::Running) {
-            mServer.waitForReadyRead(200);
-            out += mServer.readAllStandardOutput();
-        }
-        mDisplay = QLatin1Char(':') + QString::fromLatin1(out.trimmed());
+        const QByteArray line = read_first_line(mServer, 15000);
+        mDisplay = QLatin1Char(':') + QString::fromLatin1(line.trimmed());
         // Listening once a plain TCP connect succeeds.
-        bool listening = false;
-        while (!listening && t.elapsed() < 15000 && mServer.state() == QProcess::Running) {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, quint16(mPort));
-            listening = probe.waitForConnected(500);
-            if (!listening)
-                QThread::msleep(100);
-        }
-        if (listening && out.contains('\n'))
+        if (!line.isEmpty() && wait_listening(mPort, mServer, 15000))
             return true;
         mServer.kill();
         mServer.waitForFinished(3000);
@@ -83,12 +66,7 @@ bool XtigervncServer::start(const Options& options) {
 }
 
 void XtigervncServer::stop() {
-    for (QProcess* p : mClients) {
-        p->kill();
-        p->waitForFinished(3000);
-        delete p;
-    }
-    mClients.clear();
+    stop_clients();
     if (mServer.state() != QProcess::NotRunning) {
         mServer.terminate();
         if (!mServer.waitForFinished(5000)) {
@@ -96,29 +74,6 @@ void XtigervncServer::stop() {
             mServer.waitForFinished(3000);
         }
     }
-}
-
-QProcessEnvironment XtigervncServer::x_environment() const {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), mDisplay);
-    return env;
-}
-
-QProcess* XtigervncServer::start_x(const QString& program, const QStringList& args) {
-    auto* p = new QProcess;
-    mClients << p;
-    p->setProcessEnvironment(x_environment());
-    p->start(program, args);
-    return p->waitForStarted(5000) ? p : nullptr;
-}
-
-QString XtigervncServer::run_x(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.setProcessEnvironment(x_environment());
-    p.start(program, args);
-    if (!p.waitForFinished(10000))
-        return QStringLiteral("<timeout>");
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
 
 } // namespace tuvi_test
