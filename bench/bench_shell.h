@@ -27,13 +27,17 @@
 namespace bench {
 
 // A press or release of finger `index`, or a drag of it when `pressed` is empty.
-inline platform::InputEvent finger(QPointF pos, std::optional<bool> pressed, int index = 0) {
+inline platform::InputEvent finger(int index, QPointF pos, std::optional<bool> pressed) {
     platform::InputEvent e;
     e.kind = pressed ? platform::InputEvent::ScreenTouch : platform::InputEvent::ScreenDrag;
     e.index = index;
     e.position = pos;
     e.pressed = pressed.value_or(false);
     return e;
+}
+
+inline platform::InputEvent finger(QPointF pos, std::optional<bool> pressed) {
+    return finger(0, pos, pressed);
 }
 
 // Counts the paint events the objects it filters receive.

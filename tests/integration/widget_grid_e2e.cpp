@@ -10,6 +10,7 @@
 #include "oru_widgets/text_edit_widget.h"
 #include "support/journey_app.h"
 #include "support/private_network.h"
+#include "support/widget_scenes.h"
 #include "tuvi/lib/canvas.h"
 #include "tuvi/lib/node_selector.h"
 #include "tuvi/services/host_info_service.h"
@@ -63,10 +64,8 @@ class WidgetGridE2e : public QObject {
 void WidgetGridE2e::initTestCase() {
     if (!in_private_namespace())
         QSKIP("not inside a private network namespace: the application scans at start-up");
-    tuvi::register_scenes();
+    register_widget_scenes();
     tuvi::register_wm_scenes();
-    tuvi::services::register_scenes();
-    oru_widgets::register_scenes();
     widget_grid::register_scenes();
 }
 

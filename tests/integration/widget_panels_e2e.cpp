@@ -15,6 +15,7 @@
 #include "platform/scene_registry.h"
 #include "support/journey_app.h"
 #include "support/private_network.h"
+#include "support/widget_scenes.h"
 #include "tuvi/lib/node_selector.h"
 #include "tuvi/lib/widget_container.h"
 #include "tuvi/lib/widget_panel.h"
@@ -63,10 +64,8 @@ class WidgetPanelsE2e : public QObject {
 void WidgetPanelsE2e::initTestCase() {
     if (!in_private_namespace())
         QSKIP("not inside a private network namespace: the application scans at start-up");
-    tuvi::register_scenes();
+    register_widget_scenes();
     tuvi::register_wm_scenes();
-    tuvi::services::register_scenes();
-    oru_widgets::register_scenes();
     widget_panels::register_scenes();
     io_ports_connector::register_scenes();
 }

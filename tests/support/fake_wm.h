@@ -3,6 +3,7 @@
 // the test gives it (or a widget picks up), by finger.
 
 #include "platform/func_ref.h"
+#include "platform/node.h"
 #include "platform/scene_registry.h"
 #include "support/core_fixture.h"
 #include "tuvi/lib/input_dispatch.h"
@@ -50,6 +51,14 @@ struct FakeWmWorld : FakeWmScene {
              {QStringLiteral("product_name"), name.isEmpty() ? id : name},
              {QStringLiteral("create_widget_func"),
               platform::FuncRef::make([make]() -> QObject* { return make(); }).to_variant()}});
+    }
+    // A readied 800x600 widget host whose ports go under `prefix`.
+    template <class Host> static Host* make_host(const QString& prefix) {
+        auto* host = new Host;
+        host->resize(800, 600);
+        platform::make_ready(host);
+        host->set_io_ports_path_prefix(prefix);
+        return host;
     }
     tuvi::Tuvi* core() const { return fixture->core(); }
     QString path(const QString& name) const { return fixture->data_dir() + name; }

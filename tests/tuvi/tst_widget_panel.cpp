@@ -1,5 +1,6 @@
 #include "support/fake_wm.h"
 #include "support/input_events.h"
+#include "support/probe_widget.h"
 #include "support/turned_points.h"
 #include "support/widget_host_file.h"
 
@@ -35,11 +36,7 @@ namespace {
 
 // A widget that records its widget-frame input, keeps a port under its prefix
 // and a configuration text; `configurable` gives it a configuration canvas.
-class Probe : public QWidget,
-              public platform::Node,
-              public tuvi::WidgetConfig,
-              public tuvi::WidgetFrameInputReceiver,
-              public tuvi::OverlayDrawer {
+class Probe : public ProbeBase {
   public:
     explicit Probe(bool configurable = true) {
         setObjectName(QStringLiteral("probe"));
@@ -56,32 +53,15 @@ class Probe : public QWidget,
         ++readies;
         if (auto* api = tuvi::host_api_of(this))
             frame_input = api->enable_widget_frame_input(this);
-        const QString prefix = tuvi::widget_ports_prefix(this);
-        if (!prefix.isNull())
-            port = data_router::PortHandle::output(prefix + QStringLiteral("/value"));
-    }
-    void ending() override { port.reset(); }
-    QVariant create_widget_config_string() override { return config; }
-    bool load_widget_config_string(const QVariant& text) override {
-        loaded << text;
-        config = text;
-        return true;
+        open_port();
     }
     void _widget_frame_input(const E& e) override {
         events << e;
         if (on_event)
             on_event(e);
     }
-    void _overlay_draw(QPainter* p) override {
-        overlay_origins << p->transform().map(QPointF(0, 0));
-    }
 
     QList<E> events;
-    QVariantList loaded;
-    QVariant config = QStringLiteral("");
-    QList<QPointF> overlay_origins;
-    data_router::PortHandle port;
-    bool frame_input = false;
     int readies = 0;
     std::function<void(const E&)> on_event;
 };
@@ -94,12 +74,7 @@ class Bare : public QWidget {
 
 // A started core with a fake wm and a shown 800x600 panel holding factories.
 struct World : FakeWmWorld {
-    World() {
-        panel = new WidgetPanel;
-        panel->resize(800, 600);
-        platform::make_ready(panel);
-        panel->set_io_ports_path_prefix(QStringLiteral("tuvi/widget_panel_1/"));
-    }
+    World() { panel = make_host<WidgetPanel>(QStringLiteral("tuvi/widget_panel_1/")); }
     ~World() { delete panel; }
     int probe_factory(bool configurable = true) {
         return add_factory(QStringLiteral("probe"), [this, configurable] {

@@ -1,5 +1,6 @@
 #include "support/fake_wm.h"
 #include "support/input_events.h"
+#include "support/probe_widget.h"
 #include "support/turned_points.h"
 #include "support/widget_host_file.h"
 
@@ -42,12 +43,7 @@ namespace {
 // A widget without a main canvas placeholder: it is its canvas's content. It
 // records the canvas input of its canvas and its widget-frame input, keeps a
 // line edit that takes keys, a port under its prefix, and a configuration text.
-class Probe : public QWidget,
-              public platform::Node,
-              public tuvi::WidgetConfig,
-              public tuvi::WidgetFrameInputReceiver,
-              public tuvi::CanvasInputReceiver,
-              public tuvi::OverlayDrawer {
+class Probe : public ProbeBase, public tuvi::CanvasInputReceiver {
   public:
     Probe() {
         setObjectName(QStringLiteral("probe"));
@@ -63,22 +59,10 @@ class Probe : public QWidget,
             frame_input = api->enable_widget_frame_input(this);
             api->enable_canvas_input(this);
         }
-        const QString prefix = tuvi::widget_ports_prefix(this);
-        if (!prefix.isNull())
-            port = data_router::PortHandle::output(prefix + QStringLiteral("/value"));
-    }
-    void ending() override { port.reset(); }
-    QVariant create_widget_config_string() override { return config; }
-    bool load_widget_config_string(const QVariant& text) override {
-        loaded << text;
-        config = text;
-        return true;
+        open_port();
     }
     void _widget_frame_input(const E& e) override { frame_events << e; }
     void _canvas_input(const E& e) override { canvas_events << e; }
-    void _overlay_draw(QPainter* p) override {
-        overlay_origins << p->transform().map(QPointF(0, 0));
-    }
 
   protected:
     void resizeEvent(QResizeEvent*) override { line->setGeometry(rect()); }
@@ -87,11 +71,6 @@ class Probe : public QWidget,
     QLineEdit* line;
     QList<E> frame_events;
     QList<E> canvas_events;
-    QVariantList loaded;
-    QVariant config = QStringLiteral("");
-    QList<QPointF> overlay_origins;
-    data_router::PortHandle port;
-    bool frame_input = false;
 };
 
 // A widget with a "main_canvas" placeholder holding its main GUI.
@@ -109,12 +88,7 @@ class Holder : public QWidget {
 };
 
 struct World : FakeWmWorld {
-    World() {
-        grid = new WidgetGridControl;
-        grid->resize(800, 600);
-        platform::make_ready(grid);
-        grid->set_io_ports_path_prefix(QStringLiteral("tuvi/widget_grid_1/"));
-    }
+    World() { grid = make_host<WidgetGridControl>(QStringLiteral("tuvi/widget_grid_1/")); }
     ~World() {
         delete grid;
         delete panel;
@@ -136,10 +110,7 @@ struct World : FakeWmWorld {
         return c;
     }
     tuvi::WidgetPanel* make_panel() {
-        panel = new tuvi::WidgetPanel;
-        panel->resize(800, 600);
-        platform::make_ready(panel);
-        panel->set_io_ports_path_prefix(QStringLiteral("tuvi/widget_panel_1/"));
+        panel = make_host<tuvi::WidgetPanel>(QStringLiteral("tuvi/widget_panel_1/"));
         return panel;
     }
     static Probe* probe_of(tuvi::ContainerBase* c) { return dynamic_cast<Probe*>(c->get_widget()); }

@@ -1,7 +1,9 @@
 #include "support/fake_wm.h"
 #include "support/input_events.h"
 #include "support/module_world.h"
+#include "support/port_widget_checks.h"
 #include "support/widget_host_file.h"
+#include "support/widget_scenes.h"
 
 #include "data_router/data_router.h"
 #include "oru_widgets/io_port_widget.h"
@@ -75,9 +77,7 @@ class TstWidgetGridModule : public QObject {
 };
 
 void TstWidgetGridModule::initTestCase() {
-    tuvi::register_scenes();
-    tuvi::services::register_scenes();
-    oru_widgets::register_scenes();
+    register_widget_scenes();
     widget_grid::register_scenes();
 }
 
@@ -206,14 +206,10 @@ void TstWidgetGridModule::chosen_port_adds_a_configured_port_widget_at_the_origi
     QCOMPARE(gui->port_selector()->root_object(), router->output_root());
     gui->add_port_widget(out);
     QVERIFY(!gui->port_selector());
-    const auto cs = w.grid(QStringLiteral("1"))->get_widget_containers();
-    QCOMPARE(cs.size(), 1);
-    QCOMPARE(cs[0]->pos(), QPoint(0, 0));
-    auto* pw = dynamic_cast<oru_widgets::IoPortWidget*>(cs[0]->get_widget());
-    QVERIFY(pw);
-    QCOMPARE(pw->port_type(), data_router::PORT_TYPE_OUTPUT);
-    QCOMPARE(pw->port_path(), QStringLiteral("host/clipboard/text"));
-    QCOMPARE(pw->frame_color(), pw->color_output);
+    check_one_output_port_widget_at_origin(w.grid(QStringLiteral("1"))->get_widget_containers(),
+                                           QStringLiteral("host/clipboard/text"));
+    if (QTest::currentTestFailed())
+        return;
     // The input button picks from the input tree; back closes the selector.
     gui->button(QStringLiteral("add_input_port_button"))->click();
     QCOMPARE(gui->port_selector()->objectName(), QStringLiteral("input_node_selector"));

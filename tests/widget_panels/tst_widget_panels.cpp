@@ -1,5 +1,7 @@
 #include "support/module_world.h"
+#include "support/port_widget_checks.h"
 #include "support/widget_host_file.h"
+#include "support/widget_scenes.h"
 
 #include "data_router/data_router.h"
 #include "oru_widgets/io_port_widget.h"
@@ -104,9 +106,7 @@ class TstWidgetPanels : public QObject {
 };
 
 void TstWidgetPanels::initTestCase() {
-    tuvi::register_scenes();
-    tuvi::services::register_scenes();
-    oru_widgets::register_scenes();
+    register_widget_scenes();
     widget_panels::register_scenes();
 }
 
@@ -614,14 +614,10 @@ void TstWidgetPanels::port_buttons_add_configured_port_widgets() {
         QVERIFY(e->isVisibleTo(gui->port_selector()));
     gui->add_port_widget(out);
     QVERIFY(!gui->port_selector());
-    const auto cs = gui->panel()->get_widget_containers();
-    QCOMPARE(cs.size(), 1);
-    QCOMPARE(cs[0]->pos(), QPoint(0, 0));
-    auto* pw = dynamic_cast<oru_widgets::IoPortWidget*>(cs[0]->get_widget());
-    QVERIFY(pw);
-    QCOMPARE(pw->port_type(), data_router::PORT_TYPE_OUTPUT);
-    QCOMPARE(pw->port_path(), QStringLiteral("host/clipboard/text"));
-    QCOMPARE(pw->frame_color(), pw->color_output);
+    check_one_output_port_widget_at_origin(gui->panel()->get_widget_containers(),
+                                           QStringLiteral("host/clipboard/text"));
+    if (QTest::currentTestFailed())
+        return;
     // The input button picks from the input tree; back closes the selector.
     gui->button(QStringLiteral("add_input_port_button"))->click();
     QCOMPARE(gui->port_selector()->root_object(), router->input_root());
