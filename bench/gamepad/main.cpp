@@ -6,6 +6,7 @@
 // namespace (the application scans at start-up):
 // netns-run build/.../gamepad_bench [--moves N] [--rounds N]
 #include "bench_args.h"
+#include "bench_shell.h"
 #include "bench_wait.h"
 #include "data_router/data_router.h"
 #include "fakes/vjoy_fake_server.h"
@@ -71,14 +72,7 @@ Stats stats(std::vector<double> v) {
     return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 95 / 100)], v.back()};
 }
 
-platform::InputEvent finger(int index, QPointF pos, std::optional<bool> pressed) {
-    platform::InputEvent e;
-    e.kind = pressed ? platform::InputEvent::ScreenTouch : platform::InputEvent::ScreenDrag;
-    e.index = index;
-    e.position = pos;
-    e.pressed = pressed.value_or(false);
-    return e;
-}
+using bench::finger;
 
 // The point `at` of `control` in the view, through the window showing its canvas.
 QPointF in_view(const tuvi::CanvasWindow* window, QWidget* view, QWidget* control, QPoint at) {

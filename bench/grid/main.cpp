@@ -4,24 +4,17 @@
 // against the panel; which widget canvases a finger dragging inside one grid
 // container renders again; and what an idle shown grid repaints.
 #include "../bench_args.h"
+#include "../bench_shell.h"
 #include "../bench_wait.h"
 
-#include "platform/engine.h"
 #include "platform/node.h"
-#include "platform/paths.h"
-#include "platform/resource_tree.h"
 #include "tuvi/lib/canvas.h"
 #include "tuvi/lib/canvas_picture.h"
 #include "tuvi/lib/canvas_window.h"
-#include "tuvi/lib/root_canvas.h"
-#include "tuvi/lib/root_view.h"
 #include "tuvi/lib/widget_contract.h"
 #include "tuvi/lib/widget_factory_task.h"
 #include "tuvi/lib/widget_host.h"
 #include "tuvi/lib/widget_panel.h"
-#include "tuvi/services/host_info_service.h"
-#include "tuvi/tuvi.h"
-#include "tuvi/wm/window_manager.h"
 #include "widget_grid/canvas_container.h"
 #include "widget_grid/widget_grid_control.h"
 
@@ -38,14 +31,6 @@ namespace {
 
 constexpr int WIDGETS = 20;
 constexpr int COLS = 5;
-
-platform::InputEvent finger(QPointF pos, std::optional<bool> pressed) {
-    platform::InputEvent e;
-    e.kind = pressed ? platform::InputEvent::ScreenTouch : platform::InputEvent::ScreenDrag;
-    e.position = pos;
-    e.pressed = pressed.value_or(false);
-    return e;
-}
 
 // A widget that draws a dot where its finger is (widget-frame input, in both hosts).
 class Tracker : public QWidget, public platform::Node, public tuvi::WidgetFrameInputReceiver {
@@ -82,34 +67,10 @@ class Tracker : public QWidget, public platform::Node, public tuvi::WidgetFrameI
     bool mDown = false;
 };
 
-class PaintCounter : public QObject {
-  public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
-double percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
-
-double mean(const std::vector<double>& v) {
-    double sum = 0;
-    for (double x : v)
-        sum += x;
-    return v.empty() ? 0 : sum / double(v.size());
-}
-
-struct Shell {
-    tuvi::WindowManager* wm;
-    platform::Engine* engine;
-    tuvi::Tuvi* core;
-    tuvi::RootView* view;
-};
+using bench::finger;
+using bench::mean;
+using bench::percentile;
+using bench::Shell;
 
 // A task showing one host filling a 1280x736 canvas, with the widgets in a 5x4 grid.
 tuvi::Canvas* show_host(Shell& s, tuvi::WidgetHost* host, int factory) {
@@ -132,33 +93,22 @@ tuvi::Canvas* show_host(Shell& s, tuvi::WidgetHost* host, int factory) {
     }
     QCoreApplication::sendPostedEvents();
     s.view->repaint();
-    s.engine->advance(1.0 / 120);
+    s.engine.advance(1.0 / 120);
     QCoreApplication::processEvents();
     return canvas;
 }
 
 // One finger across every widget of the host (a zigzag over the rows); ms per frame.
 std::vector<double> drag_across(Shell& s, int frames, int* view_paints) {
-    PaintCounter paints;
+    bench::PaintCounter paints;
     QWidget* shown = s.wm->window();
     shown->installEventFilter(&paints);
     auto* rc = tuvi::RootCanvas::instance();
     const QPointF top(40, 80);
     rc->handle_event(finger(top, true));
-    std::vector<double> ms;
-    QElapsedTimer t;
-    for (int f = 0; f < frames; ++f) {
-        const double u = double(f) / frames;
-        const double x = 20 + std::fmod(u * 4, 1.0) * 1240;
-        const double y = 70 + u * 700;
-        t.start();
-        rc->handle_event(finger(QPointF(x, y), std::nullopt));
-        s.engine->advance(1.0 / 120);
-        QCoreApplication::processEvents();
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
+    std::vector<double> ms = bench::zigzag_drag(s, frames, 4, QRectF(20, 70, 1240, 700));
     rc->handle_event(finger(QPointF(20, 770), false));
-    s.engine->advance(1.0 / 120);
+    s.engine.advance(1.0 / 120);
     QCoreApplication::processEvents();
     *view_paints = paints.paints;
     shown->removeEventFilter(&paints);
@@ -180,22 +130,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir data;
-    platform::set_user_data_dir(data.path());
-    platform::ResourceTree::set_root(QStringLiteral(":/"));
-    tuvi::register_wm_scenes();
-    tuvi::services::register_scenes();
-    platform::Engine engine(platform::Engine::ClockKind::Test);
-    QObject root;
-    root.setObjectName(QStringLiteral("root"));
-    new data_router::DataRouter(&root);
-    auto* core = new tuvi::Tuvi(&root);
-    auto* view = new tuvi::RootView;
-    view->resize(1280, 800);
-    view->show();
-    core->start(view);
-    auto* wm = qobject_cast<tuvi::WindowManager*>(core->gui());
-    Shell shell{wm, &engine, core, view};
+    Shell shell;
+    platform::Engine& engine = shell.engine;
 
     tuvi::WidgetFactoryTask factory;
     factory.publish(QStringLiteral("Tracker"), QStringLiteral("bench.tracker"),
@@ -261,7 +197,7 @@ int main(int argc, char** argv) {
                 INSIDE, WIDGETS, target_renders, WIDGETS - 1, other_renders);
 
     // Idle: the grid shown, nothing moves for 1 s of frames on the event loop.
-    PaintCounter counter;
+    bench::PaintCounter counter;
     grid->installEventFilter(&counter);
     for (auto* c : containers) {
         c->installEventFilter(&counter);
@@ -290,8 +226,5 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     delete panel_canvas;
     delete grid_canvas;
-    delete core;
-    delete view;
-    engine.flush_end_of_frame();
     return 0;
 }

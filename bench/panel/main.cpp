@@ -2,21 +2,14 @@
 // a finger carries a value across it (input through the root canvas, then the
 // repaint of the view), the repaints of an idle shown panel, and the time to
 // load a saved 100-widget panel.
-#include "data_router/data_router.h"
+#include "../bench_shell.h"
+
 #include "oru_widgets/io_port_widget.h"
-#include "platform/engine.h"
 #include "platform/node.h"
-#include "platform/paths.h"
-#include "platform/resource_tree.h"
 #include "tuvi/lib/canvas.h"
-#include "tuvi/lib/root_canvas.h"
-#include "tuvi/lib/root_view.h"
 #include "tuvi/lib/widget_container.h"
 #include "tuvi/lib/widget_factory_task.h"
 #include "tuvi/lib/widget_panel.h"
-#include "tuvi/services/host_info_service.h"
-#include "tuvi/tuvi.h"
-#include "tuvi/wm/window_manager.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -31,52 +24,21 @@ namespace {
 constexpr int WIDGETS = 100;
 constexpr int FRAMES = 600;
 
-platform::InputEvent finger(QPointF pos, std::optional<bool> pressed) {
-    platform::InputEvent e;
-    e.kind = pressed ? platform::InputEvent::ScreenTouch : platform::InputEvent::ScreenDrag;
-    e.position = pos;
-    e.pressed = pressed.value_or(false);
-    return e;
-}
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-  public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
-double percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
-
 } // namespace
+
+using bench::finger;
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir data;
-    platform::set_user_data_dir(data.path());
-    platform::ResourceTree::set_root(QStringLiteral(":/"));
-    tuvi::register_wm_scenes();
-    tuvi::services::register_scenes();
-    platform::Engine engine(platform::Engine::ClockKind::Test);
-    QObject root;
-    root.setObjectName(QStringLiteral("root"));
-    auto* router = new data_router::DataRouter(&root);
-    auto* core = new tuvi::Tuvi(&root);
-    auto* view = new tuvi::RootView;
-    view->resize(1280, 800);
-    view->show();
-    core->start(view);
+    bench::Shell shell;
+    platform::Engine& engine = shell.engine;
+    auto* router = shell.router;
+    auto* core = shell.core;
+    auto* view = shell.view;
 
-    auto* canvas = new tuvi::Canvas(&root);
+    auto* canvas = new tuvi::Canvas(&shell.root);
     auto* form = new QWidget;
     form->resize(1280, 736);
     auto* panel = new tuvi::WidgetPanel(form);
@@ -115,28 +77,15 @@ int main(int argc, char** argv) {
     auto* rc = tuvi::RootCanvas::instance();
     const QPointF start(75, 40);
     rc->handle_event(finger(start, true));
-    auto* wm = qobject_cast<tuvi::WindowManager*>(core->gui());
-    if (!wm->get_dangling_control(0)) {
+    if (!shell.wm->get_dangling_control(0)) {
         std::printf("no value picked up at the press\n");
         return 1;
     }
-    PaintCounter frame_paints;
+    bench::PaintCounter frame_paints;
     for (auto* c : panel->get_widget_containers())
         c->installEventFilter(&frame_paints);
-    std::vector<double> ms;
-    QElapsedTimer t;
-    for (int f = 0; f < FRAMES; ++f) {
-        // A zigzag over every row of widgets.
-        const double u = double(f) / FRAMES;
-        const double x = 20 + std::fmod(u * 10, 1.0) * 1180;
-        const double y = 10 + u * 690;
-        t.start();
-        rc->handle_event(finger(QPointF(x, y), std::nullopt));
-        engine.advance(1.0 / 120);
-        // The repaint of what changed, as the event loop does it.
-        QCoreApplication::processEvents();
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
+    // A zigzag over every row of widgets.
+    const std::vector<double> ms = bench::zigzag_drag(shell, FRAMES, 10, QRectF(20, 10, 1180, 690));
     rc->handle_event(finger(QPointF(20, 700), false));
     QElapsedTimer full;
     full.start();
@@ -145,20 +94,17 @@ int main(int argc, char** argv) {
         (void)view->grab();
     const double full_ms = double(full.nsecsElapsed()) / 1e6 / GRABS;
     const double first = ms.front();
-    double sum = 0;
-    for (double v : ms)
-        sum += v;
     std::printf("drag over %d port widgets, %d frames: mean %.3f ms, p50 %.3f ms, p99 %.3f ms, max "
                 "%.3f ms per frame\n",
-                WIDGETS, FRAMES, sum / double(ms.size()), percentile(ms, 0.5), percentile(ms, 0.99),
-                percentile(ms, 1.0));
+                WIDGETS, FRAMES, bench::mean(ms), bench::percentile(ms, 0.5),
+                bench::percentile(ms, 0.99), bench::percentile(ms, 1.0));
     std::printf("  first display of the panel %.3f ms; first frame of the drag %.3f ms; containers "
                 "repainted during the drag: %d; a full redraw of "
                 "the view: %.3f ms\n",
                 first_display_ms, first, frame_paints.paints, full_ms);
 
     // Idle: nothing moves for 2 s of frames.
-    PaintCounter counter;
+    bench::PaintCounter counter;
     for (auto* c : panel->get_widget_containers())
         c->installEventFilter(&counter);
     panel->installEventFilter(&counter);
@@ -179,7 +125,7 @@ int main(int argc, char** argv) {
         "idle panel shown, %d frames over 2 s: %d repaints of the panel and its containers\n",
         frames_run, counter.paints);
 
-    const QString file = data.path() + QStringLiteral("/panel.conf");
+    const QString file = shell.data.path() + QStringLiteral("/panel.conf");
     panel->save_to_file(file);
     constexpr int LOADS = 20;
     QElapsedTimer load;
@@ -195,8 +141,5 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     // The task's canvas goes before the core and its wm.
     delete canvas;
-    delete core;
-    delete view;
-    engine.flush_end_of_frame();
     return 0;
 }

@@ -8,8 +8,9 @@
 #include "oru_widgets/io_port_widget.h"
 #include "oru_widgets/oru_widgets.h"
 #include "oru_widgets/text_edit_widget.h"
-#include "support/app_world.h"
+#include "support/journey_app.h"
 #include "support/private_network.h"
+#include "support/widget_scenes.h"
 #include "tuvi/lib/canvas.h"
 #include "tuvi/lib/node_selector.h"
 #include "tuvi/services/host_info_service.h"
@@ -37,47 +38,9 @@ using E = platform::InputEvent;
 
 namespace {
 
-struct App : AppWorld {
-    explicit App(const QString& data_dir) : AppWorld(data_dir, QSize(1280, 800)) {}
+struct App : JourneyApp {
+    explicit App(const QString& data_dir) : JourneyApp(data_dir, QSize(1280, 800)) {}
     widget_grid::WidgetGridModule* grids() const { return module<widget_grid::WidgetGridModule>(); }
-    void frames(double seconds = 0.1) {
-        engine->advance(seconds);
-        QCoreApplication::sendPostedEvents();
-    }
-    void tap(QWidget* control, QPoint at = {-1, -1}) {
-        if (at.x() < 0)
-            at = control->rect().center();
-        const QPointF pos = control_in_view(wm->window(), view, control, at);
-        tuvi::RootCanvas::instance()->handle_event(touch(0, pos, true));
-        frames(0.05);
-        tuvi::RootCanvas::instance()->handle_event(touch(0, pos, false));
-        frames(0.05);
-    }
-    void type(const QString& text) {
-        for (QChar ch : text) {
-            E e;
-            e.kind = E::Key;
-            e.key = int(ch.toUpper().unicode());
-            e.text = QString(ch);
-            e.pressed = true;
-            tuvi::RootCanvas::instance()->handle_event(e);
-            e.pressed = false;
-            tuvi::RootCanvas::instance()->handle_event(e);
-        }
-    }
-    bool tap_path(tuvi::NodeSelector* selector, const QStringList& labels) {
-        for (const QString& label : labels) {
-            frames();
-            tuvi::NodeItem* hit = nullptr;
-            for (auto* item : selector->entry_items()->findChildren<tuvi::NodeItem*>())
-                if (item->get_text() == label || item->get_text() == label + QStringLiteral(" >"))
-                    hit = item;
-            if (!hit)
-                return false;
-            tap(hit);
-        }
-        return true;
-    }
     void choose_factory(widget_panels::WidgetPanelGui* gui, const QString& name) {
         tap(gui->button(QStringLiteral("add_widget_button")));
         for (auto* item : gui->factories_panel()->items())
@@ -101,10 +64,8 @@ class WidgetGridE2e : public QObject {
 void WidgetGridE2e::initTestCase() {
     if (!in_private_namespace())
         QSKIP("not inside a private network namespace: the application scans at start-up");
-    tuvi::register_scenes();
+    register_widget_scenes();
     tuvi::register_wm_scenes();
-    tuvi::services::register_scenes();
-    oru_widgets::register_scenes();
     widget_grid::register_scenes();
 }
 

@@ -13,8 +13,9 @@
 #include "platform/paths.h"
 #include "platform/resource_tree.h"
 #include "platform/scene_registry.h"
-#include "support/app_world.h"
+#include "support/journey_app.h"
 #include "support/private_network.h"
+#include "support/widget_scenes.h"
 #include "tuvi/lib/node_selector.h"
 #include "tuvi/lib/widget_container.h"
 #include "tuvi/lib/widget_panel.h"
@@ -41,54 +42,13 @@ using E = platform::InputEvent;
 namespace {
 
 // The application on a desktop-sized screen, with the journey's own steps.
-struct App : AppWorld {
-    explicit App(const QString& data_dir) : AppWorld(data_dir, QSize(1280, 800)) {}
+struct App : JourneyApp {
+    explicit App(const QString& data_dir) : JourneyApp(data_dir, QSize(1280, 800)) {}
     io_ports_connector::IoPortsConnectorModule* connector() const {
         return module<io_ports_connector::IoPortsConnectorModule>();
     }
     widget_panels::WidgetPanelsModule* panels() const {
         return module<widget_panels::WidgetPanelsModule>();
-    }
-    // Frames on the test clock, and the layout requests Qt posts meanwhile.
-    void frames(double seconds = 0.1) {
-        engine->advance(seconds);
-        QCoreApplication::sendPostedEvents();
-    }
-    // A press and a release of finger 0 on a point of a control of the shown canvas.
-    void tap(QWidget* control, QPoint at = {-1, -1}) {
-        if (at.x() < 0)
-            at = control->rect().center();
-        const QPointF pos = control_in_view(wm->window(), view, control, at);
-        tuvi::RootCanvas::instance()->handle_event(touch(0, pos, true));
-        frames(0.05);
-        tuvi::RootCanvas::instance()->handle_event(touch(0, pos, false));
-        frames(0.05);
-    }
-    void type(const QString& text) {
-        for (QChar ch : text) {
-            E e;
-            e.kind = E::Key;
-            e.key = ch == QLatin1Char('\n') ? int(Qt::Key_Return) : int(ch.toUpper().unicode());
-            e.text = ch == QLatin1Char('\n') ? QStringLiteral("\r") : QString(ch);
-            e.pressed = true;
-            tuvi::RootCanvas::instance()->handle_event(e);
-            e.pressed = false;
-            tuvi::RootCanvas::instance()->handle_event(e);
-        }
-    }
-    // Walks the node selector by tapping its entries.
-    bool tap_path(tuvi::NodeSelector* selector, const QStringList& labels) {
-        for (const QString& label : labels) {
-            frames();
-            tuvi::NodeItem* hit = nullptr;
-            for (auto* item : selector->entry_items()->findChildren<tuvi::NodeItem*>())
-                if (item->get_text() == label || item->get_text() == label + QStringLiteral(" >"))
-                    hit = item;
-            if (!hit)
-                return false;
-            tap(hit);
-        }
-        return true;
     }
 };
 
@@ -104,10 +64,8 @@ class WidgetPanelsE2e : public QObject {
 void WidgetPanelsE2e::initTestCase() {
     if (!in_private_namespace())
         QSKIP("not inside a private network namespace: the application scans at start-up");
-    tuvi::register_scenes();
+    register_widget_scenes();
     tuvi::register_wm_scenes();
-    tuvi::services::register_scenes();
-    oru_widgets::register_scenes();
     widget_panels::register_scenes();
     io_ports_connector::register_scenes();
 }

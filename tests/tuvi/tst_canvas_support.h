@@ -1,8 +1,9 @@
 #pragma once
 
-#include "support/core_fixture.h"
 #include "platform/groups.h"
 #include "platform/input_event.h"
+#include "support/core_fixture.h"
+#include "support/input_events.h"
 #include "tuvi/lib/canvas.h"
 #include "tuvi/lib/canvas_window.h"
 #include "tuvi/lib/input_dispatch.h"
@@ -18,8 +19,10 @@ namespace tuvi_test {
 
 // Records the events a group member receives.
 class Recorder : public QObject, public tuvi::CanvasInputReceiver {
-public:
-    explicit Recorder(const QString& name, QObject* parent = nullptr) : QObject(parent) { setObjectName(name); }
+  public:
+    explicit Recorder(const QString& name, QObject* parent = nullptr) : QObject(parent) {
+        setObjectName(name);
+    }
     QList<platform::InputEvent> events;
     std::function<void(const platform::InputEvent&)> on_event;
     void _canvas_input(const platform::InputEvent& e) override {
@@ -34,7 +37,8 @@ public:
 struct Shell {
     explicit Shell(QSize view_size = {480, 864}, const QString& resources = {}) {
         tuvi::register_wm_scenes();
-        fixture = std::make_unique<CoreFixture>(resources.isEmpty() ? source_path(QStringLiteral("resources")) : resources, false);
+        fixture = std::make_unique<CoreFixture>(
+            resources.isEmpty() ? source_path(QStringLiteral("resources")) : resources, false);
         view = new tuvi::RootView;
         view->resize(view_size);
         view->show();
@@ -54,35 +58,6 @@ struct Shell {
     tuvi::WindowManager* wm = nullptr;
     int quits = 0;
 };
-
-inline platform::InputEvent touch(int index, QPointF pos, bool pressed, int device = 0) {
-    platform::InputEvent e;
-    e.kind = platform::InputEvent::ScreenTouch;
-    e.index = index;
-    e.position = pos;
-    e.pressed = pressed;
-    e.device = device;
-    return e;
-}
-
-inline platform::InputEvent drag(int index, QPointF pos, int device = 0) {
-    platform::InputEvent e;
-    e.kind = platform::InputEvent::ScreenDrag;
-    e.index = index;
-    e.position = pos;
-    e.device = device;
-    return e;
-}
-
-inline platform::InputEvent button(int button_index, QPointF pos, bool pressed) {
-    platform::InputEvent e;
-    e.kind = platform::InputEvent::MouseButton;
-    e.button_index = button_index;
-    e.button_mask = pressed ? 1 : 0;
-    e.position = pos;
-    e.pressed = pressed;
-    return e;
-}
 
 // A canvas holding a plain form of the given size.
 inline tuvi::Canvas* make_canvas(QObject* parent, QSize size, bool resizable = true) {
@@ -111,8 +86,9 @@ inline void use_offscreen_screen(QSize size) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(path));
-    f.write(QStringLiteral("{\"screens\":[{\"name\":\"test\",\"x\":0,\"y\":0,\"width\":%1,\"height\":%2,"
-                           "\"logicalDpi\":96,\"logicalBaseDpi\":96,\"dpr\":1}],\"windowFrameMargins\":false}")
+    f.write(QStringLiteral(
+                "{\"screens\":[{\"name\":\"test\",\"x\":0,\"y\":0,\"width\":%1,\"height\":%2,"
+                "\"logicalDpi\":96,\"logicalBaseDpi\":96,\"dpr\":1}],\"windowFrameMargins\":false}")
                 .arg(size.width())
                 .arg(size.height())
                 .toUtf8());
@@ -122,7 +98,8 @@ inline void use_offscreen_screen(QSize size) {
 
 // Each channel within `tolerance`.
 inline bool near_colour(QColor a, QColor b, int tolerance = 12) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
@@ -137,17 +114,19 @@ inline QPointF canvas_to_view(const tuvi::CanvasWindow* window, QWidget* view, Q
 }
 
 // The point `at` of `control` (in its own coordinates) in the view.
-inline QPointF control_in_view(const tuvi::CanvasWindow* window, QWidget* view, QWidget* control, QPoint at) {
-    return canvas_to_view(window, view, QPointF(control->mapTo(window->get_canvas()->content(), at)));
+inline QPointF control_in_view(const tuvi::CanvasWindow* window, QWidget* view, QWidget* control,
+                               QPoint at) {
+    return canvas_to_view(window, view,
+                          QPointF(control->mapTo(window->get_canvas()->content(), at)));
 }
 
 } // namespace tuvi_test
 
 // A test main whose offscreen platform has one screen of W by H pixels.
-#define TUVI_TEST_MAIN_ON_SCREEN(TestObject, W, H)                                                                    \
-    int main(int argc, char** argv) {                                                                                  \
-        tuvi_test::use_offscreen_screen(QSize(W, H));                                                                  \
-        QApplication app(argc, argv);                                                                                  \
-        TestObject tc;                                                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                                          \
+#define TUVI_TEST_MAIN_ON_SCREEN(TestObject, W, H)                                                 \
+    int main(int argc, char** argv) {                                                              \
+        tuvi_test::use_offscreen_screen(QSize(W, H));                                              \
+        QApplication app(argc, argv);                                                              \
+        TestObject tc;                                                                             \
+        return QTest::qExec(&tc, argc, argv);                                                      \
     }

@@ -1,4 +1,8 @@
-#include "support/core_fixture.h"
+#include "support/fake_wm.h"
+#include "support/input_events.h"
+#include "support/probe_widget.h"
+#include "support/turned_points.h"
+#include "support/widget_host_file.h"
 
 #include "data_router/port_handle.h"
 #include "platform/end.h"
@@ -30,23 +34,9 @@ using tuvi::WidgetPanel;
 
 namespace {
 
-// A wm that holds dangling controls the test gives it.
-class FakeWm : public QObject, public tuvi::CoreGui {
-  public:
-    QMap<int, QWidget*> dangling;
-    void install_root_canvas(QWidget*) override {}
-    QObject* view_of(QObject* obj) const override { return tuvi::view_of(obj); }
-    void pick_up_control(QWidget* control, int index) override { dangling.insert(index, control); }
-    QWidget* get_dangling_control(int index) const override { return dangling.value(index); }
-};
-
 // A widget that records its widget-frame input, keeps a port under its prefix
 // and a configuration text; `configurable` gives it a configuration canvas.
-class Probe : public QWidget,
-              public platform::Node,
-              public tuvi::WidgetConfig,
-              public tuvi::WidgetFrameInputReceiver,
-              public tuvi::OverlayDrawer {
+class Probe : public ProbeBase {
   public:
     explicit Probe(bool configurable = true) {
         setObjectName(QStringLiteral("probe"));
@@ -63,32 +53,15 @@ class Probe : public QWidget,
         ++readies;
         if (auto* api = tuvi::host_api_of(this))
             frame_input = api->enable_widget_frame_input(this);
-        const QString prefix = tuvi::widget_ports_prefix(this);
-        if (!prefix.isNull())
-            port = data_router::PortHandle::output(prefix + QStringLiteral("/value"));
-    }
-    void ending() override { port.reset(); }
-    QVariant create_widget_config_string() override { return config; }
-    bool load_widget_config_string(const QVariant& text) override {
-        loaded << text;
-        config = text;
-        return true;
+        open_port();
     }
     void _widget_frame_input(const E& e) override {
         events << e;
         if (on_event)
             on_event(e);
     }
-    void _overlay_draw(QPainter* p) override {
-        overlay_origins << p->transform().map(QPointF(0, 0));
-    }
 
     QList<E> events;
-    QVariantList loaded;
-    QVariant config = QStringLiteral("");
-    QList<QPointF> overlay_origins;
-    data_router::PortHandle port;
-    bool frame_input = false;
     int readies = 0;
     std::function<void(const E&)> on_event;
 };
@@ -99,46 +72,10 @@ class Bare : public QWidget {
     Bare() { setObjectName(QStringLiteral("bare")); }
 };
 
-E touch(int index, QPointF pos, bool pressed) {
-    E e;
-    e.kind = E::ScreenTouch;
-    e.index = index;
-    e.position = pos;
-    e.pressed = pressed;
-    return e;
-}
-E drag(int index, QPointF pos) {
-    E e;
-    e.kind = E::ScreenDrag;
-    e.index = index;
-    e.position = pos;
-    return e;
-}
-
 // A started core with a fake wm and a shown 800x600 panel holding factories.
-struct World {
-    World() {
-        platform::SceneRegistry::add(tuvi::scenes::WM, [] { return new FakeWm; });
-        fixture = std::make_unique<CoreFixture>();
-        wm = dynamic_cast<FakeWm*>(fixture->core()->gui());
-        panel = new WidgetPanel;
-        panel->resize(800, 600);
-        platform::make_ready(panel);
-        panel->set_io_ports_path_prefix(QStringLiteral("tuvi/widget_panel_1/"));
-    }
-    ~World() {
-        delete panel;
-        fixture.reset();
-        platform::SceneRegistry::remove(tuvi::scenes::WM);
-    }
-    int add_factory(const QString& id, std::function<QObject*()> make) {
-        return core()->add_task(
-            {{QStringLiteral("type"), QStringLiteral("widget_factory")},
-             {QStringLiteral("product_id"), id},
-             {QStringLiteral("product_name"), id},
-             {QStringLiteral("create_widget_func"),
-              platform::FuncRef::make([make]() -> QObject* { return make(); }).to_variant()}});
-    }
+struct World : FakeWmWorld {
+    World() { panel = make_host<WidgetPanel>(QStringLiteral("tuvi/widget_panel_1/")); }
+    ~World() { delete panel; }
     int probe_factory(bool configurable = true) {
         return add_factory(QStringLiteral("probe"), [this, configurable] {
             auto* p = new Probe(configurable);
@@ -153,38 +90,10 @@ struct World {
         return c;
     }
     Probe* probe_of(WidgetContainer* c) const { return dynamic_cast<Probe*>(c->get_widget()); }
-    tuvi::Tuvi* core() const { return fixture->core(); }
-    QString path(const QString& name) const { return fixture->data_dir() + name; }
-    void flush() { fixture->engine().flush_end_of_frame(); }
 
-    std::unique_ptr<CoreFixture> fixture;
-    FakeWm* wm = nullptr;
     WidgetPanel* panel = nullptr;
     QList<QPointer<Probe>> made;
 };
-
-QByteArray read_all(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-QJsonObject entry(int x, int y, int w, int h, const QString& name, const QString& id, int o,
-                  const QJsonValue& config) {
-    return {{QStringLiteral("x"), x},
-            {QStringLiteral("y"), y},
-            {QStringLiteral("width"), w},
-            {QStringLiteral("height"), h},
-            {QStringLiteral("widget_name"), name},
-            {QStringLiteral("widget_product_id"), id},
-            {QStringLiteral("widget_orientation"), o},
-            {QStringLiteral("widget_config_string"), config}};
-}
-
-QByteArray panel_file(const QJsonArray& entries, int version = 0) {
-    return QJsonDocument(QJsonObject{{QStringLiteral("version"), version},
-                                     {QStringLiteral("widget_containers"), entries}})
-        .toJson(QJsonDocument::Compact);
-}
 
 } // namespace
 
@@ -271,17 +180,7 @@ void TstWidgetPanel::add_widget_refuses_bad_factories() {
 }
 
 void TstWidgetPanel::frame_points_follow_orientation_data() {
-    QTest::addColumn<int>("orientation");
-    QTest::addColumn<QPointF>("panel_point");
-    QTest::addColumn<QPointF>("frame_point");
-    // Container at (100, 50), 200 wide, 80 high.
-    QTest::newRow("N centre") << 0 << QPointF(200, 90) << QPointF(100, 40);
-    QTest::newRow("N top-left") << 0 << QPointF(100, 50) << QPointF(0, 0);
-    QTest::newRow("E middle of right edge") << 1 << QPointF(300, 90) << QPointF(40, 0);
-    QTest::newRow("E top-right corner") << 1 << QPointF(300, 50) << QPointF(0, 0);
-    QTest::newRow("S bottom-right corner") << 2 << QPointF(300, 130) << QPointF(0, 0);
-    QTest::newRow("W bottom-left corner") << 3 << QPointF(100, 130) << QPointF(0, 0);
-    QTest::newRow("W middle of left edge") << 3 << QPointF(100, 90) << QPointF(40, 0);
+    add_turned_point_rows("panel_point", "frame_point");
 }
 
 void TstWidgetPanel::frame_points_follow_orientation() {

@@ -1,4 +1,5 @@
 #include "support/core_fixture.h"
+#include "support/input_events.h"
 
 #include "platform/func_ref.h"
 #include "platform/node.h"
@@ -24,6 +25,7 @@
 
 using namespace virtual_gamepads;
 using platform::InputEvent;
+using tuvi_test::touch;
 
 Q_DECLARE_METATYPE(QList<QPointF>)
 
@@ -33,15 +35,6 @@ class FakeHost : public tuvi::WidgetHostApi {
   public:
     bool enable_widget_frame_input(QObject*) override { return true; }
 };
-
-InputEvent touch(QPointF at, bool pressed, int index = 0) {
-    InputEvent e;
-    e.kind = InputEvent::ScreenTouch;
-    e.index = index;
-    e.position = at;
-    e.pressed = pressed;
-    return e;
-}
 
 // A core with the module's factories, and widgets made by them as a host makes
 // them: metadata set, sized, readied.

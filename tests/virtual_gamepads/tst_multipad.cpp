@@ -1,4 +1,5 @@
 #include "support/core_fixture.h"
+#include "support/input_events.h"
 
 #include "data_router/data_router.h"
 #include "platform/meta.h"
@@ -13,6 +14,8 @@
 #include <cmath>
 
 using platform::InputEvent;
+using tuvi_test::drag;
+using tuvi_test::touch;
 using virtual_gamepads::Multipad;
 using virtual_gamepads::MultipadControl;
 using virtual_gamepads::MultipadIcon;
@@ -55,22 +58,6 @@ QVariantMap dpad(int radius, int threshold) {
 }
 QVariantMap button() {
     return {{QStringLiteral("mode"), QStringLiteral("button")}};
-}
-
-InputEvent touch(QPointF at, bool pressed, int index = 0) {
-    InputEvent e;
-    e.kind = InputEvent::ScreenTouch;
-    e.index = index;
-    e.position = at;
-    e.pressed = pressed;
-    return e;
-}
-InputEvent drag(QPointF at, int index = 0) {
-    InputEvent e;
-    e.kind = InputEvent::ScreenDrag;
-    e.index = index;
-    e.position = at;
-    return e;
 }
 
 // A widget root with a host and a port prefix, holding one pad.

@@ -1,5 +1,8 @@
-#include "support/core_fixture.h"
 #include "support/fake_wm.h"
+#include "support/input_events.h"
+#include "support/probe_widget.h"
+#include "support/turned_points.h"
+#include "support/widget_host_file.h"
 
 #include "data_router/port_handle.h"
 #include "platform/end.h"
@@ -40,12 +43,7 @@ namespace {
 // A widget without a main canvas placeholder: it is its canvas's content. It
 // records the canvas input of its canvas and its widget-frame input, keeps a
 // line edit that takes keys, a port under its prefix, and a configuration text.
-class Probe : public QWidget,
-              public platform::Node,
-              public tuvi::WidgetConfig,
-              public tuvi::WidgetFrameInputReceiver,
-              public tuvi::CanvasInputReceiver,
-              public tuvi::OverlayDrawer {
+class Probe : public ProbeBase, public tuvi::CanvasInputReceiver {
   public:
     Probe() {
         setObjectName(QStringLiteral("probe"));
@@ -61,22 +59,10 @@ class Probe : public QWidget,
             frame_input = api->enable_widget_frame_input(this);
             api->enable_canvas_input(this);
         }
-        const QString prefix = tuvi::widget_ports_prefix(this);
-        if (!prefix.isNull())
-            port = data_router::PortHandle::output(prefix + QStringLiteral("/value"));
-    }
-    void ending() override { port.reset(); }
-    QVariant create_widget_config_string() override { return config; }
-    bool load_widget_config_string(const QVariant& text) override {
-        loaded << text;
-        config = text;
-        return true;
+        open_port();
     }
     void _widget_frame_input(const E& e) override { frame_events << e; }
     void _canvas_input(const E& e) override { canvas_events << e; }
-    void _overlay_draw(QPainter* p) override {
-        overlay_origins << p->transform().map(QPointF(0, 0));
-    }
 
   protected:
     void resizeEvent(QResizeEvent*) override { line->setGeometry(rect()); }
@@ -85,11 +71,6 @@ class Probe : public QWidget,
     QLineEdit* line;
     QList<E> frame_events;
     QList<E> canvas_events;
-    QVariantList loaded;
-    QVariant config = QStringLiteral("");
-    QList<QPointF> overlay_origins;
-    data_router::PortHandle port;
-    bool frame_input = false;
 };
 
 // A widget with a "main_canvas" placeholder holding its main GUI.
@@ -106,39 +87,15 @@ class Holder : public QWidget {
     QPointer<QLabel> gui;
 };
 
-E key(QChar ch, bool pressed) {
-    E e;
-    e.kind = E::Key;
-    e.key = int(ch.toUpper().unicode());
-    e.text = QString(ch);
-    e.pressed = pressed;
-    return e;
-}
-
-struct World {
-    World() {
-        platform::SceneRegistry::add(tuvi::scenes::WM, [] { return new FakeWm; });
-        fixture = std::make_unique<CoreFixture>();
-        wm = dynamic_cast<FakeWm*>(fixture->core()->gui());
-        grid = new WidgetGridControl;
-        grid->resize(800, 600);
-        platform::make_ready(grid);
-        grid->set_io_ports_path_prefix(QStringLiteral("tuvi/widget_grid_1/"));
-    }
+struct World : FakeWmWorld {
+    World() { grid = make_host<WidgetGridControl>(QStringLiteral("tuvi/widget_grid_1/")); }
     ~World() {
         delete grid;
         delete panel;
-        fixture.reset();
-        platform::SceneRegistry::remove(tuvi::scenes::WM);
     }
     int add_factory(const QString& id, std::function<QObject*()> make,
                     const QString& name = QStringLiteral("Probe")) {
-        return core()->add_task(
-            {{QStringLiteral("type"), QStringLiteral("widget_factory")},
-             {QStringLiteral("product_id"), id},
-             {QStringLiteral("product_name"), name},
-             {QStringLiteral("create_widget_func"),
-              platform::FuncRef::make([make]() -> QObject* { return make(); }).to_variant()}});
+        return FakeWmWorld::add_factory(id, std::move(make), name);
     }
     int probe_factory() {
         return add_factory(QStringLiteral("probe"), [] { return new Probe; });
@@ -153,19 +110,11 @@ struct World {
         return c;
     }
     tuvi::WidgetPanel* make_panel() {
-        panel = new tuvi::WidgetPanel;
-        panel->resize(800, 600);
-        platform::make_ready(panel);
-        panel->set_io_ports_path_prefix(QStringLiteral("tuvi/widget_panel_1/"));
+        panel = make_host<tuvi::WidgetPanel>(QStringLiteral("tuvi/widget_panel_1/"));
         return panel;
     }
     static Probe* probe_of(tuvi::ContainerBase* c) { return dynamic_cast<Probe*>(c->get_widget()); }
-    tuvi::Tuvi* core() const { return fixture->core(); }
-    QString path(const QString& name) const { return fixture->data_dir() + name; }
-    void flush() { fixture->engine().flush_end_of_frame(); }
 
-    std::unique_ptr<CoreFixture> fixture;
-    FakeWm* wm = nullptr;
     WidgetGridControl* grid = nullptr;
     tuvi::WidgetPanel* panel = nullptr;
 };
@@ -174,29 +123,6 @@ struct World {
 void settle() {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
-}
-
-QByteArray read_all(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-QJsonObject entry(int x, int y, int w, int h, const QString& name, const QString& id, int o,
-                  const QJsonValue& config) {
-    return {{QStringLiteral("x"), x},
-            {QStringLiteral("y"), y},
-            {QStringLiteral("width"), w},
-            {QStringLiteral("height"), h},
-            {QStringLiteral("widget_name"), name},
-            {QStringLiteral("widget_product_id"), id},
-            {QStringLiteral("widget_orientation"), o},
-            {QStringLiteral("widget_config_string"), config}};
-}
-
-QByteArray host_file(const QJsonArray& entries) {
-    return QJsonDocument(QJsonObject{{QStringLiteral("version"), 0},
-                                     {QStringLiteral("widget_containers"), entries}})
-        .toJson(QJsonDocument::Compact);
 }
 
 } // namespace
@@ -222,19 +148,9 @@ class TstWidgetGrid : public QObject {
 };
 
 void TstWidgetGrid::turned_sprite_maps_points_data() {
-    QTest::addColumn<int>("orientation");
-    QTest::addColumn<QPointF>("grid_point");
-    QTest::addColumn<QPointF>("canvas_point");
-    // Container at (100, 50), 200 wide, 80 high.
-    QTest::newRow("N centre") << 0 << QPointF(200, 90) << QPointF(100, 40);
-    QTest::newRow("N top-left") << 0 << QPointF(100, 50) << QPointF(0, 0);
-    QTest::newRow("E middle of right edge") << 1 << QPointF(300, 90) << QPointF(40, 0);
-    QTest::newRow("E top-right corner") << 1 << QPointF(300, 50) << QPointF(0, 0);
+    add_turned_point_rows("grid_point", "canvas_point");
     QTest::newRow("E bottom-left corner") << 1 << QPointF(100, 130) << QPointF(80, 200);
-    QTest::newRow("S bottom-right corner") << 2 << QPointF(300, 130) << QPointF(0, 0);
     QTest::newRow("S top-left corner") << 2 << QPointF(100, 50) << QPointF(200, 80);
-    QTest::newRow("W bottom-left corner") << 3 << QPointF(100, 130) << QPointF(0, 0);
-    QTest::newRow("W middle of left edge") << 3 << QPointF(100, 90) << QPointF(40, 0);
 }
 
 void TstWidgetGrid::turned_sprite_maps_points() {
@@ -499,10 +415,10 @@ void TstWidgetGrid::round_trip_is_the_panel_format() {
     const QString path = w.path(QStringLiteral("grid.conf"));
     QVERIFY(w.grid->save_to_file(path));
     const QByteArray bytes = read_all(path);
-    QCOMPARE(bytes, host_file({entry(40, 80, 200, 120, QStringLiteral("probe1"),
-                                     QStringLiteral("probe"), 1, QStringLiteral("{\"k\":1}")),
-                               entry(0, 0, 80, 80, QStringLiteral("probe2"),
-                                     QStringLiteral("probe"), 0, QJsonValue())}));
+    QCOMPARE(bytes, panel_file({entry(40, 80, 200, 120, QStringLiteral("probe1"),
+                                      QStringLiteral("probe"), 1, QStringLiteral("{\"k\":1}")),
+                                entry(0, 0, 80, 80, QStringLiteral("probe2"),
+                                      QStringLiteral("probe"), 0, QJsonValue())}));
     QVERIFY(w.grid->load_from_file(path));
     w.flush();
     const auto loaded = w.grid->get_widget_containers();
@@ -560,10 +476,10 @@ void TstWidgetGrid::late_factory_fills_turned_canvas() {
     World w;
     const QString path = w.path(QStringLiteral("late.conf"));
     CoreFixture::write_file(
-        path, host_file({entry(40, 40, 200, 80, QStringLiteral("late3"), QStringLiteral("late"), 3,
-                               QStringLiteral("saved")),
-                         entry(400, 40, 80, 80, QStringLiteral("late4"), QStringLiteral("late"), 0,
-                               QStringLiteral("second"))}));
+        path, panel_file({entry(40, 40, 200, 80, QStringLiteral("late3"), QStringLiteral("late"), 3,
+                                QStringLiteral("saved")),
+                          entry(400, 40, 80, 80, QStringLiteral("late4"), QStringLiteral("late"), 0,
+                                QStringLiteral("second"))}));
     QVERIFY(w.grid->load_from_file(path));
     const auto cs = w.grid->get_widget_containers();
     QCOMPARE(cs.size(), 2);

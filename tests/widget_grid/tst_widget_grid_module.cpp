@@ -1,5 +1,9 @@
-#include "support/core_fixture.h"
 #include "support/fake_wm.h"
+#include "support/input_events.h"
+#include "support/module_world.h"
+#include "support/port_widget_checks.h"
+#include "support/widget_host_file.h"
+#include "support/widget_scenes.h"
 
 #include "data_router/data_router.h"
 #include "oru_widgets/io_port_widget.h"
@@ -44,64 +48,15 @@ namespace {
 
 const QString TEXT_ID = QStringLiteral("oru_widgets.text_edit_widget");
 
-QByteArray read_all(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-E touch(int index, QPointF pos, bool pressed) {
-    E e;
-    e.kind = E::ScreenTouch;
-    e.index = index;
-    e.position = pos;
-    e.pressed = pressed;
-    return e;
-}
-
 // The application's resources, the oru_widgets module and a fake wm; the grid
 // module starts with start_module().
-struct World {
-    World() {
-        platform::SceneRegistry::add(tuvi::scenes::WM, [] { return new FakeWm; });
-        fixture = std::make_unique<CoreFixture>(source_path(QStringLiteral("resources")));
-        wm = dynamic_cast<FakeWm*>(fixture->core()->gui());
-        fixture->clear_log();
-        widgets = new oru_widgets::OruWidgetsModule;
-        widgets->setParent(fixture->core()->modules_node());
-        platform::make_ready(widgets);
-    }
-    ~World() {
-        delete module;
-        delete widgets;
-        fixture.reset();
-        platform::SceneRegistry::remove(tuvi::scenes::WM);
-    }
-    WidgetGridModule* start_module() {
-        module = new WidgetGridModule;
-        module->setParent(fixture->core()->modules_node());
-        platform::make_ready(module);
-        return module;
-    }
-    void restart() {
-        delete module;
-        module = nullptr;
-        flush();
-        start_module();
-    }
+struct World : FakeWmScene, ModuleWorld<WidgetGridModule> {
+    World() { wm = dynamic_cast<FakeWm*>(fixture->core()->gui()); }
     widget_panels::WidgetPanelsMainGui* main() const { return module->main_gui_task()->get_gui(); }
     WidgetPanelTask* editor(const QString& n) const { return module->editor(n); }
     WidgetGridControl* grid(const QString& n) const { return widget_grid::grid_of(editor(n)); }
-    int factory(const QString& id) const {
-        return tuvi::services::widgets_service()->get_widget_factory_task_id(id);
-    }
-    QString data(const QString& rel) const { return fixture->data_dir() + rel; }
-    tuvi::Tuvi* core() const { return fixture->core(); }
-    void flush() { fixture->engine().flush_end_of_frame(); }
 
-    std::unique_ptr<CoreFixture> fixture;
     FakeWm* wm = nullptr;
-    oru_widgets::OruWidgetsModule* widgets = nullptr;
-    WidgetGridModule* module = nullptr;
 };
 
 } // namespace
@@ -122,9 +77,7 @@ class TstWidgetGridModule : public QObject {
 };
 
 void TstWidgetGridModule::initTestCase() {
-    tuvi::register_scenes();
-    tuvi::services::register_scenes();
-    oru_widgets::register_scenes();
+    register_widget_scenes();
     widget_grid::register_scenes();
 }
 
@@ -253,14 +206,10 @@ void TstWidgetGridModule::chosen_port_adds_a_configured_port_widget_at_the_origi
     QCOMPARE(gui->port_selector()->root_object(), router->output_root());
     gui->add_port_widget(out);
     QVERIFY(!gui->port_selector());
-    const auto cs = w.grid(QStringLiteral("1"))->get_widget_containers();
-    QCOMPARE(cs.size(), 1);
-    QCOMPARE(cs[0]->pos(), QPoint(0, 0));
-    auto* pw = dynamic_cast<oru_widgets::IoPortWidget*>(cs[0]->get_widget());
-    QVERIFY(pw);
-    QCOMPARE(pw->port_type(), data_router::PORT_TYPE_OUTPUT);
-    QCOMPARE(pw->port_path(), QStringLiteral("host/clipboard/text"));
-    QCOMPARE(pw->frame_color(), pw->color_output);
+    check_one_output_port_widget_at_origin(w.grid(QStringLiteral("1"))->get_widget_containers(),
+                                           QStringLiteral("host/clipboard/text"));
+    if (QTest::currentTestFailed())
+        return;
     // The input button picks from the input tree; back closes the selector.
     gui->button(QStringLiteral("add_input_port_button"))->click();
     QCOMPARE(gui->port_selector()->objectName(), QStringLiteral("input_node_selector"));

@@ -1,4 +1,7 @@
-#include "support/core_fixture.h"
+#include "support/module_world.h"
+#include "support/port_widget_checks.h"
+#include "support/widget_host_file.h"
+#include "support/widget_scenes.h"
 
 #include "data_router/data_router.h"
 #include "oru_widgets/io_port_widget.h"
@@ -59,58 +62,18 @@ void send_mouse(QWidget* w, QEvent::Type type, QPoint pos) {
     QApplication::sendEvent(w, &e);
 }
 
-QByteArray read_all(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 QJsonObject read_json(const QString& path) {
     return QJsonDocument::fromJson(read_all(path)).object();
 }
 
 // The application's resources, the widgets service and the oru_widgets module;
 // the widget panels module starts with start_module().
-struct World {
-    explicit World(std::unique_ptr<CoreFixture> reuse = {}) {
-        fixture = reuse ? std::move(reuse)
-                        : std::make_unique<CoreFixture>(source_path(QStringLiteral("resources")));
-        fixture->clear_log();
-        widgets = new oru_widgets::OruWidgetsModule;
-        widgets->setParent(fixture->core()->modules_node());
-        platform::make_ready(widgets);
-    }
-    ~World() {
-        delete module;
-        delete widgets;
-        fixture.reset();
-    }
-    WidgetPanelsModule* start_module() {
-        module = new WidgetPanelsModule;
-        module->setParent(fixture->core()->modules_node());
-        platform::make_ready(module);
-        return module;
-    }
-    // Ends the modules and starts them again on the same data directory.
-    void restart() {
-        delete module;
-        module = nullptr;
-        fixture->engine().flush_end_of_frame();
-        start_module();
-    }
+struct World : ModuleWorld<WidgetPanelsModule> {
+    using ModuleWorld::ModuleWorld;
     WidgetPanelsMainGui* main() const { return module->main_gui_task()->get_gui(); }
     WidgetPanelTask* panel_task(const QString& id) const { return module->panel_task(id); }
     WidgetPanelGui* gui(const QString& id) const { return panel_task(id)->gui(); }
     tuvi::WidgetPanel* panel(const QString& id) const { return gui(id)->panel(); }
-    int factory(const QString& id) const {
-        return tuvi::services::widgets_service()->get_widget_factory_task_id(id);
-    }
-    QString data(const QString& rel) const { return fixture->data_dir() + rel; }
-    tuvi::Tuvi* core() const { return fixture->core(); }
-    void flush() { fixture->engine().flush_end_of_frame(); }
-
-    std::unique_ptr<CoreFixture> fixture;
-    oru_widgets::OruWidgetsModule* widgets = nullptr;
-    WidgetPanelsModule* module = nullptr;
 };
 
 } // namespace
@@ -143,9 +106,7 @@ class TstWidgetPanels : public QObject {
 };
 
 void TstWidgetPanels::initTestCase() {
-    tuvi::register_scenes();
-    tuvi::services::register_scenes();
-    oru_widgets::register_scenes();
+    register_widget_scenes();
     widget_panels::register_scenes();
 }
 
@@ -653,14 +614,10 @@ void TstWidgetPanels::port_buttons_add_configured_port_widgets() {
         QVERIFY(e->isVisibleTo(gui->port_selector()));
     gui->add_port_widget(out);
     QVERIFY(!gui->port_selector());
-    const auto cs = gui->panel()->get_widget_containers();
-    QCOMPARE(cs.size(), 1);
-    QCOMPARE(cs[0]->pos(), QPoint(0, 0));
-    auto* pw = dynamic_cast<oru_widgets::IoPortWidget*>(cs[0]->get_widget());
-    QVERIFY(pw);
-    QCOMPARE(pw->port_type(), data_router::PORT_TYPE_OUTPUT);
-    QCOMPARE(pw->port_path(), QStringLiteral("host/clipboard/text"));
-    QCOMPARE(pw->frame_color(), pw->color_output);
+    check_one_output_port_widget_at_origin(gui->panel()->get_widget_containers(),
+                                           QStringLiteral("host/clipboard/text"));
+    if (QTest::currentTestFailed())
+        return;
     // The input button picks from the input tree; back closes the selector.
     gui->button(QStringLiteral("add_input_port_button"))->click();
     QCOMPARE(gui->port_selector()->root_object(), router->input_root());
