@@ -33,6 +33,12 @@ class FakeApi : public QObject {
     void var_changed2(const QString& name, const QString& value);
 };
 
+// Under valgrind everything runs many times slower: a plain handler may take
+// longer than the short time limit these tests use for runaway scripts.
+bool under_valgrind() {
+    return qEnvironmentVariable("LD_PRELOAD").contains(u"vgpreload"_s);
+}
+
 QByteArray form(const QByteArray& body, const QByteArray& extra = {}) {
     return R"(<?xml version="1.0" encoding="UTF-8"?>
 <ui version="4.0">
@@ -97,7 +103,7 @@ class TstQuibRuntime : public QObject {
                                       QuibRuntime::Limits limits = fast());
     static QuibRuntime::Limits fast() {
         QuibRuntime::Limits l;
-        l.time = std::chrono::milliseconds(300);
+        l.time = std::chrono::milliseconds(under_valgrind() ? 3000 : 300);
         return l;
     }
     QStringList errors() const {
@@ -296,15 +302,16 @@ void TstQuibRuntime::runaway_scripts_data() {
     QTest::addColumn<QByteArray>("js");
     QTest::addColumn<bool>("on_click");
     QTest::addColumn<QString>("logged");
-    QTest::newRow("top level loop")
-        << "var n = 0;\nwhile (true) n++;\n"_ba << false
-        << u"script interrupted at quib.js (top level): it ran for more than 300 ms"_s;
+    const QString limit =
+        u"it ran for more than "_s + QString::number(fast().time.count()) + u" ms"_s;
+    QTest::newRow("top level loop") << "var n = 0;\nwhile (true) n++;\n"_ba << false
+                                    << u"script interrupted at quib.js (top level): "_s + limit;
     QTest::newRow("handler loop")
         << "var n = 0;\n\nplay.clicked.connect(function () { for (;;) n++; });\n"_ba << true
-        << u"script interrupted at quib.js:3: it ran for more than 300 ms"_s;
+        << u"script interrupted at quib.js:3: "_s + limit;
     QTest::newRow("catching does not help")
         << "play.clicked.connect(function () { for (;;) { try { for (;;) {} } catch (e) {} } });"_ba
-        << true << u"script interrupted at quib.js:1: it ran for more than 300 ms"_s;
+        << true << u"script interrupted at quib.js:1: "_s + limit;
     QTest::newRow("objects without end")
         << "play.clicked.connect(function () {\n var a = [];\n for (;;) a.push({ i: a.length, s: 'v' + a.length });\n});"_ba
         << true << u"script interrupted at quib.js:1: "_s;
@@ -341,11 +348,14 @@ void TstQuibRuntime::runaway_scripts() {
     QVERIFY(api.sent.isEmpty());
     QVERIFY(!rt->go_back());
     QCOMPARE(errors().size(), 1);
-    QVERIFY(clock.elapsed() < 20000);
+    if (!under_valgrind())
+        QVERIFY(clock.elapsed() < 20000);
 }
 
 void TstQuibRuntime::memory_growth_is_interrupted() {
     QCOMPARE(QuibRuntime::Limits().time, std::chrono::milliseconds(1000));
+    if (under_valgrind())
+        QSKIP("the process's growth under valgrind is valgrind's own");
     QuibRuntime::Limits limits;
     limits.time = std::chrono::seconds(20);
     limits.memory = int64_t(32) << 20;
