@@ -7,6 +7,18 @@
 
 namespace quib_host {
 
+void UnbufferedTcpServer::incomingConnection(qintptr descriptor) {
+    auto* socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState,
+                                     QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+        delete socket;
+        return;
+    }
+    // Commands and the quib's messages are small and interactive.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    addPendingConnection(socket);
+}
+
 QHostAddress plain_address(const QHostAddress& address) {
     bool ok = false;
     const quint32 v4 = address.toIPv4Address(&ok);
@@ -59,10 +71,17 @@ void Connection::disconnect_stream() {
 }
 
 void Connection::receive_data() {
-    if (!mStream || mStream->bytesAvailable() <= 0)
+    if (!mStream)
         return;
-    const QByteArray bytes = mStream->readAll();
-    if (bytes.isEmpty() && mStream->error() != QAbstractSocket::UnknownSocketError) {
+    // The stream is unbuffered (UnbufferedTcpServer): this reads the kernel's
+    // buffer now, without waiting. Beyond MAX_PENDING unprocessed bytes the
+    // peer is held back by TCP until the steps have caught up.
+    const qint64 room = MAX_PENDING - mCore.received_pending();
+    if (room <= 0)
+        return;
+    const QByteArray bytes = mStream->read(room);
+    if (bytes.isEmpty() && mStream->error() != QAbstractSocket::UnknownSocketError &&
+        mStream->error() != QAbstractSocket::RemoteHostClosedError) {
         log(LogLevel::Debug,
             QStringList{QStringLiteral("_receive_data() ERROR:"), mStream->errorString()});
         return;

@@ -5,6 +5,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <QTcpServer>
 
 class QTcpSocket;
 
@@ -20,6 +21,9 @@ class QuibHostApi;
 class Connection : public QObject, private ZolmHandler {
     Q_OBJECT
   public:
+    // Received bytes not yet processed are capped; beyond it the stream is not read.
+    static constexpr qint64 MAX_PENDING = 1024 * 1024;
+
     explicit Connection(QObject* parent = nullptr);
     ~Connection() override;
 
@@ -63,6 +67,19 @@ class Connection : public QObject, private ZolmHandler {
     QString mRemoteAddress;
     int mRemotePort = 0;
     ZolmCore mCore{*this};
+};
+
+// A TCP server whose streams are unbuffered: reading and writing them goes to
+// the kernel's buffers at once, without waiting, so that one poll takes what
+// has arrived and writes what the stream takes, independently of the event
+// loop's socket notifications.
+class UnbufferedTcpServer : public QTcpServer {
+    Q_OBJECT
+  public:
+    using QTcpServer::QTcpServer;
+
+  protected:
+    void incomingConnection(qintptr descriptor) override;
 };
 
 // An address as the host names it: IPv4 in dotted form also when the socket

@@ -14,13 +14,23 @@
 namespace quib_host {
 
 namespace {
-QByteArray bytes_of(const QVariant& v) {
+// A value from the script engine as a plain value: script objects and arrays
+// may arrive wrapped as QJSValue.
+QVariant plain(const QVariant& v) {
+    if (v.metaType() == QMetaType::fromType<QJSValue>())
+        return v.value<QJSValue>().toVariant();
+    return v;
+}
+
+QByteArray bytes_of(const QVariant& value) {
+    const QVariant v = plain(value);
     if (v.typeId() == QMetaType::QByteArray)
         return v.toByteArray();
     return v.toString().toUtf8();
 }
 
-std::optional<QRectF> rect_of(const QVariant& v) {
+std::optional<QRectF> rect_of(const QVariant& value) {
+    const QVariant v = plain(value);
     if (v.typeId() == QMetaType::QRectF || v.typeId() == QMetaType::QRect)
         return v.toRectF();
     if (v.typeId() == QMetaType::QVariantMap) {
@@ -67,9 +77,9 @@ QVariant QuibHostApi::call(const QString& operation, const QVariant& a0, const Q
     if (op == u"load_quib")
         return load_quib(a0);
     if (op == u"add_log_entry")
-        return h->add_log_entry(a0.value<QObject*>(), a1.toString(), a2);
+        return h->add_log_entry(a0.value<QObject*>(), a1.toString(), plain(a2));
     if (op == u"set_variable")
-        return h->set_variable(a0.toString(), a1);
+        return h->set_variable(a0.toString(), plain(a1));
     if (op == u"get_variable")
         return h->get_variable(a0.toString());
     if (op == u"get_variables")
@@ -153,15 +163,18 @@ QStringList QuibHostApi::get_var_list() {
 }
 
 QVariant QuibHostApi::log_debug(QObject* source, const QVariant& content) {
-    return mHost ? mHost->add_log_entry(source, QStringLiteral("debug"), content) : QVariant();
+    return mHost ? mHost->add_log_entry(source, QStringLiteral("debug"), plain(content))
+                 : QVariant();
 }
 
 QVariant QuibHostApi::log_notice(QObject* source, const QVariant& content) {
-    return mHost ? mHost->add_log_entry(source, QStringLiteral("notice"), content) : QVariant();
+    return mHost ? mHost->add_log_entry(source, QStringLiteral("notice"), plain(content))
+                 : QVariant();
 }
 
 QVariant QuibHostApi::log_error(QObject* source, const QVariant& content) {
-    return mHost ? mHost->add_log_entry(source, QStringLiteral("error"), content) : QVariant();
+    return mHost ? mHost->add_log_entry(source, QStringLiteral("error"), plain(content))
+                 : QVariant();
 }
 
 QString QuibHostApi::send(const QVariant& bytes, const QString& address, QObject* sender) {
@@ -171,22 +184,22 @@ QString QuibHostApi::send(const QVariant& bytes, const QString& address, QObject
 QString QuibHostApi::set_icon(const QVariant& image) {
     if (!mHost)
         return {};
-    if (image.typeId() == QMetaType::QImage)
-        return mHost->set_icon(image.value<QImage>());
+    const QVariant v = plain(image);
+    if (v.typeId() == QMetaType::QImage)
+        return mHost->set_icon(v.value<QImage>());
     // A file of the package: resolved, and only inside the unpack directory.
     const QString root = QFileInfo(mHost->unpack_dir()).canonicalFilePath();
-    const QString file =
-        QFileInfo(mHost->unpack_dir() + u'/' + image.toString()).canonicalFilePath();
+    const QString file = QFileInfo(mHost->unpack_dir() + u'/' + v.toString()).canonicalFilePath();
     if (root.isEmpty() || file.isEmpty() || !file.startsWith(root + u'/'))
-        return QStringLiteral("set_icon(): no such image: ") + image.toString();
+        return QStringLiteral("set_icon(): no such image: ") + v.toString();
     const QImage loaded(file);
     if (loaded.isNull())
-        return QStringLiteral("set_icon(): no such image: ") + image.toString();
+        return QStringLiteral("set_icon(): no such image: ") + v.toString();
     return mHost->set_icon(loaded);
 }
 
 QVariant QuibHostApi::set_var(const QString& name, const QVariant& value) {
-    return mHost ? mHost->set_variable(name, value) : QVariant();
+    return mHost ? mHost->set_variable(name, plain(value)) : QVariant();
 }
 
 QString QuibHostApi::show_region(const QVariant& rectangle, bool fullscreen) {

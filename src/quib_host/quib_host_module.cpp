@@ -206,7 +206,7 @@ void QuibHostModule::connect_to_interface(const QString& address, int udp_port) 
                      QString::number(udp_port));
         return;
     }
-    auto* server = new QTcpServer(this);
+    auto* server = new UnbufferedTcpServer(this);
     server->setObjectName(QStringLiteral("tcp_server"));
     auto* udp = new QUdpSocket(this);
     udp->setObjectName(QStringLiteral("udp_socket"));
@@ -701,8 +701,10 @@ QObject* QuibHostModule::make_widget(const QJSValue& object, const QString& meth
                                               QStringLiteral("() gave no widget"));
         return nullptr;
     }
-    // A widget already shown somewhere (the quib's own GUI) is not given away.
-    if (content->parentWidget() || content == mQuibRoot || tuvi::logical_parent(content)) {
+    // A widget already shown somewhere (the quib's own GUI, a panel) is not given away.
+    // (A form the runtime holds for the quib is free to take.)
+    if (content == mQuibRoot || (mQuibRoot && mQuibRoot->isAncestorOf(content)) ||
+        tuvi::view_of(content)) {
         log_host(QStringLiteral("error"), QStringLiteral("create_widget(): ") + method +
                                               QStringLiteral("() gave a widget that is in use"));
         return nullptr;

@@ -47,13 +47,14 @@ class StatusScreen;
 // status screen until the quib shows a region of its own canvas.
 //
 // How the quib is run: once the user confirms, the instancer (QuibRuntime::create
-// in the application, see quib_instance.h) gets the unpack directory and the
-// API object. The host then owns the runtime: it reparents the root GUI into
-// "quib_canvas", calls script functions only through QuibInstance::call (widget
-// factories with no arguments; ZOLM extensions with (parsed command line as a
-// dictionary, wrapped source object)), asks QuibInstance::go_back for the task's
-// back operation, and destroys the runtime after the root GUI is off the canvas,
-// at the end of a frame, never inside a script call.
+// in the application, see quib_instance.h and runtime_instance.cpp) gets the
+// unpack directory and the API object. The host then owns the runtime: it
+// reparents the root GUI into "quib_canvas", calls the quib's methods only
+// through QuibInstance::call_method (widget factories with no arguments, taking
+// a returned form that no view shows; ZOLM extensions with the parsed command
+// line as a dictionary and the wrapped connection), asks QuibInstance::go_back
+// for the task's back operation, and destroys the runtime after the root GUI is
+// off the canvas, at the end of a frame, never inside a script call.
 class QuibHostModule : public QObject, public platform::Node {
     Q_OBJECT
   public:

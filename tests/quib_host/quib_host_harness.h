@@ -165,6 +165,8 @@ class Harness {
         auto s = std::make_unique<QTcpSocket>();
         if (from != QHostAddress::LocalHost)
             s->bind(from, 0);
+        // Test time runs faster than the kernel's delayed acknowledgements.
+        s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         s->connectToHost(QHostAddress::LocalHost, quint16(host->tcp_port()));
         QTcpSocket* raw = s.get();
         streams.push_back(std::move(s));

@@ -37,6 +37,7 @@ class TstQuibHostModule : public QObject {
     void connection_marks();
     void gone_peers_removed();
     void zolm_lines_reach_the_host();
+    void flooding_peer_held_back();
     void send_forms_data();
     void send_forms();
     void send_reaches_the_peer();
@@ -60,6 +61,7 @@ class TstQuibHostModule : public QObject {
     void zolm_extension_through_a_line();
     void timer_periods();
     void emblem_turns();
+    void displayed_and_concealed_signals();
     void kill_removes_tasks();
     void url_parsing_data();
     void url_parsing();
@@ -343,6 +345,22 @@ void TstQuibHostModule::zolm_lines_reach_the_host() {
         if (e.content.toString() == u"hello   world")
             from_connection = e.source == c;
     QVERIFY(from_connection);
+}
+
+void TstQuibHostModule::flooding_peer_held_back() {
+    QVERIFY(h->spawn_open());
+    QTcpSocket* s = h->accepted_stream();
+    QVERIFY(s);
+    Connection* c = h->host->get_connections().value(0);
+    // 4 MiB of short lines: ten are handled per poll, the rest waits in the kernel.
+    const QByteArray line = "/set_var n 1\n";
+    s->write(line.repeated(4 * 1024 * 1024 / int(line.size())));
+    QVERIFY(
+        h->run_until([&] { return c->core().received_pending() > Connection::MAX_PENDING / 2; }));
+    h->run(5);
+    QVERIFY(c->core().received_pending() <= Connection::MAX_PENDING);
+    QVERIFY(c->stream()->bytesAvailable() > 0 || s->bytesToWrite() > 0);
+    QCOMPARE(h->host->get_variable(u"N"_s), u"1"_s);
 }
 
 void TstQuibHostModule::send_forms_data() {
@@ -821,6 +839,27 @@ void TstQuibHostModule::emblem_turns() {
     QCOMPARE(emblem->angle(), stopped);
 }
 
+void TstQuibHostModule::displayed_and_concealed_signals() {
+    QVERIFY(h->spawn());
+    QSignalSpy shown(h->host->api(), &QuibHostApi::quib_displayed);
+    QSignalSpy hidden(h->host->api(), &QuibHostApi::quib_concealed);
+    // No quib yet: nothing to tell.
+    emit h->host->quib_canvas()->display();
+    QCOMPARE(shown.size(), 0);
+    h->host->load_quib(quib_test::small_package());
+    QVERIFY(h->run_until([&] { return h->host->awaiting_confirmation(); }));
+    h->host->confirm_run();
+    emit h->host->quib_canvas()->display();
+    emit h->host->quib_canvas()->conceal();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).at(0).value<QObject*>(), h->host->quib_root());
+    QCOMPARE(hidden.size(), 1);
+    QCOMPARE(hidden.at(0).at(0).value<QObject*>(), h->host->quib_root());
+    // The status canvas says nothing to the quib.
+    emit h->host->status_canvas()->display();
+    QCOMPARE(shown.size(), 1);
+}
+
 void TstQuibHostModule::kill_removes_tasks() {
     QVERIFY(h->spawn_open());
     QVERIFY(run_quib());
@@ -931,6 +970,13 @@ void TstQuibHostModule::api_call_by_name() {
     QVERIFY(api->call(u"parse_cmdline"_s, u"cmd 'open"_s).isNull());
     QCOMPARE(api->call(u"_on_displayed"_s).toString(), u"unknown operation: _on_displayed"_s);
     QVERIFY(api->get_module(u"logger"_s) == nullptr);
+    // "exit" ends the host as "kill" does.
+    QPointer<QuibHostModule> host(h->host);
+    const int task = h->host->task_id();
+    api->call(u"exit"_s);
+    QVERIFY(h->world.core()->get_task_properties(task).isNull());
+    h->run(2);
+    QVERIFY(!host);
 }
 
 QTEST_MAIN(TstQuibHostModule)
