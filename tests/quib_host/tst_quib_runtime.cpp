@@ -317,6 +317,9 @@ void TstQuibRuntime::runaway_scripts_data() {
         << true << u"script interrupted at quib.js:1: "_s;
     QTest::newRow("string doubling") << "var s = 'x';\nwhile (true) s += s;\n"_ba << false
                                      << u"script interrupted at quib.js (top level): "_s;
+    QTest::newRow("straight doubling")
+        << ("var s = 'x';\n"_ba + QByteArray("s += s;\n").repeated(31) + "s.indexOf('y');\n"_ba)
+        << false << u"script interrupted at quib.js (top level): "_s;
     QTest::newRow("nested handler")
         << "volume.valueChanged.connect(function () { for (;;) {} });\nplay.clicked.connect(function () { volume.value = 5; quib_host_api.send('after'); });"_ba
         << true << u"script interrupted at quib.js:1: "_s;
