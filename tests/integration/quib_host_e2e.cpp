@@ -73,6 +73,7 @@ class QuibHostE2e : public QObject {
         return nullptr;
     }
     std::unique_ptr<Shell> shell;
+    QStringList core_log; // what the core logged, shown when the scan finds nothing
 };
 
 void QuibHostE2e::initTestCase() {
@@ -128,7 +129,7 @@ void QuibHostE2e::scan_open_confirm_press_and_set_var() {
         shell->core()->spawn_module(u"remote_connector"_s));
     QVERIFY(connector);
     remote_connector::MainGui* gui = connector->gui();
-    QStringList core_log;
+    core_log.clear();
     connect(shell->core(), &tuvi::Tuvi::new_log_entry3, this,
             [&](QObject*, const QString& level, const QVariant& content) {
                 core_log << level + u": "_s + content.toString();
