@@ -296,7 +296,7 @@ QJSValue QuibRuntime::call(const QJSValue& function, const QJSValue& self, const
 
 QJSValue QuibRuntime::call_method(const QJSValue& object, const QString& name,
                                   const QJSValueList& args) {
-    return guarded(QString(), [&] {
+    return guarded(name + QStringLiteral("(), called by the host"), [&] {
         QJSValue f = object.property(name);
         if (!f.isCallable())
             return QJSValue();

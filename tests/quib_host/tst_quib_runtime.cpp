@@ -85,6 +85,7 @@ class TstQuibRuntime : public QObject {
     void unreadable_forms();
     void runaway_scripts_data();
     void runaway_scripts();
+    void host_calls_are_watched();
     void memory_growth_is_interrupted();
     void bounded_allocations_data();
     void bounded_allocations();
@@ -353,6 +354,26 @@ void TstQuibRuntime::runaway_scripts() {
     QCOMPARE(errors().size(), 1);
     if (!under_valgrind())
         QVERIFY(clock.elapsed() < 20000);
+}
+
+void TstQuibRuntime::host_calls_are_watched() {
+    // A factory method the host calls, and a getter met on the way, run under the watchdog.
+    auto rt = make(REMOTE_FORM, R"(
+var factory = { create: function () { for (;;) {} } };
+var tricky = {};
+Object.defineProperty(tricky, 'create', { get: function () { for (;;) {} } });
+)"_ba);
+    QVERIFY2(rt, qPrintable(error));
+    const QJSValue tricky = rt->engine()->globalObject().property(u"tricky"_s);
+    QVERIFY(rt->call_method(tricky, u"create"_s).isUndefined());
+    QVERIFY(rt->inert());
+    QCOMPARE(errors().size(), 1);
+    QVERIFY2(errors().first().startsWith(u"script interrupted at create(), called by the host: "_s),
+             qPrintable(errors().first()));
+    // Inert: the other one does not run at all.
+    const QJSValue factory = rt->engine()->globalObject().property(u"factory"_s);
+    QVERIFY(rt->call_method(factory, u"create"_s).isUndefined());
+    QCOMPARE(errors().size(), 1);
 }
 
 void TstQuibRuntime::memory_growth_is_interrupted() {
