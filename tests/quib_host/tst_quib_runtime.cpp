@@ -236,6 +236,14 @@ void TstQuibRuntime::refused_forms_data() {
                 R"(<customwidgets><customwidget><class>Evil</class><extends>QLabel</extends>
                    <header>evil.h</header></customwidget></customwidgets>)"_ba)
         << u"custom widget Evil is not allowed"_s;
+    QTest::newRow("element names in another case")
+        << form(item(R"(<Widget class="QTextBrowser" name="b"/>)"_ba))
+        << u"class QTextBrowser is not allowed"_s;
+    QTest::newRow("custom widget in capitals")
+        << form(item(R"(<widget class="QLabel" name="l"/>)"_ba),
+                R"(<CUSTOMWIDGETS><CustomWidget><Class>Evil</Class><extends>QLabel</extends>
+                   </CustomWidget></CUSTOMWIDGETS>)"_ba)
+        << u"custom widget Evil is not allowed"_s;
     QTest::newRow("root class")
         << R"(<ui version="4.0"><widget class="QMainWindow" name="w"/></ui>)"_ba
         << u"class QMainWindow is not allowed"_s;
