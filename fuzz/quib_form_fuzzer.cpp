@@ -33,10 +33,13 @@ QApplication& app() {
     return *instance;
 }
 
-// The class as a form names it: Designer's "Line" is a QFrame.
+// The class as a form names it, or its nearest allowlisted base (Designer's
+// "Line" is a QFrame, a label is the loader's own QLabel).
 bool allowed(const QObject* o) {
-    const QString name = QString::fromLatin1(o->metaObject()->className());
-    return quib_host::is_allowed_form_class(name);
+    for (const QMetaObject* m = o->metaObject(); m; m = m->superClass())
+        if (quib_host::is_allowed_form_class(QString::fromLatin1(m->className())))
+            return m == o->metaObject() || m->className() == QByteArrayView("QLabel");
+    return false;
 }
 } // namespace
 

@@ -97,6 +97,7 @@ class TstQuibRuntime : public QObject {
     void go_back();
     void handlers_end_with_the_runtime();
     void wrapped_objects_cannot_be_destroyed();
+    void label_links_stay_inside();
 
   private:
     void write(const QString& name, const QByteArray& bytes);
@@ -563,6 +564,26 @@ volume.valueChanged.connect(function () { quib_host_api.destroy(); });
     QVERIFY(root);
     QCOMPARE(errors().size(), 2);
     QVERIFY(errors().first().contains(u"indestructible"_s));
+}
+
+void TstQuibRuntime::label_links_stay_inside() {
+    // Neither the form nor the script makes a label open its links outside.
+    auto rt =
+        make(form(item(R"(<widget class="QLabel" name="link"><property name="openExternalLinks">
+             <bool>true</bool></property><property name="text"><string>&lt;a href="http://example.org/"&gt;x&lt;/a&gt;</string></property></widget>)"_ba)),
+             R"(
+link.openExternalLinks = true;
+quib_host_api.send(String(link.openExternalLinks));
+link.linkActivated.connect(function (url) { quib_host_api.send(url); });
+)"_ba);
+    QVERIFY2(rt, qPrintable(error));
+    auto* label = rt->root()->findChild<QLabel*>(u"link"_s);
+    QVERIFY(label);
+    QVERIFY(!label->openExternalLinks());
+    QCOMPARE(api.sent, QStringList{u"false"_s});
+    emit label->linkActivated(u"http://example.org/"_s);
+    QCOMPARE(api.sent.last(), u"http://example.org/"_s);
+    QVERIFY(errors().isEmpty());
 }
 
 QTEST_MAIN(TstQuibRuntime)
