@@ -91,7 +91,8 @@ FormCheck check_form(const QByteArray& xml, const QString& package_dir) {
         }
         if (token != QXmlStreamReader::StartElement)
             continue;
-        const QString name = reader.name().toString();
+        // The loader takes element names in any letter case.
+        const QString name = reader.name().toString().toLower();
         const QString parent = open.isEmpty() ? QString() : open.last();
         open << name;
         if (name == QLatin1String("class") && parent == QLatin1String("customwidget")) {

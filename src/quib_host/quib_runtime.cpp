@@ -245,6 +245,8 @@ void QuibRuntime::decorate(QWidget* form) {
         if (QWidget* widget = form->findChild<QWidget*>(name))
             wrapper.setProperty(name, wrap(widget));
     }
+    // Wrappers of forms that are gone carry nothing any more.
+    d->kept.removeIf([](const QJSValue& kept) { return kept.toQObject() == nullptr; });
     d->kept << wrapper;
 }
 
@@ -294,7 +296,7 @@ QJSValue QuibRuntime::call(const QJSValue& function, const QJSValue& self, const
 
 QJSValue QuibRuntime::call_method(const QJSValue& object, const QString& name,
                                   const QJSValueList& args) {
-    return guarded(QString(), [&] {
+    return guarded(name + QStringLiteral("(), called by the host"), [&] {
         QJSValue f = object.property(name);
         if (!f.isCallable())
             return QJSValue();
@@ -321,6 +323,7 @@ QWidget* QuibRuntime::instance_form(const QString& file, const QString& name) {
     form->setObjectName(name);
     form->setParent(nullptr);
     d->off_screen->watch(form);
+    d->loose.removeIf([](const QPointer<QWidget>& f) { return f.isNull(); });
     d->loose << form;
     decorate(form);
     return form;

@@ -18,6 +18,11 @@ QWidget* SandboxUiLoader::createWidget(const QString& class_name, QWidget* paren
         mRefused << class_name;
         return nullptr;
     }
+    if (class_name == QLatin1String("QLabel")) {
+        auto* label = new SandboxLabel(parent);
+        label->setObjectName(name);
+        return label;
+    }
     return QUiLoader::createWidget(class_name, parent, name);
 }
 

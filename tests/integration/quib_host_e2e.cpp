@@ -17,6 +17,8 @@
 #include "remote_connector/remote_connector.h"
 #include "remote_connector/remote_connector_module.h"
 #include "support/private_network.h"
+#include "tuvi/lib/widget_container.h"
+#include "tuvi/lib/widget_panel.h"
 #include "tuvi/logger/logger_module.h"
 #include "tuvi/services/host_info_service.h"
 #include "tuvi/services/widgets_service.h"
@@ -73,6 +75,7 @@ class QuibHostE2e : public QObject {
         return nullptr;
     }
     std::unique_ptr<Shell> shell;
+    QStringList core_log; // what the core logged, shown when the scan finds nothing
 };
 
 void QuibHostE2e::initTestCase() {
@@ -128,7 +131,7 @@ void QuibHostE2e::scan_open_confirm_press_and_set_var() {
         shell->core()->spawn_module(u"remote_connector"_s));
     QVERIFY(connector);
     remote_connector::MainGui* gui = connector->gui();
-    QStringList core_log;
+    core_log.clear();
     connect(shell->core(), &tuvi::Tuvi::new_log_entry3, this,
             [&](QObject*, const QString& level, const QVariant& content) {
                 core_log << level + u": "_s + content.toString();
@@ -232,6 +235,11 @@ void QuibHostE2e::served_widget_factory_makes_knobs() {
         10000));
 
     shell = std::make_unique<Shell>(QSize(480, 800));
+    core_log.clear();
+    connect(shell->core(), &tuvi::Tuvi::new_log_entry3, this,
+            [&](QObject*, const QString& level, const QVariant& content) {
+                core_log << level + u": "_s + content.toString();
+            });
     QVERIFY(shell->core()->open(u"quib://127.0.0.1:"_s + QString::number(ap_port)));
     QuibHostModule* host = quib_host();
     QVERIFY(host);
@@ -247,16 +255,25 @@ void QuibHostE2e::served_widget_factory_makes_knobs() {
     const QVariantMap props = shell->core()->get_task_properties(task).toMap();
     QCOMPARE(props.value(u"product_name"_s).toString(), u"Quib Knob"_s);
 
-    // What a panel does: make two knobs; each reports its own value.
-    QWidget panel;
+    // Two knobs on a widget panel: each is shown and reports its own value.
+    auto* panel = new tuvi::WidgetPanel;
+    panel->resize(480, 600);
+    platform::make_ready(panel);
+    panel->set_io_ports_path_prefix(u"tuvi/widget_panel_1/"_s);
+    panel->show();
+    auto cleanup_panel = qScopeGuard([&] { delete panel; });
+    QList<QDial*> dials;
     for (int i = 0; i < 2; ++i) {
-        auto* knob = qobject_cast<QWidget*>(
-            platform::FuncRef::from(props.value(u"create_widget_func"_s)).call().value<QObject*>());
+        tuvi::WidgetContainer* container = panel->add_widget(task, QPointF(0, 160 * i));
+        QVERIFY2(container, qPrintable(core_log.join(u'\n')));
+        auto* knob = qobject_cast<QWidget*>(container->get_widget());
         QVERIFY(knob);
-        knob->setParent(&panel);
+        QCOMPARE(knob->objectName(), u"knob"_s + QString::number(i + 1));
+        auto* dial = knob->findChild<QDial*>(u"dial"_s);
+        QVERIFY(dial);
+        QVERIFY(dial->isVisibleTo(panel));
+        dials << dial;
     }
-    QList<QDial*> dials = panel.findChildren<QDial*>(u"dial"_s);
-    QCOMPARE(dials.size(), 2);
     dials[1]->setValue(64);
     emit dials[1]->sliderReleased();
     QByteArray out;
@@ -266,10 +283,11 @@ void QuibHostE2e::served_widget_factory_makes_knobs() {
                      return out.contains('\n');
                  },
                  30.0),
-             out.constData());
+             qPrintable(core_log.join(u'\n')));
     QCOMPARE(out, "knob2 64\n"_ba);
     QCOMPARE(host->quib_root()->findChild<QLabel*>(u"made_count"_s)->text(), u"Knobs made: 2"_s);
-    qDeleteAll(panel.children());
+    cleanup_panel.dismiss();
+    delete panel;
     shell.reset();
 }
 

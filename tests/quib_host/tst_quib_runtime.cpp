@@ -33,6 +33,12 @@ class FakeApi : public QObject {
     void var_changed2(const QString& name, const QString& value);
 };
 
+// Under valgrind everything runs many times slower: a plain handler may take
+// longer than the short time limit these tests use for runaway scripts.
+bool under_valgrind() {
+    return qEnvironmentVariable("LD_PRELOAD").contains(u"vgpreload"_s);
+}
+
 QByteArray form(const QByteArray& body, const QByteArray& extra = {}) {
     return R"(<?xml version="1.0" encoding="UTF-8"?>
 <ui version="4.0">
@@ -79,6 +85,7 @@ class TstQuibRuntime : public QObject {
     void unreadable_forms();
     void runaway_scripts_data();
     void runaway_scripts();
+    void host_calls_are_watched();
     void memory_growth_is_interrupted();
     void bounded_allocations_data();
     void bounded_allocations();
@@ -90,6 +97,7 @@ class TstQuibRuntime : public QObject {
     void go_back();
     void handlers_end_with_the_runtime();
     void wrapped_objects_cannot_be_destroyed();
+    void label_links_stay_inside();
 
   private:
     void write(const QString& name, const QByteArray& bytes);
@@ -97,7 +105,7 @@ class TstQuibRuntime : public QObject {
                                       QuibRuntime::Limits limits = fast());
     static QuibRuntime::Limits fast() {
         QuibRuntime::Limits l;
-        l.time = std::chrono::milliseconds(300);
+        l.time = std::chrono::milliseconds(under_valgrind() ? 3000 : 300);
         return l;
     }
     QStringList errors() const {
@@ -229,6 +237,14 @@ void TstQuibRuntime::refused_forms_data() {
                 R"(<customwidgets><customwidget><class>Evil</class><extends>QLabel</extends>
                    <header>evil.h</header></customwidget></customwidgets>)"_ba)
         << u"custom widget Evil is not allowed"_s;
+    QTest::newRow("element names in another case")
+        << form(item(R"(<Widget class="QTextBrowser" name="b"/>)"_ba))
+        << u"class QTextBrowser is not allowed"_s;
+    QTest::newRow("custom widget in capitals")
+        << form(item(R"(<widget class="QLabel" name="l"/>)"_ba),
+                R"(<CUSTOMWIDGETS><CustomWidget><Class>Evil</Class><extends>QLabel</extends>
+                   </CustomWidget></CUSTOMWIDGETS>)"_ba)
+        << u"custom widget Evil is not allowed"_s;
     QTest::newRow("root class")
         << R"(<ui version="4.0"><widget class="QMainWindow" name="w"/></ui>)"_ba
         << u"class QMainWindow is not allowed"_s;
@@ -296,20 +312,24 @@ void TstQuibRuntime::runaway_scripts_data() {
     QTest::addColumn<QByteArray>("js");
     QTest::addColumn<bool>("on_click");
     QTest::addColumn<QString>("logged");
-    QTest::newRow("top level loop")
-        << "var n = 0;\nwhile (true) n++;\n"_ba << false
-        << u"script interrupted at quib.js (top level): it ran for more than 300 ms"_s;
+    const QString limit =
+        u"it ran for more than "_s + QString::number(fast().time.count()) + u" ms"_s;
+    QTest::newRow("top level loop") << "var n = 0;\nwhile (true) n++;\n"_ba << false
+                                    << u"script interrupted at quib.js (top level): "_s + limit;
     QTest::newRow("handler loop")
         << "var n = 0;\n\nplay.clicked.connect(function () { for (;;) n++; });\n"_ba << true
-        << u"script interrupted at quib.js:3: it ran for more than 300 ms"_s;
+        << u"script interrupted at quib.js:3: "_s + limit;
     QTest::newRow("catching does not help")
         << "play.clicked.connect(function () { for (;;) { try { for (;;) {} } catch (e) {} } });"_ba
-        << true << u"script interrupted at quib.js:1: it ran for more than 300 ms"_s;
+        << true << u"script interrupted at quib.js:1: "_s + limit;
     QTest::newRow("objects without end")
         << "play.clicked.connect(function () {\n var a = [];\n for (;;) a.push({ i: a.length, s: 'v' + a.length });\n});"_ba
         << true << u"script interrupted at quib.js:1: "_s;
     QTest::newRow("string doubling") << "var s = 'x';\nwhile (true) s += s;\n"_ba << false
                                      << u"script interrupted at quib.js (top level): "_s;
+    QTest::newRow("straight doubling")
+        << ("var s = 'x';\n"_ba + QByteArray("s += s;\n").repeated(31) + "s.indexOf('y');\n"_ba)
+        << false << u"script interrupted at quib.js (top level): "_s;
     QTest::newRow("nested handler")
         << "volume.valueChanged.connect(function () { for (;;) {} });\nplay.clicked.connect(function () { volume.value = 5; quib_host_api.send('after'); });"_ba
         << true << u"script interrupted at quib.js:1: "_s;
@@ -341,11 +361,34 @@ void TstQuibRuntime::runaway_scripts() {
     QVERIFY(api.sent.isEmpty());
     QVERIFY(!rt->go_back());
     QCOMPARE(errors().size(), 1);
-    QVERIFY(clock.elapsed() < 20000);
+    if (!under_valgrind())
+        QVERIFY(clock.elapsed() < 20000);
+}
+
+void TstQuibRuntime::host_calls_are_watched() {
+    // A factory method the host calls, and a getter met on the way, run under the watchdog.
+    auto rt = make(REMOTE_FORM, R"(
+var factory = { create: function () { for (;;) {} } };
+var tricky = {};
+Object.defineProperty(tricky, 'create', { get: function () { for (;;) {} } });
+)"_ba);
+    QVERIFY2(rt, qPrintable(error));
+    const QJSValue tricky = rt->engine()->globalObject().property(u"tricky"_s);
+    QVERIFY(rt->call_method(tricky, u"create"_s).isUndefined());
+    QVERIFY(rt->inert());
+    QCOMPARE(errors().size(), 1);
+    QVERIFY2(errors().first().startsWith(u"script interrupted at create(), called by the host: "_s),
+             qPrintable(errors().first()));
+    // Inert: the other one does not run at all.
+    const QJSValue factory = rt->engine()->globalObject().property(u"factory"_s);
+    QVERIFY(rt->call_method(factory, u"create"_s).isUndefined());
+    QCOMPARE(errors().size(), 1);
 }
 
 void TstQuibRuntime::memory_growth_is_interrupted() {
     QCOMPARE(QuibRuntime::Limits().time, std::chrono::milliseconds(1000));
+    if (under_valgrind())
+        QSKIP("the process's growth under valgrind is valgrind's own");
     QuibRuntime::Limits limits;
     limits.time = std::chrono::seconds(20);
     limits.memory = int64_t(32) << 20;
@@ -521,6 +564,26 @@ volume.valueChanged.connect(function () { quib_host_api.destroy(); });
     QVERIFY(root);
     QCOMPARE(errors().size(), 2);
     QVERIFY(errors().first().contains(u"indestructible"_s));
+}
+
+void TstQuibRuntime::label_links_stay_inside() {
+    // Neither the form nor the script makes a label open its links outside.
+    auto rt =
+        make(form(item(R"(<widget class="QLabel" name="link"><property name="openExternalLinks">
+             <bool>true</bool></property><property name="text"><string>&lt;a href="http://example.org/"&gt;x&lt;/a&gt;</string></property></widget>)"_ba)),
+             R"(
+link.openExternalLinks = true;
+quib_host_api.send(String(link.openExternalLinks));
+link.linkActivated.connect(function (url) { quib_host_api.send(url); });
+)"_ba);
+    QVERIFY2(rt, qPrintable(error));
+    auto* label = rt->root()->findChild<QLabel*>(u"link"_s);
+    QVERIFY(label);
+    QVERIFY(!label->openExternalLinks());
+    QCOMPARE(api.sent, QStringList{u"false"_s});
+    emit label->linkActivated(u"http://example.org/"_s);
+    QCOMPARE(api.sent.last(), u"http://example.org/"_s);
+    QVERIFY(errors().isEmpty());
 }
 
 QTEST_MAIN(TstQuibRuntime)

@@ -4,6 +4,7 @@
 #include "network_scanners/discovery.h"
 #include "quib_host/quib_data_unpacker.h"
 #include "quib_host/service_request.h"
+#include "support/private_network.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +52,7 @@ class TstQuibServe : public QObject {
     void usage();
     void serves_a_host();
     void throttled_push_keeps_lines_after_the_package();
+    void no_network_to_broadcast_on();
 
   private:
     QByteArray run_to_end(const QStringList& args, int* code);
@@ -261,6 +263,28 @@ void TstQuibServe::throttled_push_keeps_lines_after_the_package() {
     }
     QVERIFY(unpacker.error().isEmpty());
     QCOMPARE(unpacker.written().size(), 3);
+}
+
+void TstQuibServe::no_network_to_broadcast_on() {
+    // Without --announce-to the heartbeats go to the local networks' broadcast
+    // addresses: only where there are none may a test start it so.
+    if (!tuvi_test::in_private_namespace())
+        QSKIP("not inside a private network namespace: it would broadcast on the host's networks");
+    QProcess serve;
+    serve.start(QUIB_SERVE, {example(u"media_remote"_s)});
+    QVERIFY(serve.waitForStarted());
+    QByteArray err;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            err += serve.readAllStandardError();
+            return err.contains("give --announce-to");
+        },
+        5000));
+    QVERIFY(err.contains("heartbeats to the local broadcast addresses"));
+    QCOMPARE(err.count("no IPv4 network to broadcast on"), 1);
+    serve.terminate();
+    QVERIFY(serve.waitForFinished(5000));
+    QCOMPARE(serve.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TstQuibServe)

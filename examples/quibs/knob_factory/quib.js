@@ -1,6 +1,7 @@
 // Publishes the widget factory "Quib Knob": every knob placed on a widget
-// panel is an instance of knob.ui whose dial sends "NAME VALUE" to the
-// access point when the finger lets go.
+// panel is an instance of knob.ui (160 x 120, a panel's first size for a
+// widget) whose dial sends "NAME VALUE" to the access point when the finger
+// lets go.
 var made = 0;
 
 var factory = {
