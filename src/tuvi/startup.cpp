@@ -5,17 +5,19 @@
 
 namespace tuvi {
 
+// The window manager shows each task as it is added: the remote connector comes
+// last, so its task is the one on screen when the application has started.
 const QStringList Startup::MODULES = {
     QStringLiteral("host_clipboard_io_ports"),
     QStringLiteral("host_sensors_io_ports"),
     QStringLiteral("host_joysticks_io_ports"),
     QStringLiteral("pointer_io_ports"),
     QStringLiteral("oru_widgets"),
-    QStringLiteral("remote_connector"),
     QStringLiteral("io_ports_connector"),
     QStringLiteral("widget_panels"),
     QStringLiteral("widget_grid"),
     QStringLiteral("virtual_gamepads"),
+    QStringLiteral("remote_connector"),
 };
 
 QStringList open_command_line_urls(Tuvi* core, const QStringList& urls) {

@@ -892,8 +892,8 @@ void TestCore::startup_spawns_modules_in_order() {
     QCOMPARE(tuvi::Startup::MODULES,
              (QStringList{L("host_clipboard_io_ports"), L("host_sensors_io_ports"),
                           L("host_joysticks_io_ports"), L("pointer_io_ports"), L("oru_widgets"),
-                          L("remote_connector"), L("io_ports_connector"), L("widget_panels"),
-                          L("widget_grid"), L("virtual_gamepads")}));
+                          L("io_ports_connector"), L("widget_panels"), L("widget_grid"),
+                          L("virtual_gamepads"), L("remote_connector")}));
     QObject* startup = platform::SceneRegistry::instance(L("tuvi/startup"));
     QVERIFY(startup);
     QPointer<QObject> guard = startup;
