@@ -312,33 +312,39 @@ void TstQuibRuntime::runaway_scripts_data() {
     QTest::addColumn<QByteArray>("js");
     QTest::addColumn<bool>("on_click");
     QTest::addColumn<QString>("logged");
+    // Stopped by the memory bound, not the clock.
+    QTest::addColumn<bool>("grows");
     const QString limit =
         u"it ran for more than "_s + QString::number(fast().time.count()) + u" ms"_s;
-    QTest::newRow("top level loop") << "var n = 0;\nwhile (true) n++;\n"_ba << false
-                                    << u"script interrupted at quib.js (top level): "_s + limit;
+    QTest::newRow("top level loop")
+        << "var n = 0;\nwhile (true) n++;\n"_ba << false
+        << u"script interrupted at quib.js (top level): "_s + limit << false;
     QTest::newRow("handler loop")
         << "var n = 0;\n\nplay.clicked.connect(function () { for (;;) n++; });\n"_ba << true
-        << u"script interrupted at quib.js:3: "_s + limit;
+        << u"script interrupted at quib.js:3: "_s + limit << false;
     QTest::newRow("catching does not help")
         << "play.clicked.connect(function () { for (;;) { try { for (;;) {} } catch (e) {} } });"_ba
-        << true << u"script interrupted at quib.js:1: "_s + limit;
+        << true << u"script interrupted at quib.js:1: "_s + limit << false;
     QTest::newRow("objects without end")
         << "play.clicked.connect(function () {\n var a = [];\n for (;;) a.push({ i: a.length, s: 'v' + a.length });\n});"_ba
-        << true << u"script interrupted at quib.js:1: "_s;
+        << true << u"script interrupted at quib.js:1: "_s << true;
     QTest::newRow("string doubling") << "var s = 'x';\nwhile (true) s += s;\n"_ba << false
-                                     << u"script interrupted at quib.js (top level): "_s;
+                                     << u"script interrupted at quib.js (top level): "_s << true;
     QTest::newRow("straight doubling")
         << ("var s = 'x';\n"_ba + QByteArray("s += s;\n").repeated(31) + "s.indexOf('y');\n"_ba)
-        << false << u"script interrupted at quib.js (top level): "_s;
+        << false << u"script interrupted at quib.js (top level): "_s << true;
     QTest::newRow("nested handler")
         << "volume.valueChanged.connect(function () { for (;;) {} });\nplay.clicked.connect(function () { volume.value = 5; quib_host_api.send('after'); });"_ba
-        << true << u"script interrupted at quib.js:1: "_s;
+        << true << u"script interrupted at quib.js:1: "_s << false;
 }
 
 void TstQuibRuntime::runaway_scripts() {
     QFETCH(QByteArray, js);
     QFETCH(bool, on_click);
     QFETCH(QString, logged);
+    QFETCH(bool, grows);
+    if (grows && under_valgrind())
+        QSKIP("the process's growth under valgrind is valgrind's own");
     QElapsedTimer clock;
     clock.start();
     auto rt = make(REMOTE_FORM,
