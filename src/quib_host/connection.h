@@ -14,8 +14,8 @@ namespace quib_host {
 class QuibHostModule;
 class QuibHostApi;
 
-// One accepted ZOLM connection: the stream and the protocol core of Part 9.1's
-// "connection" object. The host runs poll() at each tick of its network timer;
+// One accepted ZOLM connection: its stream and its ZOLM protocol core. The host
+// runs poll() at each tick of its network timer;
 // the commands of the peer reach the host and its API object.
 // Named by its remote address string "tcp!ADDRESS!PORT".
 class Connection : public QObject, private ZolmHandler {
