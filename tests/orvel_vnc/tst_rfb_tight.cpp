@@ -1,3 +1,4 @@
+#include "rfb_deflater.h"
 #include "rfb_harness.h"
 
 #include <turbojpeg.h>
@@ -34,26 +35,6 @@ QByteArray compact(qint64 n) {
     }
     return b;
 }
-
-// The server's side of one of the four zlib streams.
-class Deflater {
-  public:
-    Deflater() { deflateInit(&mZ, 6); }
-    ~Deflater() { deflateEnd(&mZ); }
-    QByteArray operator()(const QByteArray& data) {
-        QByteArray out(int(deflateBound(&mZ, uLong(data.size()))) + 64, '\0');
-        mZ.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-        mZ.avail_in = uInt(data.size());
-        mZ.next_out = reinterpret_cast<Bytef*>(out.data());
-        mZ.avail_out = uInt(out.size());
-        deflate(&mZ, Z_SYNC_FLUSH);
-        out.resize(out.size() - int(mZ.avail_out));
-        return out;
-    }
-
-  private:
-    z_stream mZ{};
-};
 
 QByteArray tight(int x, int y, int w, int h, const QByteArray& body) {
     return rect_header(x, y, w, h, TIGHT) + body;

@@ -1,3 +1,4 @@
+#include "rfb_deflater.h"
 #include "rfb_harness.h"
 
 #include <zlib.h>
@@ -20,27 +21,6 @@ QByteArray desktop_under() {
 QByteArray cp(quint32 rgb) {
     return u8(int(rgb & 0xff)) + u8(int(rgb >> 8 & 0xff)) + u8(int(rgb >> 16 & 0xff));
 }
-
-// The server's side of the connection's one zlib stream.
-class Deflater {
-  public:
-    Deflater() { deflateInit(&mZ, 6); }
-    ~Deflater() { deflateEnd(&mZ); }
-    // The bytes of one rectangle, flushed so that they inflate on their own.
-    QByteArray operator()(const QByteArray& data) {
-        QByteArray out(int(deflateBound(&mZ, uLong(data.size()))) + 64, '\0');
-        mZ.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-        mZ.avail_in = uInt(data.size());
-        mZ.next_out = reinterpret_cast<Bytef*>(out.data());
-        mZ.avail_out = uInt(out.size());
-        deflate(&mZ, Z_SYNC_FLUSH);
-        out.resize(out.size() - int(mZ.avail_out));
-        return out;
-    }
-
-  private:
-    z_stream mZ{};
-};
 
 QByteArray zrle(int x, int y, int w, int h, const QByteArray& compressed) {
     return rect_header(x, y, w, h, ZRLE) + u32(quint32(compressed.size())) + compressed;
