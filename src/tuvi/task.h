@@ -21,6 +21,9 @@ inline const QString CANVAS_REGION = QStringLiteral("canvas_region");
 inline const QString FULLSCREEN = QStringLiteral("fullscreen");
 inline const QString OPS = QStringLiteral("ops");
 inline const QString TYPE = QStringLiteral("type");
+// A function reference (no arguments, returns bool): true while the task's canvas
+// takes the Escape key as a key of its own rather than as a back request.
+inline const QString TAKES_ESCAPE = QStringLiteral("takes_escape");
 // Keys inside "ops".
 inline const QString GO_BACK = QStringLiteral("go_back");
 inline const QString KILL = QStringLiteral("kill");
