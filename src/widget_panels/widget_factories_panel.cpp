@@ -1,5 +1,6 @@
 #include "widget_factories_panel.h"
 
+#include "platform/end.h"
 #include "tuvi/lib/canvas_style.h"
 #include "tuvi/lib/scroller.h"
 #include "tuvi/lib/widget_contract.h"
@@ -58,7 +59,7 @@ QList<WidgetFactoryItem*> WidgetFactoriesPanel::items() const {
 
 void WidgetFactoriesPanel::update_available_widgets(const QList<int>& task_ids) {
     for (WidgetFactoryItem* item : items())
-        delete item;
+        platform::end(item);
     tuvi::Tuvi* c = tuvi::core();
     for (int id : task_ids) {
         if (!c || c->get_task_properties(id).isNull())

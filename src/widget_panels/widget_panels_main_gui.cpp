@@ -1,6 +1,7 @@
 #include "widget_panels_main_gui.h"
 
 #include "hosts_module.h"
+#include "platform/end.h"
 #include "platform/paths.h"
 #include "tuvi/lib/canvas_style.h"
 #include "tuvi/log.h"
@@ -232,9 +233,7 @@ void WidgetPanelsMainGui::remove_selected() {
         mModule->hide_host(b->objectName());
     mItemsLayout->removeWidget(b);
     mSelected = nullptr;
-    b->hide();
-    b->deleteLater();
-    b->setParent(nullptr);
+    platform::end(b);
     save_list();
 }
 

@@ -115,6 +115,7 @@ class TstCanvasControls : public QObject {
     void wheel_reaches_the_list_under_the_pointer();
     void canvas_deleted_by_its_own_control();
     void content_replaced_by_its_own_control();
+    void list_rebuilt_by_its_own_button();
     void unchanged_show_task_redraws_nothing();
     void exposed_part_only_is_rendered();
     void turned_window_draws_clockwise();
@@ -361,6 +362,43 @@ void TstCanvasControls::content_replaced_by_its_own_control() {
     second->layout()->activate();
     tap_at(shell, f.centre(edit));
     QVERIFY(edit->hasFocus());
+}
+
+// A list whose buttons end and remake the whole list in their own click, as the
+// recent and found lists do: the second tap on a fresh button must focus a live
+// widget, not the ended one that had the focus.
+void TstCanvasControls::list_rebuilt_by_its_own_button() {
+    Shell shell;
+    auto* form = new QWidget;
+    auto* layout = new QVBoxLayout(form);
+    std::function<void()> rebuild = [&] {
+        while (QLayoutItem* item = layout->takeAt(0)) {
+            platform::end(item->widget());
+            delete item;
+        }
+        for (int i = 0; i < 3; ++i) {
+            auto* b = new QPushButton(QString::number(i), form);
+            connect(b, &QPushButton::clicked, form, [&] { rebuild(); });
+            layout->addWidget(b);
+            b->show();
+        }
+        layout->activate();
+    };
+    rebuild();
+    Form f(shell, form);
+    auto button = [&](int i) { return static_cast<QPushButton*>(layout->itemAt(i)->widget()); };
+    QPointer<QPushButton> first = button(0);
+    const QWidget* stale = first.data();
+    tap_at(shell, f.centre(first));
+    shell.fixture->engine().flush_end_of_frame();
+    QVERIFY(first.isNull());
+    // No pointer to the freed button stays behind in the form's focus chain.
+    QVERIFY(form->focusWidget() != stale);
+    QPushButton* second = button(1);
+    tap_at(shell, f.centre(second));
+    shell.fixture->engine().flush_end_of_frame();
+    QCOMPARE(layout->count(), 3);
+    QVERIFY(form->focusWidget() == nullptr || form->isAncestorOf(form->focusWidget()));
 }
 
 void TstCanvasControls::unchanged_show_task_redraws_nothing() {

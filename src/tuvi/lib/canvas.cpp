@@ -257,10 +257,10 @@ void Canvas::feed_mouse(const platform::InputEvent& e) {
             : Qt::MouseButtons(Qt::NoButton);
     if (type == QEvent::GraphicsSceneMousePress) {
         // Focus on press, as a view would give it.
-        QWidget* target = mContent->childAt(e.position.toPoint());
+        QPointer<QWidget> target = mContent->childAt(e.position.toPoint());
         if (!target)
-            target = mContent;
-        for (QWidget* w = target; w; w = w->parentWidget()) {
+            target = mContent.data();
+        for (QWidget* w = target; w && !platform::is_ended(w); w = w->parentWidget()) {
             if (w->focusPolicy() & Qt::ClickFocus) {
                 setFocusItem(mProxy, Qt::MouseFocusReason);
                 w->setFocus(Qt::MouseFocusReason);

@@ -1,6 +1,7 @@
 #include "node_selector.h"
 
 #include "data_router/data_router.h"
+#include "platform/end.h"
 #include "platform/engine.h"
 #include "scroller.h"
 #include "tuvi/tuvi.h"
@@ -161,14 +162,12 @@ void NodeSelector::schedule_rebuild() {
 }
 
 void NodeSelector::rebuild() {
-    while (QLayoutItem* item = mPathLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    while (QLayoutItem* item = mEntryLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    // Entries rebuild from inside their own taps: ended, not deleted.
+    for (QLayout* layout : {static_cast<QLayout*>(mPathLayout), static_cast<QLayout*>(mEntryLayout)})
+        while (QLayoutItem* item = layout->takeAt(0)) {
+            platform::end(item->widget());
+            delete item;
+        }
     if (!mCurrent || !mRoot) {
         fit_to_layout(mPathItems);
         fit_to_layout(mEntryItems);

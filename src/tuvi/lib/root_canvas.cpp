@@ -1,5 +1,6 @@
 #include "root_canvas.h"
 
+#include "platform/end.h"
 #include "platform/engine.h"
 
 #include <QApplication>
@@ -230,7 +231,8 @@ void RootCanvas::feed_gui_event(const platform::InputEvent& e) {
     if (!mView || (e.kind != E::MouseButton && e.kind != E::MouseMotion))
         return;
     const QPoint pos = e.position.toPoint();
-    QWidget* target = mFedTarget;
+    // Focusing may end the target (a list rebuilt on focus): held by a guard.
+    QPointer<QWidget> target = mFedTarget;
     if (!target || (e.kind == E::MouseButton && e.pressed)) {
         target = mView->childAt(pos);
         if (!target)
@@ -254,6 +256,8 @@ void RootCanvas::feed_gui_event(const platform::InputEvent& e) {
                 }
         }
     }
+    if (!target || platform::is_ended(target))
+        return;
     const QPointF local = target->mapFrom(mView, pos);
     QMouseEvent ev(type, local, mView->mapToGlobal(pos), button, buttons,
                    Qt::KeyboardModifiers(e.modifiers));

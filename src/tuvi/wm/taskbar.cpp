@@ -1,5 +1,6 @@
 #include "taskbar.h"
 
+#include "platform/end.h"
 #include "platform/engine.h"
 #include "platform/groups.h"
 #include "tuvi/lib/canvas_style.h"
@@ -306,7 +307,7 @@ void TaskBar::remove_task(Task* task) {
         return;
     if (TaskBarItem* item = item_for(task->get_id())) {
         mItemsLayout->removeWidget(item);
-        delete item;
+        platform::end(item);
         fit_items();
         if (task->get_id() == mActiveTaskId)
             show_active_title();
