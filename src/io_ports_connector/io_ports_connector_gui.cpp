@@ -10,6 +10,7 @@
 #include "tuvi/lib/node_selector.h"
 #include "tuvi/lib/scroller.h"
 #include "tuvi/log.h"
+#include "tuvi/tuvi.h"
 
 #include <QDir>
 #include <QEvent>
@@ -158,6 +159,12 @@ void IoPortsConnectorGui::ready() {
             &IoPortsConnectorGui::on_input_selected);
     connect(mOutputSelector, &tuvi::NodeSelector::canceled, this, &IoPortsConnectorGui::show_list);
     connect(mInputSelector, &tuvi::NodeSelector::canceled, this, &IoPortsConnectorGui::show_list);
+    // What the user changed and did not save is saved on the way out.
+    if (tuvi::Tuvi* c = tuvi::core())
+        connect(c, &tuvi::Tuvi::about_to_quit, this, [this] {
+            if (mUnsaved)
+                save();
+        });
     fit_items();
 }
 
@@ -286,8 +293,10 @@ void IoPortsConnectorGui::on_input_selected(QObject* node) {
     show_list();
     if (mChosenOutput.isEmpty() || mChosenInput.isEmpty())
         return;
-    if (ConnectionItem* item = add_item(mChosenOutput, mChosenInput))
+    if (ConnectionItem* item = add_item(mChosenOutput, mChosenInput)) {
         item->activate_connection();
+        mUnsaved = true;
+    }
     set_status({}, false);
 }
 
@@ -295,6 +304,7 @@ void IoPortsConnectorGui::toggle_connection() {
     if (!mSelected)
         return;
     mSelected->toggle_connection_disabled();
+    mUnsaved = true;
     set_status({}, false);
 }
 
@@ -313,6 +323,7 @@ void IoPortsConnectorGui::remove_connection() {
     if (auto* r = data_router::router())
         r->remove_connection(QVariant(out), QVariant(in));
     platform::end(item);
+    mUnsaved = true;
     fit_items();
     set_status({}, false);
 }
@@ -331,6 +342,7 @@ bool IoPortsConnectorGui::save() {
         set_status(tr("Not saved: %1").arg(error), true);
         return false;
     }
+    mUnsaved = false;
     set_status(list.size() == 1 ? tr("Saved 1 connection.")
                                 : tr("Saved %1 connections.").arg(list.size()),
                false);

@@ -96,6 +96,8 @@ class IoPortsConnectorGui : public QWidget, public platform::Node {
     QString mChosenOutput;
     QString mChosenInput;
     bool mStarted = false;
+    // The list was changed by the user since it was last saved.
+    bool mUnsaved = false;
 
     tuvi::ScrollerContainer* mItemsContainer;
     QWidget* mItemsWidget;

@@ -94,7 +94,12 @@ public:
     // "_canvas_input" followed by the instance id of the view that holds obj.
     QString canvas_input_group(QObject* obj) const;
 
+    // Tells every module that the application is about to end, so each saves
+    // what it holds (about_to_quit); the caller then ends the event loop.
+    void prepare_quit() { emit about_to_quit(); }
+
 signals:
+    void about_to_quit();
     void module_added(QObject* module);
     void url_handler_added(const QVariantMap& record);
     void url_handler_removed(const QVariantMap& record);

@@ -15,6 +15,7 @@
 #include "tuvi/tuvi.h"
 #include "widget_factories_panel.h"
 
+#include <QFile>
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -174,6 +175,8 @@ void WidgetPanelGui::ready() {
         connect(service, &tuvi::services::WidgetsService::widget_factory_tasks_changed, this,
                 &WidgetPanelGui::update_available_widgets);
     }
+    if (c)
+        connect(c, &tuvi::Tuvi::about_to_quit, this, &WidgetPanelGui::save_before_quit);
 }
 
 void WidgetPanelGui::update_available_widgets(const QList<int>& task_ids) {
@@ -193,7 +196,15 @@ void WidgetPanelGui::save() {
 void WidgetPanelGui::load() {
     if (mEditMode)
         button(QStringLiteral("edit_widgets_button"))->setChecked(false);
-    mPanel->load_from_file(panel_file_path());
+    const QString path = panel_file_path();
+    mLoadFailed = !mPanel->load_from_file(path) && QFile::exists(path);
+}
+
+void WidgetPanelGui::save_before_quit() {
+    // A file that could not be read stays as it is unless the panel got widgets since.
+    if (mPanelId.isEmpty() || (mLoadFailed && mPanel->containers().isEmpty()))
+        return;
+    save();
 }
 
 void WidgetPanelGui::show_fullscreen() {

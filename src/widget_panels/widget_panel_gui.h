@@ -67,6 +67,8 @@ class WidgetPanelGui : public QWidget, public platform::Node {
     QString panel_file_path() const;
     void save();
     void load();
+    // Saves on the way out of the application.
+    void save_before_quit();
     void show_fullscreen();
     // Adds a port widget for a port of the output (true) or input tree.
     void choose_port(bool output);
@@ -118,6 +120,8 @@ class WidgetPanelGui : public QWidget, public platform::Node {
     QPointer<ReshapeControl> mSelected;
     QPointer<tuvi::NodeSelector> mPortSelector;
     bool mEditMode = false;
+    // The last load found a file it could not read.
+    bool mLoadFailed = false;
     bool mStarted = false;
     bool mWaitingForGrid = false;
 };

@@ -51,6 +51,10 @@ private slots:
     void back_requests();
     void back_keys_data();
     void back_keys();
+    void close_and_ctrl_q_save_then_quit_data();
+    void close_and_ctrl_q_save_then_quit();
+    void ops_button_only_where_it_acts_data();
+    void ops_button_only_where_it_acts();
     void empty_desktop_paints_only_itself();
     void taskbar_names_the_active_task();
     void taskbar_item_shows_pressed_while_down();
@@ -186,17 +190,15 @@ void TstWm::fullscreen_hides_taskbar() {
 void TstWm::back_requests_data() {
     QTest::addColumn<bool>("fullscreen");
     QTest::addColumn<int>("go_back"); // -1: none, 0: answers false, 1: answers true
-    QTest::addColumn<QList<int>>("quits_after_each");
-    QTest::newRow("hidden bar, no go_back") << true << -1 << QList<int>{0, 1};
-    QTest::newRow("shown bar, no go_back") << false << -1 << QList<int>{1};
-    QTest::newRow("go_back handles it") << false << 1 << QList<int>{0, 0};
-    QTest::newRow("go_back declines") << false << 0 << QList<int>{1};
+    QTest::newRow("hidden bar, no go_back") << true << -1;
+    QTest::newRow("shown bar, no go_back") << false << -1;
+    QTest::newRow("go_back handles it") << false << 1;
+    QTest::newRow("go_back declines") << false << 0;
 }
 
 void TstWm::back_requests() {
     QFETCH(bool, fullscreen);
     QFETCH(int, go_back);
-    QFETCH(QList<int>, quits_after_each);
     Shell shell;
     auto* canvas = make_canvas(shell.fixture->root(), {100, 100});
     QVariantMap p = task_with(canvas);
@@ -209,27 +211,34 @@ void TstWm::back_requests() {
                                                             return go_back == 1;
                                                         }).to_variant()}});
     shell.core()->add_task(p);
-    for (int i = 0; i < quits_after_each.size(); ++i) {
-        // The desktop window's close button is a back request.
-        shell.view->close();
-        QCOMPARE(shell.quits, quits_after_each[i]);
+    QCOMPARE(shell.wm->taskbar()->isHidden(), fullscreen);
+    // However often it comes and whatever the task answers, a back request only
+    // shows the task bar and asks the task; it never ends the application.
+    for (int i = 0; i < 3; ++i) {
+        shell.wm->back_request();
+        QCOMPARE(shell.quits, 0);
         QVERIFY(!shell.wm->taskbar()->isHidden());
-        QVERIFY(shell.view->isVisible());
     }
-    QCOMPARE(calls, go_back >= 0 ? int(quits_after_each.size()) : 0);
+    QCOMPARE(calls, go_back >= 0 ? 3 : 0);
 }
 
 void TstWm::back_keys_data() {
     QTest::addColumn<int>("key");
-    QTest::addColumn<int>("quits");
-    QTest::newRow("platform back") << int(Qt::Key_Back) << 1;
-    QTest::newRow("escape") << int(Qt::Key_Escape) << 1;
-    QTest::newRow("other key") << int(Qt::Key_A) << 0;
+    QTest::addColumn<bool>("takes_escape");
+    QTest::addColumn<int>("backs");
+    QTest::addColumn<int>("canvas_keys");
+    QTest::newRow("platform back") << int(Qt::Key_Back) << false << 1 << 0;
+    QTest::newRow("escape") << int(Qt::Key_Escape) << false << 1 << 0;
+    QTest::newRow("platform back, task takes escape") << int(Qt::Key_Back) << true << 1 << 0;
+    QTest::newRow("escape, task takes escape") << int(Qt::Key_Escape) << true << 0 << 2;
+    QTest::newRow("other key") << int(Qt::Key_A) << false << 0 << 2;
 }
 
 void TstWm::back_keys() {
     QFETCH(int, key);
-    QFETCH(int, quits);
+    QFETCH(bool, takes_escape);
+    QFETCH(int, backs);
+    QFETCH(int, canvas_keys);
     Shell shell;
     auto* canvas = make_canvas(shell.fixture->root(), {100, 100});
     Recorder keys(QStringLiteral("keys"));
@@ -241,19 +250,67 @@ void TstWm::back_keys() {
                                                          ++calls;
                                                          return true;
                                                      }).to_variant()}});
+    p.insert(QStringLiteral("takes_escape"),
+             platform::FuncRef::make([takes_escape] { return takes_escape; }).to_variant());
     shell.core()->add_task(p);
     QWindow* w = shell.view->windowHandle();
     QVERIFY(w);
-    // A back key asks the active task to go back, once per press and release.
+    // A back key asks the active task to go back, once per press and release,
+    // and is then not also a key of the canvas; Escape is a key where the task takes it.
     QTest::keyClick(w, Qt::Key(key));
-    QCOMPARE(calls, quits);
-    QCOMPARE(shell.quits, 0);
-    // It is not also an input event of the canvas.
-    QCOMPARE(keys.events.size(), quits ? 0 : 2);
-    // Without a task that goes back, a back key ends the application.
+    QCOMPARE(calls, backs);
+    QCOMPARE(keys.events.size(), canvas_keys);
+    if (canvas_keys)
+        QCOMPARE(keys.events.first().key, key);
+    // Without a task, a back key still ends nothing.
     shell.core()->remove_task(shell.wm->active_task_id());
     QTest::keyClick(w, Qt::Key(key));
-    QCOMPARE(shell.quits, quits);
+    QCOMPARE(shell.quits, 0);
+}
+
+void TstWm::close_and_ctrl_q_save_then_quit_data() {
+    QTest::addColumn<bool>("ctrl_q");
+    QTest::newRow("window close") << false;
+    QTest::newRow("ctrl+q") << true;
+}
+
+void TstWm::close_and_ctrl_q_save_then_quit() {
+    QFETCH(bool, ctrl_q);
+    Shell shell;
+    QStringList order;
+    connect(shell.core(), &tuvi::Tuvi::about_to_quit, this, [&] { order << QStringLiteral("save"); });
+    shell.wm->quit = [&] { order << QStringLiteral("quit"); };
+    shell.core()->add_task(task_with(make_canvas(shell.fixture->root(), {100, 100})));
+    if (ctrl_q)
+        QTest::keyClick(shell.view->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+    else
+        shell.view->close();
+    // The modules hear it before the application ends, and the window stays
+    // until the event loop ends.
+    QCOMPARE(order, QStringList({QStringLiteral("save"), QStringLiteral("quit")}));
+    QVERIFY(shell.view->isVisible());
+}
+
+void TstWm::ops_button_only_where_it_acts_data() {
+    QTest::addColumn<QStringList>("ops");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("no ops") << QStringList() << false;
+    QTest::newRow("kill") << QStringList{QStringLiteral("kill")} << true;
+    QTest::newRow("go_back") << QStringList{QStringLiteral("go_back")} << true;
+}
+
+void TstWm::ops_button_only_where_it_acts() {
+    QFETCH(QStringList, ops);
+    QFETCH(bool, shown);
+    Shell shell;
+    QVariantMap p = task_with(make_canvas(shell.fixture->root(), {100, 100}));
+    QVariantMap op_map;
+    for (const QString& op : ops)
+        op_map.insert(op, platform::FuncRef::make([] { return true; }).to_variant());
+    if (!ops.isEmpty())
+        p.insert(QStringLiteral("ops"), op_map);
+    shell.core()->add_task(p);
+    QCOMPARE(shell.wm->taskbar()->ops_button()->isVisibleTo(shell.wm->taskbar()), shown);
 }
 
 void TstWm::empty_desktop_paints_only_itself() {

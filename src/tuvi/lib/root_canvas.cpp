@@ -187,9 +187,18 @@ bool RootCanvas::translate(QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         auto* ke = static_cast<QKeyEvent*>(event);
-        // Escape on a keyboard is the platform's back key.
-        if (ke->key() == Qt::Key_Back || ke->key() == Qt::Key_Escape) {
-            if (event->type() == QEvent::KeyRelease && !ke->isAutoRepeat() && on_back_request)
+        const bool press = event->type() == QEvent::KeyPress;
+        if (ke->key() == Qt::Key_Q && (ke->modifiers() & Qt::ControlModifier)) {
+            if (press && !ke->isAutoRepeat() && on_quit_request)
+                on_quit_request();
+            return true;
+        }
+        // Escape on a keyboard is the platform's back key, unless the shown task
+        // takes it as a key; a release goes where its press went.
+        if (ke->key() == Qt::Key_Escape && press && !ke->isAutoRepeat())
+            mEscapeIsKey = on_escape_is_key && on_escape_is_key();
+        if (ke->key() == Qt::Key_Back || (ke->key() == Qt::Key_Escape && !mEscapeIsKey)) {
+            if (!press && !ke->isAutoRepeat() && on_back_request)
                 on_back_request();
             return true;
         }
@@ -214,9 +223,9 @@ bool RootCanvas::eventFilter(QObject* watched, QEvent* event) {
         // The window handle appears on show; platform input is taken there.
         if (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange)
             attach_window();
-        if (event->type() == QEvent::Close && on_back_request) {
+        if (event->type() == QEvent::Close && on_quit_request) {
             event->ignore();
-            on_back_request();
+            on_quit_request();
             return true;
         }
         return false;

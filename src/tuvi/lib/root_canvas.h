@@ -37,8 +37,12 @@ class RootCanvas : public QObject, public InputView {
     void set_logical_parent(QObject* obj) { mLogicalParent = obj; }
     QObject* logical_parent() const { return mLogicalParent; }
 
-    // Called instead of closing on the platform's back key and close request.
+    // The platform's back key, and Escape unless on_escape_is_key says the shown
+    // task takes it as a key.
     std::function<void()> on_back_request;
+    // The window's close request and Ctrl+Q: the application is asked to end.
+    std::function<void()> on_quit_request;
+    std::function<bool()> on_escape_is_key;
 
     // Entry point for every input event (platform ones and application-made ones).
     void handle_event(platform::InputEvent event);
@@ -74,6 +78,7 @@ class RootCanvas : public QObject, public InputView {
     int mNextPlatformEventId = 0;
     QHash<int, int> mTouchIndexById;
     QPointer<QWidget> mFedTarget;
+    bool mEscapeIsKey = false;
 };
 
 } // namespace tuvi

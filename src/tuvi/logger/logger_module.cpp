@@ -45,6 +45,7 @@ void LoggerModule::ready() {
     mTask.set_name(QStringLiteral("Logger"));
     mTask.set_icon(mIcon);
     mTask.set_canvas(mCanvas);
+    mTask.set_ops({{}, platform::FuncRef::make([this] { kill(); })});
     mTask.add();
     connect(c, &Tuvi::new_log_entry3, this, &LoggerModule::on_entry);
 }

@@ -141,7 +141,7 @@ void WindowManager::on_task_removed(Task* task) {
     }
     if (shown_before == id && mActiveTaskId == id)
         mWindow->show_canvas(nullptr);
-    update_ops_spin();
+    update_ops_button();
 }
 
 void WindowManager::show_task(int task_id) {
@@ -194,7 +194,7 @@ void WindowManager::show_task(int task_id) {
     mWindow->show_canvas(canvas, region);
     mWindow->show();
     mTaskBar->mark_active_task(task_id);
-    update_ops_spin();
+    update_ops_button();
 }
 
 Task* WindowManager::active_task() const {
@@ -202,9 +202,13 @@ Task* WindowManager::active_task() const {
     return c ? c->get_task(mActiveTaskId) : nullptr;
 }
 
-void WindowManager::update_ops_spin() {
+void WindowManager::update_ops_button() {
+    // Shown only where pressing it does something.
     const Task* task = active_task();
-    mTaskBar->ops_button()->set_spinning(task && !task->ops().isEmpty());
+    const bool has_ops =
+        task && (task->op(task_keys::KILL).is_valid() || task->op(task_keys::GO_BACK).is_valid());
+    mTaskBar->ops_button()->set_spinning(has_ops);
+    mTaskBar->ops_button()->setVisible(has_ops);
 }
 
 void WindowManager::on_ops_pressed() {
@@ -218,20 +222,25 @@ void WindowManager::on_ops_pressed() {
 }
 
 void WindowManager::back_request() {
-    const bool was_hidden = mTaskBarHidden;
     if (mTaskBarHidden) {
         mTaskBarHidden = false;
         layout_view();
     }
-    if (const Task* task = active_task()) {
-        const auto go_back = task->op(task_keys::GO_BACK);
-        if (go_back.is_valid() && go_back.call().toBool())
-            return;
-    }
-    if (was_hidden)
-        return;
+    if (const Task* task = active_task())
+        task->op(task_keys::GO_BACK).call();
+}
+
+void WindowManager::quit_request() {
+    if (Tuvi* c = core())
+        c->prepare_quit();
     if (quit)
         quit();
+}
+
+bool WindowManager::active_task_takes_escape() const {
+    const Task* task = active_task();
+    return task &&
+           platform::FuncRef::from(task->properties.value(task_keys::TAKES_ESCAPE)).call().toBool();
 }
 
 void WindowManager::pick_up_control(QWidget* control, int index) {
@@ -305,6 +314,8 @@ void WindowManager::install_root_canvas(QWidget* view) {
     mRoot = root;
     root->set_logical_parent(this);
     root->on_back_request = [this] { back_request(); };
+    root->on_quit_request = [this] { quit_request(); };
+    root->on_escape_is_key = [this] { return active_task_takes_escape(); };
     if (auto* rv = qobject_cast<RootView*>(view)) {
         rv->host(mView);
     } else {

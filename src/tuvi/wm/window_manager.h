@@ -43,10 +43,15 @@ public:
     void pick_up_control(QWidget* control, int index) override;
     QWidget* get_dangling_control(int index) const override;
 
-    // The platform's back key or close request.
+    // The platform's back key: shows the task bar and asks the active task to go
+    // back; it never ends the application.
     void back_request();
+    // The window's close request or Ctrl+Q: every module saves, then quit().
+    void quit_request();
     // Ends the application (QCoreApplication::quit unless replaced).
     std::function<void()> quit;
+    // True while the active task takes Escape as a key of its own.
+    bool active_task_takes_escape() const;
 
     void _canvas_input(const platform::InputEvent& event) override;
 
@@ -68,7 +73,7 @@ private:
     void on_task_removed(Task* task);
     void on_ops_pressed();
     void drop_control(int index);
-    void update_ops_spin();
+    void update_ops_button();
     Task* active_task() const;
     Tuvi* core() const;
 
