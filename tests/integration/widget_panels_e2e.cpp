@@ -59,6 +59,7 @@ class WidgetPanelsE2e : public QObject {
   private slots:
     void initTestCase();
     void panel_built_by_touch_comes_back_after_restart();
+    void unsaved_text_survives_escape_and_ctrl_q();
 };
 
 void WidgetPanelsE2e::initTestCase() {
@@ -207,6 +208,45 @@ void WidgetPanelsE2e::panel_built_by_touch_comes_back_after_restart() {
     QVERIFY2(second->editor()->toPlainText() != before &&
                  second->editor()->toPlainText().contains(QStringLiteral("Hi tuvi!")),
              qPrintable(second->editor()->toPlainText()));
+}
+
+// Text typed into a panel and never saved: Escape leaves the application
+// running, Ctrl+Q saves the panel before it ends, and the text is there again.
+void WidgetPanelsE2e::unsaved_text_survives_escape_and_ctrl_q() {
+    QTemporaryDir data;
+    {
+        App app(data.path());
+        int quits = 0;
+        app.wm->quit = [&] { ++quits; };
+        auto* module = app.panels();
+        QVERIFY(module);
+        app.tap(module->main_gui_task()->get_gui()->button(QStringLiteral("new")));
+        auto* task = module->panel_task(QStringLiteral("1"));
+        QVERIFY(task);
+        widget_panels::WidgetPanelGui* gui = task->gui();
+        app.tap(gui->button(QStringLiteral("add_widget_button")));
+        for (auto* item : gui->factories_panel()->items())
+            if (item->text() == QLatin1String("Text Edit"))
+                app.tap(item);
+        QCOMPARE(gui->panel()->get_widget_containers().size(), 1);
+        app.tap(gui->panel(), QPoint(60, 40));
+        app.type(QStringLiteral("Kept"));
+        QWindow* window = app.view->windowHandle();
+        QVERIFY(window);
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(window, Qt::Key_Escape);
+        QCOMPARE(quits, 0);
+        QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(quits, 1);
+    }
+    App again(data.path());
+    auto* task = again.panels()->panel_task(QStringLiteral("1"));
+    QVERIFY(task);
+    const auto containers = task->gui()->panel()->get_widget_containers();
+    QCOMPARE(containers.size(), 1);
+    auto* text = dynamic_cast<oru_widgets::TextEditWidget*>(containers[0]->get_widget());
+    QVERIFY(text);
+    QCOMPARE(text->editor()->toPlainText(), QStringLiteral("Kept"));
 }
 
 TUVI_TEST_MAIN_ON_SCREEN(WidgetPanelsE2e, 1280, 800)
