@@ -76,6 +76,7 @@ class TstIoPortsConnectorGui : public QObject {
     void add_toggle_remove_save_by_touch_data();
     void add_toggle_remove_save_by_touch();
     void cancel_goes_back_to_the_list();
+    void changes_saved_on_the_way_out();
     void path_row_shows_the_current_level();
 };
 
@@ -175,6 +176,30 @@ void TstIoPortsConnectorGui::add_toggle_remove_save_by_touch() {
     QVERIFY(!gui->selected_item());
     c.tap(c.button(QStringLiteral("remove_connection_button")));
     QCOMPARE(gui->items().size(), 1);
+}
+
+// Leaving the application saves what the user changed and did not save; a list
+// left as it was loaded is not written.
+void TstIoPortsConnectorGui::changes_saved_on_the_way_out() {
+    Connector c({1280, 800});
+    const QString path = IoPortsConnectorGui::conf_path();
+    QFile::remove(path);
+    c.shell.core()->prepare_quit();
+    QVERIFY(!QFile::exists(path));
+    c.tap(c.button(QStringLiteral("add_connection_button")));
+    c.pick(c.gui()->output_port_selector(),
+           {QStringLiteral("pad >"), QStringLiteral("stick >"), QStringLiteral("x")});
+    c.pick(c.gui()->input_port_selector(),
+           {QStringLiteral("remote >"), QStringLiteral("pointer >"), QStringLiteral("x")});
+    c.shell.core()->prepare_quit();
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().contains("\"output\":\"pad/stick/x\""));
+    // Saved once: a second way out does not write it again.
+    f.close();
+    QVERIFY(QFile::remove(path));
+    c.shell.core()->prepare_quit();
+    QVERIFY(!QFile::exists(path));
 }
 
 void TstIoPortsConnectorGui::cancel_goes_back_to_the_list() {
