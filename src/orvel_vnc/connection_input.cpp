@@ -99,6 +99,7 @@ double position_value(const QVariant& v, int extent, int component) {
     }
     return 0.0;
 }
+
 // Keeps a new button mask for the next PointerEvents: a press and release
 // within one tick are both sent; a flood is cut short, its last mask kept.
 void add_button_change(std::vector<int>& changes, int mask, int limit) {

@@ -8,10 +8,10 @@
 #include "tuvi/tuvi.h"
 
 #include <QGuiApplication>
-#include <QWindow>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <utility>

@@ -36,7 +36,9 @@ platform::InputEvent key_event(const Key& k) {
 Keys stroke(int key, int mods, const QString& text, int scan = 0) {
     return {{true, key, mods, text, scan}, {false, key, mods, text, scan}};
 }
-QByteArray down_up(quint32 sym) { return key_msg(true, sym) + key_msg(false, sym); }
+QByteArray down_up(quint32 sym) {
+    return key_msg(true, sym) + key_msg(false, sym);
+}
 
 constexpr int SHIFT = Qt::ShiftModifier, CTRL = Qt::ControlModifier, ALT = Qt::AltModifier;
 constexpr int KP = Qt::KeypadModifier;
@@ -272,8 +274,8 @@ void TstRfbInput::key_events_data() {
     QTest::addColumn<qint64>("keysym"); // -1: dropped
     QTest::newRow("character") << int(Qt::Key_A) << 0 << "a" << true << qint64('a');
     QTest::newRow("line feed") << int(Qt::Key_Return) << 0 << "\n" << true << qint64(0xff0d);
-    QTest::newRow("carriage return: the key's keysym") << int(Qt::Key_Return) << 0 << "\r" << false
-                                                       << qint64(0xff0d);
+    QTest::newRow("carriage return: the key's keysym")
+        << int(Qt::Key_Return) << 0 << "\r" << false << qint64(0xff0d);
     QTest::newRow("map: F5 up") << int(Qt::Key_F5) << 0 << "" << false << qint64(0xffc2);
     QTest::newRow("keypad period") << int(Qt::Key_Period) << int(Qt::KeypadModifier) << "" << true
                                    << qint64(0x2e);
@@ -281,8 +283,8 @@ void TstRfbInput::key_events_data() {
                               << qint64(0xffb7);
     QTest::newRow("keypad Home falls back") << int(Qt::Key_Home) << int(Qt::KeypadModifier) << ""
                                             << true << qint64(0xff50);
-    QTest::newRow("char beyond 255: unicode keysym") << int(Qt::Key_E) << 0 << QString(QChar(0x20ac))
-                                                     << true << qint64(0x010020ac);
+    QTest::newRow("char beyond 255: unicode keysym")
+        << int(Qt::Key_E) << 0 << QString(QChar(0x20ac)) << true << qint64(0x010020ac);
     QTest::newRow("unknown dropped") << int(Qt::Key_Camera) << 0 << "" << true << qint64(-1);
 }
 
@@ -309,15 +311,18 @@ void TstRfbInput::key_sequences_data() {
     QTest::addColumn<QByteArray>("bytes");
     // Qt's key events carry control characters for these keys: the keys' keysyms go out.
     QTest::newRow("Return") << stroke(Qt::Key_Return, 0, QStringLiteral("\r")) << down_up(0xff0d);
-    QTest::newRow("keypad Enter") << stroke(Qt::Key_Enter, KP, QStringLiteral("\r")) << down_up(0xff8d);
-    QTest::newRow("BackSpace") << stroke(Qt::Key_Backspace, 0, QStringLiteral("\b")) << down_up(0xff08);
+    QTest::newRow("keypad Enter") << stroke(Qt::Key_Enter, KP, QStringLiteral("\r"))
+                                  << down_up(0xff8d);
+    QTest::newRow("BackSpace") << stroke(Qt::Key_Backspace, 0, QStringLiteral("\b"))
+                               << down_up(0xff08);
     QTest::newRow("Tab") << stroke(Qt::Key_Tab, 0, QStringLiteral("\t")) << down_up(0xff09);
     QTest::newRow("Delete") << stroke(Qt::Key_Delete, 0, QStringLiteral("\x7f")) << down_up(0xffff);
     QTest::newRow("Escape") << stroke(Qt::Key_Escape, 0, QStringLiteral("\x1b")) << down_up(0xff1b);
-    QTest::newRow("Escape text of an unknown key") << stroke(0, 0, QStringLiteral("\x1b"))
-                                                   << down_up(0xff1b);
+    QTest::newRow("Escape text of an unknown key")
+        << stroke(0, 0, QStringLiteral("\x1b")) << down_up(0xff1b);
     QTest::newRow("Shift+Tab (Backtab)")
-        << (Keys{{true, Qt::Key_Shift, SHIFT, {}, 50}} + stroke(Qt::Key_Backtab, SHIFT, QStringLiteral("\t")) +
+        << (Keys{{true, Qt::Key_Shift, SHIFT, {}, 50}} +
+            stroke(Qt::Key_Backtab, SHIFT, QStringLiteral("\t")) +
             Keys{{false, Qt::Key_Shift, 0, {}, 50}})
         << (key_msg(true, SHIFT_L) + down_up(0xff09) + key_msg(false, SHIFT_L));
     {
@@ -326,23 +331,27 @@ void TstRfbInput::key_sequences_data() {
         QTest::newRow("Hello, World!") << keys << bytes;
     }
     // A letter with Ctrl or Alt: the letter's keysym, with the modifier held.
-    QTest::newRow("Ctrl+C")
-        << (Keys{{true, Qt::Key_Control, CTRL, {}, 37}} + stroke(Qt::Key_C, CTRL, QStringLiteral("\x03"), 54) +
-            Keys{{false, Qt::Key_Control, 0, {}, 37}})
-        << (key_msg(true, CONTROL_L) + down_up('c') + key_msg(false, CONTROL_L));
-    QTest::newRow("Ctrl+Shift+C")
-        << (Keys{{true, Qt::Key_Control, CTRL, {}, 37}, {true, Qt::Key_Shift, CTRL | SHIFT, {}, 50}} +
-            stroke(Qt::Key_C, CTRL | SHIFT, QStringLiteral("\x03"), 54) +
-            Keys{{false, Qt::Key_Shift, CTRL, {}, 50}, {false, Qt::Key_Control, 0, {}, 37}})
-        << (key_msg(true, CONTROL_L) + key_msg(true, SHIFT_L) + down_up('C') +
-            key_msg(false, SHIFT_L) + key_msg(false, CONTROL_L));
+    QTest::newRow("Ctrl+C") << (Keys{{true, Qt::Key_Control, CTRL, {}, 37}} +
+                                stroke(Qt::Key_C, CTRL, QStringLiteral("\x03"), 54) +
+                                Keys{{false, Qt::Key_Control, 0, {}, 37}})
+                            << (key_msg(true, CONTROL_L) + down_up('c') +
+                                key_msg(false, CONTROL_L));
+    QTest::newRow("Ctrl+Shift+C") << (Keys{{true, Qt::Key_Control, CTRL, {}, 37},
+                                           {true, Qt::Key_Shift, CTRL | SHIFT, {}, 50}} +
+                                      stroke(Qt::Key_C, CTRL | SHIFT, QStringLiteral("\x03"), 54) +
+                                      Keys{{false, Qt::Key_Shift, CTRL, {}, 50},
+                                           {false, Qt::Key_Control, 0, {}, 37}})
+                                  << (key_msg(true, CONTROL_L) + key_msg(true, SHIFT_L) +
+                                      down_up('C') + key_msg(false, SHIFT_L) +
+                                      key_msg(false, CONTROL_L));
     QTest::newRow("Ctrl+[ is the bracket, not Escape")
         << stroke(Qt::Key_BracketLeft, CTRL, QStringLiteral("\x1b")) << down_up('[');
-    QTest::newRow("Ctrl+C of an unknown key") << stroke(0, CTRL, QStringLiteral("\x03")) << down_up('c');
-    QTest::newRow("Alt+x")
-        << (Keys{{true, Qt::Key_Alt, ALT, {}, 64}} + stroke(Qt::Key_X, ALT, QStringLiteral("x"), 53) +
-            Keys{{false, Qt::Key_Alt, 0, {}, 64}})
-        << (key_msg(true, ALT_L) + down_up('x') + key_msg(false, ALT_L));
+    QTest::newRow("Ctrl+C of an unknown key")
+        << stroke(0, CTRL, QStringLiteral("\x03")) << down_up('c');
+    QTest::newRow("Alt+x") << (Keys{{true, Qt::Key_Alt, ALT, {}, 64}} +
+                               stroke(Qt::Key_X, ALT, QStringLiteral("x"), 53) +
+                               Keys{{false, Qt::Key_Alt, 0, {}, 64}})
+                           << (key_msg(true, ALT_L) + down_up('x') + key_msg(false, ALT_L));
     QTest::newRow("Alt+x without text") << stroke(Qt::Key_X, ALT, QString()) << down_up('x');
     // Releases send what the press sent, though Qt reports them otherwise.
     QTest::newRow("Shift+A, Shift released first")
@@ -350,22 +359,26 @@ void TstRfbInput::key_sequences_data() {
                 {true, Qt::Key_A, SHIFT, QStringLiteral("A"), 38},
                 {false, Qt::Key_Shift, 0, {}, 50},
                 {false, Qt::Key_A, 0, QStringLiteral("a"), 38}}
-        << (key_msg(true, SHIFT_L) + key_msg(true, 'A') + key_msg(false, SHIFT_L) + key_msg(false, 'A'));
+        << (key_msg(true, SHIFT_L) + key_msg(true, 'A') + key_msg(false, SHIFT_L) +
+            key_msg(false, 'A'));
     QTest::newRow("Shift+1, Shift released first: by scan code")
         << Keys{{true, Qt::Key_Shift, SHIFT, {}, 50},
                 {true, Qt::Key_Exclam, SHIFT, QStringLiteral("!"), 10},
                 {false, Qt::Key_Shift, 0, {}, 50},
                 {false, Qt::Key_1, 0, QStringLiteral("1"), 10}}
-        << (key_msg(true, SHIFT_L) + key_msg(true, '!') + key_msg(false, SHIFT_L) + key_msg(false, '!'));
-    QTest::newRow("Ctrl released first") << Keys{{true, Qt::Key_Control, CTRL, {}, 37},
-                                                 {true, Qt::Key_C, CTRL, QStringLiteral("\x03"), 54},
-                                                 {false, Qt::Key_Control, 0, {}, 37},
-                                                 {false, Qt::Key_C, 0, QStringLiteral("c"), 54}}
-                                         << (key_msg(true, CONTROL_L) + key_msg(true, 'c') +
-                                             key_msg(false, CONTROL_L) + key_msg(false, 'c'));
-    QTest::newRow("no scan code: by key code") << Keys{{true, Qt::Key_A, SHIFT, QStringLiteral("A")},
-                                                       {false, Qt::Key_A, 0, QStringLiteral("a")}}
-                                               << (key_msg(true, 'A') + key_msg(false, 'A'));
+        << (key_msg(true, SHIFT_L) + key_msg(true, '!') + key_msg(false, SHIFT_L) +
+            key_msg(false, '!'));
+    QTest::newRow("Ctrl released first")
+        << Keys{{true, Qt::Key_Control, CTRL, {}, 37},
+                {true, Qt::Key_C, CTRL, QStringLiteral("\x03"), 54},
+                {false, Qt::Key_Control, 0, {}, 37},
+                {false, Qt::Key_C, 0, QStringLiteral("c"), 54}}
+        << (key_msg(true, CONTROL_L) + key_msg(true, 'c') + key_msg(false, CONTROL_L) +
+            key_msg(false, 'c'));
+    QTest::newRow("no scan code: by key code")
+        << Keys{{true, Qt::Key_A, SHIFT, QStringLiteral("A")},
+                {false, Qt::Key_A, 0, QStringLiteral("a")}}
+        << (key_msg(true, 'A') + key_msg(false, 'A'));
     QTest::newRow("auto-repeat repeats the press")
         << Keys{{true, Qt::Key_A, SHIFT, QStringLiteral("A"), 38},
                 {true, Qt::Key_A, 0, QStringLiteral("a"), 38},
@@ -374,19 +387,25 @@ void TstRfbInput::key_sequences_data() {
     // Keypad and arrows (Qt marks arrows as keypad keys too).
     QTest::newRow("arrow left") << stroke(Qt::Key_Left, KP, QString()) << down_up(0xff51);
     QTest::newRow("arrow down") << stroke(Qt::Key_Down, 0, QString()) << down_up(0xff54);
-    QTest::newRow("keypad 7, Num Lock off") << stroke(Qt::Key_Home, KP, QString()) << down_up(0xff50);
+    QTest::newRow("keypad 7, Num Lock off")
+        << stroke(Qt::Key_Home, KP, QString()) << down_up(0xff50);
     QTest::newRow("keypad 7 without text") << stroke(Qt::Key_7, KP, QString()) << down_up(0xffb7);
     QTest::newRow("keypad 7 and keypad-less 7 apart")
-        << Keys{{true, Qt::Key_7, KP, QString()}, {true, Qt::Key_7, 0, QString()},
-                {false, Qt::Key_7, KP, QString()}, {false, Qt::Key_7, 0, QString()}}
-        << (key_msg(true, 0xffb7) + key_msg(true, '7') + key_msg(false, 0xffb7) + key_msg(false, '7'));
+        << Keys{{true, Qt::Key_7, KP, QString()},
+                {true, Qt::Key_7, 0, QString()},
+                {false, Qt::Key_7, KP, QString()},
+                {false, Qt::Key_7, 0, QString()}}
+        << (key_msg(true, 0xffb7) + key_msg(true, '7') + key_msg(false, 0xffb7) +
+            key_msg(false, '7'));
     QTest::newRow("keypad period") << stroke(Qt::Key_Period, KP, QString()) << down_up('.');
     // Beyond ISO 8859-1: the Unicode keysym.
-    QTest::newRow("euro sign") << stroke(Qt::Key_E, 0, QString(QChar(0x20ac))) << down_up(0x010020ac);
+    QTest::newRow("euro sign") << stroke(Qt::Key_E, 0, QString(QChar(0x20ac)))
+                               << down_up(0x010020ac);
     QTest::newRow("Cyrillic") << stroke(0x416, 0, QString(QChar(0x0436))) << down_up(0x01000436);
-    QTest::newRow("outside the BMP") << stroke(0, 0, QString::fromUcs4(U"\U0001F600"))
-                                     << down_up(0x0101f600);
-    QTest::newRow("unknown key without text") << stroke(Qt::Key_Camera, 0, QString()) << QByteArray();
+    QTest::newRow("outside the BMP")
+        << stroke(0, 0, QString::fromUcs4(U"\U0001F600")) << down_up(0x0101f600);
+    QTest::newRow("unknown key without text")
+        << stroke(Qt::Key_Camera, 0, QString()) << QByteArray();
 }
 
 void TstRfbInput::key_sequences() {
@@ -446,7 +465,8 @@ namespace {
 // A fake stream that, like a socket, takes nothing once closed.
 class ClosingStream : public rfb_fake::FakeStream {
   public:
-    explicit ClosingStream(std::shared_ptr<rfb_fake::StreamState> s) : FakeStream(s), mS(std::move(s)) {}
+    explicit ClosingStream(std::shared_ptr<rfb_fake::StreamState> s)
+        : FakeStream(s), mS(std::move(s)) {}
     qint64 write(const char* src, qint64 len) override {
         return mS->closed ? -1 : FakeStream::write(src, len);
     }

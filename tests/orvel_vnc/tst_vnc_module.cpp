@@ -148,8 +148,11 @@ void TstVncModule::task_has_name_icon_canvas() {
 void TstVncModule::task_takes_escape_while_the_viewer_has_the_keyboard() {
     VncWorld w;
     QPointer<OrvelVncModule> m = w.spawn();
-    const platform::FuncRef takes_escape = platform::FuncRef::from(
-        w.fx.core()->get_task_properties(m->task_id()).toMap().value(tuvi::task_keys::TAKES_ESCAPE));
+    const platform::FuncRef takes_escape =
+        platform::FuncRef::from(w.fx.core()
+                                    ->get_task_properties(m->task_id())
+                                    .toMap()
+                                    .value(tuvi::task_keys::TAKES_ESCAPE));
     QVERIFY(takes_escape.is_valid());
     auto takes = [&] {
         const QVariant v = takes_escape.call();
@@ -161,7 +164,10 @@ void TstVncModule::task_takes_escape_while_the_viewer_has_the_keyboard() {
     QVERIFY(takes());
     // Updates and the icon's changes keep the key.
     w.update({rfb_fake::solid_raw(0, 0, 4, 4, 0x102030)});
-    QVERIFY(w.fx.core()->get_task_properties(m->task_id()).toMap().contains(tuvi::task_keys::TAKES_ESCAPE));
+    QVERIFY(w.fx.core()
+                ->get_task_properties(m->task_id())
+                .toMap()
+                .contains(tuvi::task_keys::TAKES_ESCAPE));
     QVERIFY(takes());
     w.show_canvas(false);
     QVERIFY(!takes());
