@@ -96,6 +96,7 @@ Connection::Connection(QObject* parent) : QObject(parent) {
 }
 
 Connection::~Connection() {
+    release_input(); // while the stream is still open
     mLife->alive = false;
     if (mStream)
         mStream->on_ready_read = nullptr;
@@ -306,6 +307,7 @@ void Connection::enter_error(const std::optional<QString>& text) {
     }
     if (mStream) {
         mStream->on_ready_read = nullptr;
+        release_input();
         mStream->close();
     }
     for (platform::Timer* t : {mReadTimer, mSendTimer, mPointerTimer, mHandshakeTimer, mStallTimer})
@@ -319,6 +321,9 @@ void Connection::enter_error(const std::optional<QString>& text) {
 bool Connection::connect_to_server(const QString& address, int port) {
     ++mLife->generation;
     const Epoch e = epoch();
+    release_input(); // to the server left, before its stream closes
+    mPointer.button_changes.clear();
+    mPointer.sent_mask = 0;
     mRemoteAddress = address;
     mRemotePort = port;
     mPassword.reset();

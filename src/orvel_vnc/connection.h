@@ -67,6 +67,10 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     static constexpr double SEND_STALL_LIMIT = 30.0;
     // Seconds each handshake state may wait for the server.
     static constexpr double HANDSHAKE_LIMIT = 30.0;
+    // Button changes kept for one PointerEvent each until the next pointer tick.
+    static constexpr int MAX_BUTTON_CHANGES = 32;
+    // Keys process_key_event remembers as down.
+    static constexpr int MAX_KEYS_DOWN = 64;
 
     using Limits = RfbLimits;
 
@@ -145,6 +149,9 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     void send_text(const QString& text);
     void send_clipboard(const QString& text);
     void process_key_event(const platform::InputEvent& event);
+    // Sends the release of every key process_key_event holds down (the last
+    // pressed first) and, with a button down, a PointerEvent without buttons.
+    void release_input();
 
     // The protocol core, for tests and fuzzers: bytes appended to the receive
     // buffer, and up to max_steps processing steps over it (the number of
@@ -192,7 +199,16 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
         double speed_x = 0, speed_y = 0;
         double speed_multiplier = 20;
         int button_mask = 0;
+        // The masks set since the last PointerEvent, in order: each goes out.
+        std::vector<int> button_changes;
+        int sent_mask = 0; // of the last PointerEvent sent in this connection
         bool dirty = false;
+    };
+    // A key sent down by process_key_event: the key (scan code, else key code)
+    // and the keysym its release must send.
+    struct KeyDown {
+        qint64 key;
+        quint32 keysym;
     };
     // What the core reported in a step, announced after it.
     struct Pending {
@@ -274,6 +290,7 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     QList<QRect> mDesktopDamage; // of the update last announced
 
     Pointer mPointer;
+    std::vector<KeyDown> mKeysDown; // in the order of their presses
     EncodingPrefs mEncodingPrefs;
     bool mFollowPrefs = true; // the encodings follow mEncodingPrefs
     AutoJpegRule mAuto;

@@ -7,7 +7,9 @@
 #include <QPointF>
 #include <QVector2D>
 #include <QVector3D>
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace orvel_vnc {
 
@@ -97,6 +99,71 @@ double position_value(const QVariant& v, int extent, int component) {
     }
     return 0.0;
 }
+
+// Keeps a new button mask for the next PointerEvents: a press and release
+// within one tick are both sent; a flood is cut short, its last mask kept.
+void add_button_change(std::vector<int>& changes, int mask, int limit) {
+    if (int(changes.size()) < limit)
+        changes.push_back(mask);
+    else
+        changes.back() = mask;
+}
+
+// Characters that name no key of their own: C0 controls, DEL and C1 controls.
+bool is_control(uint c) {
+    return c < 0x20 || (c >= 0x7f && c < 0xa0);
+}
+
+// The keysym of a control character whose key the scan-code map does not hold.
+std::optional<quint32> control_keysym(uint c) {
+    using namespace x11keysyms;
+    switch (c) {
+    case '\t':
+        return XK_Tab;
+    case '\n':
+    case '\r':
+        return XK_Return;
+    case '\b':
+        return XK_BackSpace;
+    case 0x1b:
+        return XK_Escape;
+    case 0x7f:
+        return XK_Delete;
+    default:
+        break;
+    }
+    if (c >= 1 && c <= 26) // Ctrl with a letter
+        return quint32('a' + c - 1);
+    return std::nullopt;
+}
+
+// The keysym a device key event sends down: the character it carries, except
+// for control characters (Return, Tab, Ctrl+C...), which take the key's own
+// keysym; a letter typed with Ctrl or Alt is the small letter unless Shift is
+// held. Characters beyond ISO 8859-1 are Unicode keysyms.
+std::optional<quint32> event_keysym(const platform::InputEvent& event) {
+    const QList<uint> chars = event.text.toUcs4();
+    const uint c = chars.size() == 1 ? chars[0] : 0;
+    if (c != 0 && !is_control(c))
+        return c <= 0xff ? c : x11keysyms::UNICODE_KEYSYM_BASE + c;
+    std::optional<quint32> keysym = keysym_for_key(event.key, event.modifiers);
+    if (!keysym && c != 0)
+        return control_keysym(c);
+    const int mods = event.modifiers;
+    if (keysym && *keysym >= 'A' && *keysym <= 'Z' &&
+        (mods & (Qt::ControlModifier | Qt::AltModifier)) && !(mods & Qt::ShiftModifier))
+        *keysym += 'a' - 'A';
+    return keysym;
+}
+
+// Names a key apart from every other: its scan code when the platform gives
+// one (Qt's key code of a release may differ from its press's), else its key
+// code, keypad keys apart.
+qint64 key_identity(const platform::InputEvent& event) {
+    if (event.scan_code != 0)
+        return (qint64(1) << 32) | quint32(event.scan_code);
+    return qint64(event.key) | (event.modifiers & Qt::KeypadModifier);
+}
 } // namespace
 
 void Connection::set_pointer_pos_x(const QVariant& value) {
@@ -124,12 +191,13 @@ void Connection::set_pointer_speed_multiplier(const QVariant& value) {
 void Connection::set_button_pressed(int button, const QVariant& value) {
     if (button < 1 || button > 8)
         return;
+    Pointer& p = mPointer;
     const int bit = 1 << (button - 1);
-    if (value.isValid() && value.toBool())
-        mPointer.button_mask |= bit;
-    else
-        mPointer.button_mask &= ~bit;
-    mPointer.dirty = true;
+    const int mask = value.isValid() && value.toBool() ? p.button_mask | bit : p.button_mask & ~bit;
+    if (mask != p.button_mask)
+        add_button_change(p.button_changes, mask, MAX_BUTTON_CHANGES);
+    p.button_mask = mask;
+    p.dirty = true;
 }
 
 void Connection::pointer_step() {
@@ -151,7 +219,14 @@ void Connection::send_pointer() {
     p.ipos_x = int(p.fpos_x);
     p.ipos_y = int(p.fpos_y);
     p.dirty = false;
-    send_input([&](RfbWriter& w) { w.pointer_event(p.button_mask, p.ipos_x, p.ipos_y); });
+    std::vector<int> masks = std::exchange(p.button_changes, {});
+    if (masks.empty())
+        masks.push_back(p.button_mask);
+    p.sent_mask = masks.back();
+    send_input([&](RfbWriter& w) {
+        for (int mask : masks)
+            w.pointer_event(mask, p.ipos_x, p.ipos_y);
+    });
 }
 
 void Connection::set_key_pressed(quint32 keysym, bool pressed) {
@@ -203,16 +278,64 @@ void Connection::send_clipboard(const QString& text) {
 }
 
 void Connection::process_key_event(const platform::InputEvent& event) {
-    quint32 keysym = 0;
-    const uint code = event.text.size() == 1 ? event.text[0].unicode() : 0;
-    if (code >= 1 && code <= 255) {
-        keysym = code == '\n' ? x11keysyms::XK_Return : code;
-    } else if (auto k = keysym_for_key(event.key, event.modifiers)) {
-        keysym = *k;
-    } else {
+    const qint64 key = key_identity(event);
+    auto held = std::find_if(mKeysDown.begin(), mKeysDown.end(),
+                             [key](const KeyDown& k) { return k.key == key; });
+    if (!event.pressed) {
+        // The keysym the press sent, whatever the release reports.
+        std::optional<quint32> keysym;
+        if (held != mKeysDown.end()) {
+            keysym = held->keysym;
+            mKeysDown.erase(held);
+        } else {
+            keysym = event_keysym(event);
+        }
+        if (keysym)
+            set_key_pressed(*keysym, false);
         return;
     }
-    set_key_pressed(keysym, event.pressed);
+    if (!input_open())
+        return;
+    // A repeat sends the keysym of the first press again.
+    const std::optional<quint32> keysym =
+        held != mKeysDown.end() ? std::optional<quint32>(held->keysym) : event_keysym(event);
+    if (!keysym)
+        return;
+    if (held == mKeysDown.end() && int(mKeysDown.size()) < MAX_KEYS_DOWN)
+        mKeysDown.push_back({key, *keysym});
+    set_key_pressed(*keysym, true);
+}
+
+void Connection::release_input() {
+    Pointer& p = mPointer;
+    const std::vector<KeyDown> keys = std::exchange(mKeysDown, {});
+    const bool buttons = p.button_mask != 0 || p.sent_mask != 0;
+    if (p.button_mask != 0) {
+        p.button_mask = 0;
+        add_button_change(p.button_changes, 0, MAX_BUTTON_CHANGES);
+    }
+    if (keys.empty() && !buttons)
+        return;
+    // What the server saw go down went out in this connection: its release goes
+    // too when the core has just failed, while the stream is still open.
+    const bool seen = !keys.empty() || p.sent_mask != 0;
+    if (!mStream || !(input_open() || (seen && mCore.state() == State::Error)))
+        return; // a press not sent yet waits for the pointer tick with its release
+    RfbWriter& w = mCore.writer();
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it)
+        w.key_event(false, it->keysym);
+    if (buttons) {
+        p.ipos_x = int(p.fpos_x);
+        p.ipos_y = int(p.fpos_y);
+        p.dirty = false;
+        std::vector<int> masks = std::exchange(p.button_changes, {});
+        if (masks.empty())
+            masks.push_back(0);
+        for (int mask : masks)
+            w.pointer_event(mask, p.ipos_x, p.ipos_y);
+        p.sent_mask = 0;
+    }
+    queued();
 }
 
 } // namespace orvel_vnc

@@ -7,9 +7,11 @@
 #include "tuvi/lib/canvas_window.h"
 #include "tuvi/tuvi.h"
 
+#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -46,6 +48,10 @@ void FbViewer::initialize(Connection* connection) {
     connect(connection, &Connection::desktop_fb_changed, this, &FbViewer::on_desktop_changed);
     connect(connection, &Connection::cursor_fb_changed, this, &FbViewer::on_cursor_changed);
     tuvi::enable_canvas_input(this);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] {
+        if (mConnection)
+            mConnection->release_input();
+    });
     if (auto* canvas = qobject_cast<tuvi::Canvas*>(tuvi::view_of(this)))
         connect(canvas, &tuvi::Canvas::display, this, &FbViewer::watch_windows);
 }
@@ -162,6 +168,20 @@ void FbViewer::showEvent(QShowEvent* event) {
         update_desktop({QRect(QPoint(0, 0), desktop_size())});
     if (mCursorDirty)
         update_cursor();
+}
+
+void FbViewer::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (mConnection)
+        mConnection->release_input();
+}
+
+bool FbViewer::has_keyboard() const {
+    if (!mConnection || !isVisible())
+        return false;
+    const int state = mConnection->get_connection_state();
+    return state == Connection::CS_RECEIVE_SERVER_MESSAGES ||
+           state == Connection::CS_RECEIVE_FRAMEBUFFER_RECT;
 }
 
 // ---- Drawing

@@ -30,6 +30,9 @@ class RFBFramebuffer;
 // there); moving it, or holding it for SCROLL_DELAY, scrolls; a second finger
 // zooms in proportion to the change of the distance between the two fingers.
 // Ctrl with the mouse wheel zooms by ZOOM_STEP a notch.
+//
+// Keys and buttons still down are released when the viewer is hidden and when
+// the application's focus window changes (another application took the keys).
 class FbViewer : public QWidget, public tuvi::CanvasInputReceiver {
     Q_OBJECT
   public:
@@ -74,11 +77,18 @@ class FbViewer : public QWidget, public tuvi::CanvasInputReceiver {
     int paint_count() const { return mPaintCount; }
     QRegion last_paint_region() const { return mLastPaintRegion; }
 
+    // True while shown with a running connection: the keys typed go to the
+    // remote desktop, Escape among them.
+    bool has_keyboard() const;
+
     void _canvas_input(const platform::InputEvent& event) override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Hidden (another dialog, the task concealed), the keys and buttons still
+    // down on the remote desktop are released: their releases would not come.
+    void hideEvent(QHideEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     // Wheel events over the windows that show the viewer's canvas.
     bool eventFilter(QObject* watched, QEvent* event) override;

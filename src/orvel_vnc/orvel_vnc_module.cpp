@@ -2,11 +2,13 @@
 
 #include "connection.h"
 #include "connection_io_ports.h"
+#include "fb_viewer.h"
 #include "orvel_vnc.h"
 #include "platform/end.h"
 #include "platform/icons.h"
 #include "rfb_client_gui.h"
 #include "tuvi/lib/canvas.h"
+#include "tuvi/task.h"
 #include "tuvi/tuvi.h"
 #include "vnc_settings.h"
 
@@ -50,6 +52,12 @@ void OrvelVncModule::ready() {
     });
     mTask.set_ops(ops);
     mTask.add();
+    // While the viewer has the keyboard, Escape is a key of the remote desktop.
+    const auto takes_escape = platform::FuncRef::make([self = QPointer<OrvelVncModule>(this)] {
+        return self && !self->mEnded && self->mGui->fb_viewer()->has_keyboard();
+    });
+    if (tuvi::Tuvi* core = tuvi::core(); core && mTask.is_added())
+        core->change_task(mTask.id(), {{tuvi::task_keys::TAKES_ESCAPE, takes_escape.to_variant()}});
 }
 
 void OrvelVncModule::ending() {

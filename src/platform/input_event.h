@@ -20,6 +20,9 @@ struct InputEvent {
     QPointF relative;      // motion and drag
     QPointF speed;         // motion and drag
     int key = 0;           // Qt key code
+    // The platform's code of the physical key, 0 when unknown. Unlike the key
+    // code it stays the same between a key's press and its release.
+    int scan_code = 0;
     int modifiers = 0;     // Qt keyboard modifiers
     QString text;          // text a key produces
     bool echo = false;     // key repeat

@@ -9,9 +9,13 @@
 #include <QWheelEvent>
 
 using orvel_vnc::FbViewer;
+using C = orvel_vnc::Connection;
 using rfb_fake::solid_raw;
 
 using vnc_test::drag_input;
+using vnc_test::key_input;
+using vnc_test::key_msg;
+using vnc_test::pointer_msg;
 using vnc_test::touch_input;
 
 // A connection to a desktop of the given size (one update drawn) and a viewer
@@ -63,6 +67,8 @@ class TstFbViewer : public QObject {
     void paints_only_damage_and_nothing_when_unchanged_data();
     void paints_only_damage_and_nothing_when_unchanged();
     void hidden_paints_nothing_and_catches_up();
+    void held_keys_and_buttons_released_when_hidden_or_unfocused();
+    void has_keyboard_while_shown_and_connected();
 };
 
 void TstFbViewer::first_update_centres_view_not_pointer() {
@@ -338,6 +344,59 @@ void TstFbViewer::hidden_paints_nothing_and_catches_up() {
     const QImage shot = w.v.grab().toImage();
     QCOMPARE(shot.pixel(150, 60), qRgb(0, 0, 0xff));
     QCOMPARE(shot.pixel(200, 100), qRgb(0xff, 0xff, 0xff)); // the new cursor at the centre
+}
+
+// Releases that would never come (the keys go elsewhere) are sent for them.
+void TstFbViewer::held_keys_and_buttons_released_when_hidden_or_unfocused() {
+    ViewerWorld w({200, 100}, {400, 200});
+    C* c = w.h.c;
+    c->pointer_step();
+    auto hold = [&] {
+        w.h.s->take_written(); // the update request
+        auto ctrl = key_input(Qt::Key_Control, QString(), true);
+        ctrl.modifiers = Qt::ControlModifier;
+        auto letter = key_input(Qt::Key_C, QStringLiteral("\x03"), true);
+        letter.modifiers = Qt::ControlModifier;
+        c->process_key_event(ctrl);
+        c->process_key_event(letter);
+        c->set_button_pressed(1, true);
+        c->pointer_step();
+        QCOMPARE(w.h.s->take_written(),
+                 key_msg(true, 0xffe3) + key_msg(true, 'c') + pointer_msg(1, 0, 0));
+    };
+    const QByteArray released = key_msg(false, 'c') + key_msg(false, 0xffe3) + pointer_msg(0, 0, 0);
+    hold();
+    w.v.hide();
+    QCOMPARE(w.h.s->take_written(), released);
+    w.v.show();
+    QVERIFY(w.h.s->written.isEmpty());
+
+    // Another window takes the focus.
+    w.v.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.v));
+    hold();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QCOMPARE(w.h.s->take_written(), released);
+}
+
+void TstFbViewer::has_keyboard_while_shown_and_connected() {
+    ViewerWorld w({200, 100}, {400, 200});
+    QVERIFY(w.v.has_keyboard());
+    w.v.hide();
+    QVERIFY(!w.v.has_keyboard());
+    w.v.show();
+    QVERIFY(w.v.has_keyboard());
+    w.h.c->connect_to_server(QStringLiteral("127.0.0.1"), 5900);
+    QVERIFY(!w.v.has_keyboard()); // in the handshake
+    w.h.feed("RFB 003.008\n");
+    w.h.feed(rfb_fake::u8(0) + rfb_fake::u32(2) + "no");
+    QCOMPARE(w.h.c->get_connection_state(), C::CS_ERROR);
+    QVERIFY(!w.v.has_keyboard());
+    FbViewer lone;
+    QVERIFY(!lone.has_keyboard());
 }
 
 QTEST_MAIN(TstFbViewer)

@@ -10,7 +10,63 @@ using C = orvel_vnc::Connection;
 namespace {
 QByteArray key_msg(bool down, quint32 sym) { return u8(4) + u8(down ? 1 : 0) + u16(0) + u32(sym); }
 QByteArray pointer(int mask, int x, int y) { return u8(5) + u8(mask) + u16(x) + u16(y); }
+
+// One device key event: pressed or released, Qt key, modifiers, text, scan code.
+struct Key {
+    bool down = true;
+    int key = 0;
+    int mods = 0;
+    QString text;
+    int scan = 0;
+};
+using Keys = QList<Key>;
+
+platform::InputEvent key_event(const Key& k) {
+    platform::InputEvent ev;
+    ev.kind = platform::InputEvent::Key;
+    ev.pressed = k.down;
+    ev.key = k.key;
+    ev.modifiers = k.mods;
+    ev.text = k.text;
+    ev.scan_code = k.scan;
+    return ev;
+}
+
+// Press and release of one key, and the KeyEvents of a keysym going down and up.
+Keys stroke(int key, int mods, const QString& text, int scan = 0) {
+    return {{true, key, mods, text, scan}, {false, key, mods, text, scan}};
+}
+QByteArray down_up(quint32 sym) {
+    return key_msg(true, sym) + key_msg(false, sym);
+}
+
+constexpr int SHIFT = Qt::ShiftModifier, CTRL = Qt::ControlModifier, ALT = Qt::AltModifier;
+constexpr int KP = Qt::KeypadModifier;
+constexpr quint32 SHIFT_L = 0xffe1, CONTROL_L = 0xffe3, ALT_L = 0xffe9;
+
+// Text typed on a US keyboard as Qt reports it: capitals and '!' with Shift
+// held around them (Shift's own scan code 50, each key's its character code).
+Keys typed(const QString& text, QByteArray* expected) {
+    Keys keys;
+    for (QChar ch : text) {
+        const bool shifted = ch.isUpper() || ch == QLatin1Char('!');
+        const int key = ch.toUpper().unicode();
+        if (shifted) {
+            keys << Key{true, Qt::Key_Shift, SHIFT, QString(), 50};
+            *expected += key_msg(true, SHIFT_L);
+        }
+        keys << stroke(key, shifted ? SHIFT : 0, QString(ch), ch.unicode());
+        *expected += down_up(ch.unicode());
+        if (shifted) {
+            keys << Key{false, Qt::Key_Shift, 0, QString(), 50};
+            *expected += key_msg(false, SHIFT_L);
+        }
+    }
+    return keys;
+}
 } // namespace
+
+Q_DECLARE_METATYPE(Keys)
 
 class TstRfbInput : public QObject {
     Q_OBJECT
@@ -28,6 +84,14 @@ private slots:
     void clipboard();
     void key_events_data();
     void key_events();
+    void key_sequences_data();
+    void key_sequences();
+    void releases_follow_the_press();
+    void release_input_frees_keys_and_buttons();
+    void connection_end_releases_before_closing_data();
+    void connection_end_releases_before_closing();
+    void button_changes_within_a_tick_all_go_out();
+    void failed_handshake_sends_no_release();
     void scan_code_map_data();
     void scan_code_map();
     void no_input_during_handshake_data();
@@ -149,8 +213,8 @@ void TstRfbInput::buttons() {
     QCOMPARE(h.s->take_written(), pointer(4, 0, 0));
     h.c->set_button_pressed(1, QStringLiteral("yes"));
     h.c->set_button_pressed(8, 1);
-    h.c->pointer_step();
-    QCOMPARE(h.s->take_written(), pointer(0x85, 0, 0));
+    h.c->pointer_step(); // each change of the mask goes out, in order
+    QCOMPARE(h.s->take_written(), pointer(5, 0, 0) + pointer(0x85, 0, 0));
     h.c->set_button_pressed(3, QVariant());
     h.c->set_button_pressed(9, true); // no such button
     h.c->send_pointer();
@@ -210,7 +274,8 @@ void TstRfbInput::key_events_data() {
     QTest::addColumn<qint64>("keysym"); // -1: dropped
     QTest::newRow("character") << int(Qt::Key_A) << 0 << "a" << true << qint64('a');
     QTest::newRow("line feed") << int(Qt::Key_Return) << 0 << "\n" << true << qint64(0xff0d);
-    QTest::newRow("carriage return char") << int(Qt::Key_Return) << 0 << "\r" << false << qint64(13);
+    QTest::newRow("carriage return: the key's keysym")
+        << int(Qt::Key_Return) << 0 << "\r" << false << qint64(0xff0d);
     QTest::newRow("map: F5 up") << int(Qt::Key_F5) << 0 << "" << false << qint64(0xffc2);
     QTest::newRow("keypad period") << int(Qt::Key_Period) << int(Qt::KeypadModifier) << "" << true
                                    << qint64(0x2e);
@@ -218,8 +283,8 @@ void TstRfbInput::key_events_data() {
                               << qint64(0xffb7);
     QTest::newRow("keypad Home falls back") << int(Qt::Key_Home) << int(Qt::KeypadModifier) << ""
                                             << true << qint64(0xff50);
-    QTest::newRow("char beyond 255 uses map") << int(Qt::Key_E) << 0 << QString(QChar(0x20ac))
-                                              << true << qint64('E');
+    QTest::newRow("char beyond 255: unicode keysym")
+        << int(Qt::Key_E) << 0 << QString(QChar(0x20ac)) << true << qint64(0x010020ac);
     QTest::newRow("unknown dropped") << int(Qt::Key_Camera) << 0 << "" << true << qint64(-1);
 }
 
@@ -239,6 +304,259 @@ void TstRfbInput::key_events() {
     ev.pressed = pressed;
     h.c->process_key_event(ev);
     QCOMPARE(h.s->take_written(), keysym < 0 ? QByteArray() : key_msg(pressed, quint32(keysym)));
+}
+
+void TstRfbInput::key_sequences_data() {
+    QTest::addColumn<Keys>("keys");
+    QTest::addColumn<QByteArray>("bytes");
+    // Qt's key events carry control characters for these keys: the keys' keysyms go out.
+    QTest::newRow("Return") << stroke(Qt::Key_Return, 0, QStringLiteral("\r")) << down_up(0xff0d);
+    QTest::newRow("keypad Enter") << stroke(Qt::Key_Enter, KP, QStringLiteral("\r"))
+                                  << down_up(0xff8d);
+    QTest::newRow("BackSpace") << stroke(Qt::Key_Backspace, 0, QStringLiteral("\b"))
+                               << down_up(0xff08);
+    QTest::newRow("Tab") << stroke(Qt::Key_Tab, 0, QStringLiteral("\t")) << down_up(0xff09);
+    QTest::newRow("Delete") << stroke(Qt::Key_Delete, 0, QStringLiteral("\x7f")) << down_up(0xffff);
+    QTest::newRow("Escape") << stroke(Qt::Key_Escape, 0, QStringLiteral("\x1b")) << down_up(0xff1b);
+    QTest::newRow("Escape text of an unknown key")
+        << stroke(0, 0, QStringLiteral("\x1b")) << down_up(0xff1b);
+    QTest::newRow("Shift+Tab (Backtab)")
+        << (Keys{{true, Qt::Key_Shift, SHIFT, {}, 50}} +
+            stroke(Qt::Key_Backtab, SHIFT, QStringLiteral("\t")) +
+            Keys{{false, Qt::Key_Shift, 0, {}, 50}})
+        << (key_msg(true, SHIFT_L) + down_up(0xff09) + key_msg(false, SHIFT_L));
+    {
+        QByteArray bytes;
+        const Keys keys = typed(QStringLiteral("Hello, World!"), &bytes);
+        QTest::newRow("Hello, World!") << keys << bytes;
+    }
+    // A letter with Ctrl or Alt: the letter's keysym, with the modifier held.
+    QTest::newRow("Ctrl+C") << (Keys{{true, Qt::Key_Control, CTRL, {}, 37}} +
+                                stroke(Qt::Key_C, CTRL, QStringLiteral("\x03"), 54) +
+                                Keys{{false, Qt::Key_Control, 0, {}, 37}})
+                            << (key_msg(true, CONTROL_L) + down_up('c') +
+                                key_msg(false, CONTROL_L));
+    QTest::newRow("Ctrl+Shift+C") << (Keys{{true, Qt::Key_Control, CTRL, {}, 37},
+                                           {true, Qt::Key_Shift, CTRL | SHIFT, {}, 50}} +
+                                      stroke(Qt::Key_C, CTRL | SHIFT, QStringLiteral("\x03"), 54) +
+                                      Keys{{false, Qt::Key_Shift, CTRL, {}, 50},
+                                           {false, Qt::Key_Control, 0, {}, 37}})
+                                  << (key_msg(true, CONTROL_L) + key_msg(true, SHIFT_L) +
+                                      down_up('C') + key_msg(false, SHIFT_L) +
+                                      key_msg(false, CONTROL_L));
+    QTest::newRow("Ctrl+[ is the bracket, not Escape")
+        << stroke(Qt::Key_BracketLeft, CTRL, QStringLiteral("\x1b")) << down_up('[');
+    QTest::newRow("Ctrl+C of an unknown key")
+        << stroke(0, CTRL, QStringLiteral("\x03")) << down_up('c');
+    QTest::newRow("Alt+x") << (Keys{{true, Qt::Key_Alt, ALT, {}, 64}} +
+                               stroke(Qt::Key_X, ALT, QStringLiteral("x"), 53) +
+                               Keys{{false, Qt::Key_Alt, 0, {}, 64}})
+                           << (key_msg(true, ALT_L) + down_up('x') + key_msg(false, ALT_L));
+    QTest::newRow("Alt+x without text") << stroke(Qt::Key_X, ALT, QString()) << down_up('x');
+    // Releases send what the press sent, though Qt reports them otherwise.
+    QTest::newRow("Shift+A, Shift released first")
+        << Keys{{true, Qt::Key_Shift, SHIFT, {}, 50},
+                {true, Qt::Key_A, SHIFT, QStringLiteral("A"), 38},
+                {false, Qt::Key_Shift, 0, {}, 50},
+                {false, Qt::Key_A, 0, QStringLiteral("a"), 38}}
+        << (key_msg(true, SHIFT_L) + key_msg(true, 'A') + key_msg(false, SHIFT_L) +
+            key_msg(false, 'A'));
+    QTest::newRow("Shift+1, Shift released first: by scan code")
+        << Keys{{true, Qt::Key_Shift, SHIFT, {}, 50},
+                {true, Qt::Key_Exclam, SHIFT, QStringLiteral("!"), 10},
+                {false, Qt::Key_Shift, 0, {}, 50},
+                {false, Qt::Key_1, 0, QStringLiteral("1"), 10}}
+        << (key_msg(true, SHIFT_L) + key_msg(true, '!') + key_msg(false, SHIFT_L) +
+            key_msg(false, '!'));
+    QTest::newRow("Ctrl released first")
+        << Keys{{true, Qt::Key_Control, CTRL, {}, 37},
+                {true, Qt::Key_C, CTRL, QStringLiteral("\x03"), 54},
+                {false, Qt::Key_Control, 0, {}, 37},
+                {false, Qt::Key_C, 0, QStringLiteral("c"), 54}}
+        << (key_msg(true, CONTROL_L) + key_msg(true, 'c') + key_msg(false, CONTROL_L) +
+            key_msg(false, 'c'));
+    QTest::newRow("no scan code: by key code")
+        << Keys{{true, Qt::Key_A, SHIFT, QStringLiteral("A")},
+                {false, Qt::Key_A, 0, QStringLiteral("a")}}
+        << (key_msg(true, 'A') + key_msg(false, 'A'));
+    QTest::newRow("auto-repeat repeats the press")
+        << Keys{{true, Qt::Key_A, SHIFT, QStringLiteral("A"), 38},
+                {true, Qt::Key_A, 0, QStringLiteral("a"), 38},
+                {false, Qt::Key_A, 0, QStringLiteral("a"), 38}}
+        << (key_msg(true, 'A') + key_msg(true, 'A') + key_msg(false, 'A'));
+    // Keypad and arrows (Qt marks arrows as keypad keys too).
+    QTest::newRow("arrow left") << stroke(Qt::Key_Left, KP, QString()) << down_up(0xff51);
+    QTest::newRow("arrow down") << stroke(Qt::Key_Down, 0, QString()) << down_up(0xff54);
+    QTest::newRow("keypad 7, Num Lock off")
+        << stroke(Qt::Key_Home, KP, QString()) << down_up(0xff50);
+    QTest::newRow("keypad 7 without text") << stroke(Qt::Key_7, KP, QString()) << down_up(0xffb7);
+    QTest::newRow("keypad 7 and keypad-less 7 apart")
+        << Keys{{true, Qt::Key_7, KP, QString()},
+                {true, Qt::Key_7, 0, QString()},
+                {false, Qt::Key_7, KP, QString()},
+                {false, Qt::Key_7, 0, QString()}}
+        << (key_msg(true, 0xffb7) + key_msg(true, '7') + key_msg(false, 0xffb7) +
+            key_msg(false, '7'));
+    QTest::newRow("keypad period") << stroke(Qt::Key_Period, KP, QString()) << down_up('.');
+    // Beyond ISO 8859-1: the Unicode keysym.
+    QTest::newRow("euro sign") << stroke(Qt::Key_E, 0, QString(QChar(0x20ac)))
+                               << down_up(0x010020ac);
+    QTest::newRow("Cyrillic") << stroke(0x416, 0, QString(QChar(0x0436))) << down_up(0x01000436);
+    QTest::newRow("outside the BMP")
+        << stroke(0, 0, QString::fromUcs4(U"\U0001F600")) << down_up(0x0101f600);
+    QTest::newRow("unknown key without text")
+        << stroke(Qt::Key_Camera, 0, QString()) << QByteArray();
+}
+
+void TstRfbInput::key_sequences() {
+    QFETCH(Keys, keys);
+    QFETCH(QByteArray, bytes);
+    RfbHarness h;
+    h.establish();
+    for (const Key& k : keys)
+        h.c->process_key_event(key_event(k));
+    QCOMPARE(h.s->take_written(), bytes);
+    // Nothing stays down.
+    h.c->release_input();
+    QCOMPARE(h.s->take_written(), QByteArray());
+}
+
+// A release whose press was never sent (pressed before input began) still goes out.
+void TstRfbInput::releases_follow_the_press() {
+    RfbHarness h;
+    h.open();
+    h.c->process_key_event(key_event({true, Qt::Key_A, SHIFT, QStringLiteral("A"), 38}));
+    h.feed("RFB 003.008\n");
+    h.feed(u8(1) + u8(1));
+    h.feed(u32(0));
+    h.feed(server_init(64, 48, "d"));
+    h.s->take_written();
+    h.c->process_key_event(key_event({false, Qt::Key_A, 0, QStringLiteral("a"), 38}));
+    QCOMPARE(h.s->take_written(), key_msg(false, 'a'));
+    h.c->release_input();
+    QCOMPARE(h.s->take_written(), QByteArray());
+}
+
+void TstRfbInput::release_input_frees_keys_and_buttons() {
+    RfbHarness h;
+    h.establish();
+    h.c->set_pointer_pos_x(7);
+    h.c->pointer_step();
+    h.c->process_key_event(key_event({true, Qt::Key_Control, CTRL, {}, 37}));
+    h.c->process_key_event(key_event({true, Qt::Key_C, CTRL, QStringLiteral("\x03"), 54}));
+    h.c->set_button_pressed(1, true);
+    h.c->set_button_pressed(3, true);
+    h.c->pointer_step();
+    h.s->take_written();
+    h.c->release_input();
+    // The keys in the reverse order of their presses, then the buttons.
+    QCOMPARE(h.s->take_written(),
+             key_msg(false, 'c') + key_msg(false, CONTROL_L) + pointer(0, 7, 0));
+    QCOMPARE(h.c->get_button_mask(), 0);
+    h.c->release_input();
+    h.c->pointer_step();
+    QCOMPARE(h.s->take_written(), QByteArray());
+    // The keys' own releases, coming late, are plain releases.
+    h.c->process_key_event(key_event({false, Qt::Key_C, 0, QStringLiteral("c"), 54}));
+    QCOMPARE(h.s->take_written(), key_msg(false, 'c'));
+}
+
+namespace {
+// A fake stream that, like a socket, takes nothing once closed.
+class ClosingStream : public rfb_fake::FakeStream {
+  public:
+    explicit ClosingStream(std::shared_ptr<rfb_fake::StreamState> s)
+        : FakeStream(s), mS(std::move(s)) {}
+    qint64 write(const char* src, qint64 len) override {
+        return mS->closed ? -1 : FakeStream::write(src, len);
+    }
+
+  private:
+    std::shared_ptr<rfb_fake::StreamState> mS;
+};
+} // namespace
+
+void TstRfbInput::connection_end_releases_before_closing_data() {
+    QTest::addColumn<QString>("end");
+    QTest::newRow("connect again") << "connect";
+    QTest::newRow("server error") << "error";
+    QTest::newRow("destroyed") << "destroy";
+}
+
+void TstRfbInput::connection_end_releases_before_closing() {
+    QFETCH(QString, end);
+    RfbHarness h;
+    h.c->set_stream_factory([st = h.s] { return std::make_unique<ClosingStream>(st); });
+    h.establish();
+    h.c->pointer_step();
+    h.c->process_key_event(key_event({true, Qt::Key_Shift, SHIFT, {}, 50}));
+    h.c->set_button_pressed(2, true);
+    h.c->pointer_step();
+    h.s->take_written();
+    const QByteArray released = key_msg(false, SHIFT_L) + pointer(0, 0, 0);
+    if (end == QLatin1String("connect")) {
+        QVERIFY(h.c->connect_to_server(QStringLiteral("127.0.0.1"), 5901));
+    } else if (end == QLatin1String("error")) {
+        h.feed(u8(3) + QByteArray(3, '\0') + u32(0x7fffffff)); // a cut text too long
+        QCOMPARE(h.c->get_connection_state(), C::CS_ERROR);
+    } else {
+        delete std::exchange(h.c, nullptr);
+    }
+    // The stream takes nothing once closed: the releases went out before.
+    QCOMPARE(h.s->take_written(), released);
+    if (h.c) {
+        QCOMPARE(h.c->get_button_mask(), 0);
+        h.c->release_input();
+        QCOMPARE(h.s->take_written(), QByteArray());
+    }
+}
+
+// A press and release within one pointer tick are two PointerEvents, in order.
+void TstRfbInput::button_changes_within_a_tick_all_go_out() {
+    RfbHarness h;
+    h.establish();
+    h.c->set_pointer_pos_x(5);
+    h.c->set_pointer_pos_y(6);
+    h.c->pointer_step();
+    h.s->take_written();
+    h.c->set_button_pressed(1, true);
+    h.c->set_button_pressed(1, false);
+    h.c->pointer_step();
+    QCOMPARE(h.s->take_written(), pointer(1, 5, 6) + pointer(0, 5, 6));
+    h.c->pointer_step();
+    QCOMPARE(h.s->take_written(), QByteArray());
+    // Setting a button as it is changes nothing but sends the pointer once.
+    h.c->set_button_pressed(2, false);
+    h.c->pointer_step();
+    QCOMPARE(h.s->take_written(), pointer(0, 5, 6));
+    // A double click and a press within one tick.
+    for (bool down : {true, false, true, false, true})
+        h.c->set_button_pressed(1, down);
+    h.c->send_pointer();
+    QCOMPARE(h.s->take_written(), pointer(1, 5, 6) + pointer(0, 5, 6) + pointer(1, 5, 6) +
+                                      pointer(0, 5, 6) + pointer(1, 5, 6));
+    // A flood within one tick is bounded, and still ends on the last mask.
+    for (int i = 0; i < 1000; ++i)
+        h.c->set_button_pressed(1, i % 2 == 1);
+    h.c->pointer_step();
+    const QByteArray out = h.s->take_written();
+    QVERIFY(out.size() <= 6 * C::MAX_BUTTON_CHANGES);
+    QCOMPARE(out.right(6), pointer(1, 5, 6));
+    QCOMPARE(h.c->get_button_mask(), 1);
+}
+
+// A button pressed in the handshake never reached the server: a failure then
+// sends no release into the handshake.
+void TstRfbInput::failed_handshake_sends_no_release() {
+    RfbHarness h;
+    h.open();
+    h.c->set_button_pressed(1, true);
+    h.c->process_key_event(key_event({true, Qt::Key_Shift, SHIFT, {}, 50}));
+    h.feed("RFB 003.008\n");
+    h.s->take_written();
+    h.feed(u8(0) + u32(4) + "nope"); // no security types: the server's reason
+    QCOMPARE(h.c->get_connection_state(), C::CS_ERROR);
+    QCOMPARE(h.s->take_written(), QByteArray());
 }
 
 void TstRfbInput::scan_code_map_data() {

@@ -60,6 +60,7 @@ class TstVncGui : public QObject {
     void remote_buttons_are_held_while_down();
     void zoom_controls();
     void keys_reach_the_connection_while_main_dialog_is_visible();
+    void escape_goes_to_the_desktop_and_held_keys_are_released();
     void options_set_the_multiplier_and_return();
     void options_encodings_apply_at_once_and_are_saved_per_host();
     void options_show_what_auto_uses();
@@ -347,13 +348,56 @@ void TstVncGui::keys_reach_the_connection_while_main_dialog_is_visible() {
     QCOMPARE(w.s->take_written(), key_msg(true, 'a') + key_msg(false, 'a') + key_msg(true, ' '));
     // The space pressed no control of the dialog.
     QCOMPARE(w.c()->get_button_mask(), 0);
-    // With the options up, or the task hidden, keys stay here.
+    // With the options up, or the task hidden, keys stay here (the space still
+    // down is released as the options come up).
     m->gui()->show_dialog(QStringLiteral("options_dialog"));
+    QCOMPARE(w.s->take_written(), key_msg(false, ' '));
     m->canvas()->send_key_event(key_input(Qt::Key_B, QStringLiteral("b"), true));
     m->gui()->show_viewer();
     w.show_canvas(false);
     m->canvas()->send_key_event(key_input(Qt::Key_C, QStringLiteral("c"), true));
     QCOMPARE(w.s->take_written(), QByteArray());
+}
+
+// Escape as the root canvas hands it on while the task takes Escape; keys held
+// when the viewer goes (another dialog, the task hidden, the module killed)
+// are released on the remote desktop.
+void TstVncGui::escape_goes_to_the_desktop_and_held_keys_are_released() {
+    VncWorld w;
+    QPointer<OrvelVncModule> m = w.spawn();
+    w.show_canvas(true);
+    w.establish();
+    tuvi::Canvas* canvas = m->canvas();
+    auto with = [](platform::InputEvent e, int mods, int scan) {
+        e.modifiers = mods;
+        e.scan_code = scan;
+        return e;
+    };
+    canvas->send_key_event(with(key_input(Qt::Key_Escape, QStringLiteral("\x1b"), true), 0, 9));
+    canvas->send_key_event(with(key_input(Qt::Key_Escape, QStringLiteral("\x1b"), false), 0, 9));
+    QCOMPARE(w.s->take_written(), key_msg(true, 0xff1b) + key_msg(false, 0xff1b));
+    const int CTRL = Qt::ControlModifier;
+    canvas->send_key_event(with(key_input(Qt::Key_Control, QString(), true), CTRL, 37));
+    canvas->send_key_event(with(key_input(Qt::Key_C, QStringLiteral("\x03"), true), CTRL, 54));
+    QCOMPARE(w.s->take_written(), key_msg(true, 0xffe3) + key_msg(true, 'c'));
+    m->gui()->show_dialog(QStringLiteral("options_dialog"));
+    QCOMPARE(w.s->take_written(), key_msg(false, 'c') + key_msg(false, 0xffe3));
+
+    const int SHIFT = Qt::ShiftModifier;
+    auto hold_shift = [&] {
+        canvas->send_key_event(with(key_input(Qt::Key_Shift, QString(), true), SHIFT, 50));
+        QCOMPARE(w.s->take_written(), key_msg(true, 0xffe1));
+    };
+    m->gui()->show_viewer();
+    hold_shift();
+    w.show_canvas(false);
+    QCOMPARE(w.s->take_written(), key_msg(false, 0xffe1));
+    w.show_canvas(true);
+    hold_shift();
+    m->kill();
+    w.fx.engine().flush_end_of_frame();
+    QVERIFY(!m);
+    QCOMPARE(w.s->take_written(), key_msg(false, 0xffe1));
 }
 
 void TstVncGui::options_set_the_multiplier_and_return() {

@@ -29,6 +29,7 @@ class TstVncModule : public QObject {
     void url_spawns_module_that_connects();
     void other_schemes_spawn_nothing();
     void task_has_name_icon_canvas();
+    void task_takes_escape_while_the_viewer_has_the_keyboard();
     void icon_spins_from_connect_to_run_or_error();
     void updates_leave_the_task_alone();
     void kill_removes_task_and_frees_module();
@@ -142,6 +143,48 @@ void TstVncModule::task_has_name_icon_canvas() {
     platform::FuncRef::from(ops.value(QStringLiteral("kill"))).call();
     QVERIFY(m->ended());
     QVERIFY(w.fx.core()->get_task_list().isEmpty());
+}
+
+void TstVncModule::task_takes_escape_while_the_viewer_has_the_keyboard() {
+    VncWorld w;
+    QPointer<OrvelVncModule> m = w.spawn();
+    const platform::FuncRef takes_escape =
+        platform::FuncRef::from(w.fx.core()
+                                    ->get_task_properties(m->task_id())
+                                    .toMap()
+                                    .value(tuvi::task_keys::TAKES_ESCAPE));
+    QVERIFY(takes_escape.is_valid());
+    auto takes = [&] {
+        const QVariant v = takes_escape.call();
+        return v.typeId() == QMetaType::Bool && v.toBool();
+    };
+    w.show_canvas(true);
+    QVERIFY(!takes()); // the open-connection dialog
+    w.establish();
+    QVERIFY(takes());
+    // Updates and the icon's changes keep the key.
+    w.update({rfb_fake::solid_raw(0, 0, 4, 4, 0x102030)});
+    QVERIFY(w.fx.core()
+                ->get_task_properties(m->task_id())
+                .toMap()
+                .contains(tuvi::task_keys::TAKES_ESCAPE));
+    QVERIFY(takes());
+    w.show_canvas(false);
+    QVERIFY(!takes());
+    w.show_canvas(true);
+    m->gui()->show_dialog(QStringLiteral("options_dialog"));
+    QVERIFY(!takes());
+    m->gui()->show_viewer();
+    QVERIFY(takes());
+    w.s->status = orvel_vnc::RfbStream::STATUS_ERROR;
+    w.tick();
+    QCOMPARE(w.c()->get_connection_state(), C::CS_ERROR);
+    QVERIFY(!takes());
+    m->kill();
+    QVERIFY(!takes());
+    w.fx.engine().flush_end_of_frame();
+    QVERIFY(!m);
+    QVERIFY(!takes());
 }
 
 void TstVncModule::icon_spins_from_connect_to_run_or_error() {

@@ -207,6 +207,7 @@ bool RootCanvas::translate(QEvent* event) {
         e.kind = E::Key;
         e.pressed = event->type() == QEvent::KeyPress;
         e.key = ke->key();
+        e.scan_code = int(ke->nativeScanCode());
         e.modifiers = int(ke->modifiers());
         e.text = ke->text();
         e.echo = ke->isAutoRepeat();
