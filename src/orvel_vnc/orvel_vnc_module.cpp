@@ -51,13 +51,11 @@ void OrvelVncModule::ready() {
             self->kill();
     });
     mTask.set_ops(ops);
-    mTask.add();
     // While the viewer has the keyboard, Escape is a key of the remote desktop.
-    const auto takes_escape = platform::FuncRef::make([self = QPointer<OrvelVncModule>(this)] {
+    mTask.set_takes_escape(platform::FuncRef::make([self = QPointer<OrvelVncModule>(this)] {
         return self && !self->mEnded && self->mGui->fb_viewer()->has_keyboard();
-    });
-    if (tuvi::Tuvi* core = tuvi::core(); core && mTask.is_added())
-        core->change_task(mTask.id(), {{tuvi::task_keys::TAKES_ESCAPE, takes_escape.to_variant()}});
+    }));
+    mTask.add();
 }
 
 void OrvelVncModule::ending() {

@@ -44,6 +44,7 @@ TaskHandle& TaskHandle::operator=(TaskHandle&& other) noexcept {
     mFullscreen = other.mFullscreen;
     mOps = std::move(other.mOps);
     mType = std::move(other.mType);
+    mTakesEscape = std::move(other.mTakesEscape);
     return *this;
 }
 
@@ -92,6 +93,8 @@ QVariantMap TaskHandle::to_properties() const {
         p.insert(task_keys::OPS, ops_value(mOps));
     if (!mType.isNull())
         p.insert(task_keys::TYPE, mType);
+    if (mTakesEscape.is_valid())
+        p.insert(task_keys::TAKES_ESCAPE, mTakesEscape.to_variant());
     return p;
 }
 
@@ -138,6 +141,11 @@ void TaskHandle::set_ops(const TaskOps& ops) {
 void TaskHandle::set_type(const QString& type) {
     mType = type;
     change(task_keys::TYPE, type);
+}
+
+void TaskHandle::set_takes_escape(const platform::FuncRef& fn) {
+    mTakesEscape = fn;
+    change(task_keys::TAKES_ESCAPE, fn.to_variant());
 }
 
 } // namespace tuvi

@@ -64,6 +64,8 @@ class TaskHandle {
     void set_ops(const TaskOps& ops);
     QString type() const { return mType; }
     void set_type(const QString& type);
+    const platform::FuncRef& takes_escape() const { return mTakesEscape; }
+    void set_takes_escape(const platform::FuncRef& fn);
 
     // The properties in their wire form (only those that are set).
     QVariantMap to_properties() const;
@@ -81,6 +83,7 @@ class TaskHandle {
     bool mFullscreen = false;
     TaskOps mOps;
     QString mType;
+    platform::FuncRef mTakesEscape;
 };
 
 } // namespace tuvi
