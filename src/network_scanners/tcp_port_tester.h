@@ -25,6 +25,9 @@ public:
     // attempt cannot start, emits port_closed and removes itself; later calls
     // do nothing.
     void test(const QString& address, int port);
+    // Drops the previous attempt and reports port as open at the next tick,
+    // without connecting: a port known to be open.
+    void report_open(int port);
     // Ends the current attempt; test() may start another.
     void stop();
     bool failed() const { return mFailed; }
@@ -35,6 +38,9 @@ public:
 signals:
     void port_open(int port);
     void port_closed(int port);
+    // The connection was accepted; port_open follows at the next tick, unless
+    // the attempt is dropped before.
+    void answered(int port);
 
 private:
     void check_status();
@@ -44,6 +50,7 @@ private:
     platform::Timer* mCheckStatusTimer = nullptr;
     int mPort = 0;
     bool mTesting = false;
+    bool mKnownOpen = false;
     bool mFailed = false;
     QString mFailure;
 };

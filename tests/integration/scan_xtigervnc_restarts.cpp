@@ -68,8 +68,11 @@ void ScanXtigervncRestarts::scans_across_restarts_leave_logins_working() {
     options.password = PASSWORD;
     options.port = 5900 + DISPLAY;
     QVERIFY2(vnc.start(options), "Xtigervnc did not start on port 5907");
-    // The launcher's own check that the server listens was one connection.
-    const int before = count_lines(vnc.log(), QStringLiteral("Connections: accepted"));
+    const QString accepted_line = QStringLiteral("Connections: accepted");
+    // The launcher's own check that the server listens was a connection.
+    QVERIFY(QTest::qWaitFor([&] { return vnc.log().contains(QLatin1String("Connections: closed")); },
+                            10000));
+    const int before = count_lines(vnc.log(), accepted_line);
 
     QTemporaryDir data;
     QVERIFY(data.isValid());
@@ -130,11 +133,12 @@ void ScanXtigervncRestarts::scans_across_restarts_leave_logins_working() {
     QVERIFY(pump([&] { return settled() && c.get_connection_state() != C::CS_WAITING_FOR_PASSWORD; }));
     QVERIFY2(c.get_connection_state() >= C::CS_RECEIVE_SERVER_MESSAGES, qPrintable(c.get_error()));
 
-    const QString log = vnc.log();
-    QVERIFY2(!log.contains(QLatin1String("blacklisted")), qPrintable(log.right(2000)));
     // The server was probed at the first start and once more when the memory of
     // that answer had run out (300 s later); the login makes one more.
-    const int accepted = count_lines(log, QStringLiteral("Connections: accepted")) - before;
+    QTest::qWaitFor([&] { return count_lines(vnc.log(), accepted_line) - before >= 3; }, 2000);
+    const QString log = vnc.log();
+    QVERIFY2(!log.contains(QLatin1String("blacklisted")), qPrintable(log.right(2000)));
+    const int accepted = count_lines(log, accepted_line) - before;
     QVERIFY2(accepted == 3, qPrintable(QStringLiteral("%1 connections:\n").arg(accepted) +
                                        log.right(3000)));
 }
