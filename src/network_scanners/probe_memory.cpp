@@ -27,7 +27,9 @@ WallClock probe_clock() {
     return [] { return QDateTime::currentMSecsSinceEpoch(); };
 }
 
-void set_probe_clock(WallClock clock) { clock_seam() = std::move(clock); }
+void set_probe_clock(WallClock clock) {
+    clock_seam() = std::move(clock);
+}
 
 ProbeMemory::ProbeMemory(QString path, WallClock clock)
     : mPath(std::move(path)), mClock(clock ? std::move(clock) : probe_clock()) {

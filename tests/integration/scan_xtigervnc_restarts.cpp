@@ -53,7 +53,8 @@ class ScanXtigervncRestarts : public QObject {
 
 void ScanXtigervncRestarts::initTestCase() {
     if (!tuvi_test::in_private_namespace())
-        QSKIP("not inside a private network namespace: a scan here would probe the host's networks");
+        QSKIP(
+            "not inside a private network namespace: a scan here would probe the host's networks");
     network_scanners::register_scenes();
 }
 
@@ -70,8 +71,8 @@ void ScanXtigervncRestarts::scans_across_restarts_leave_logins_working() {
     QVERIFY2(vnc.start(options), "Xtigervnc did not start on port 5907");
     const QString accepted_line = QStringLiteral("Connections: accepted");
     // The launcher's own check that the server listens was a connection.
-    QVERIFY(QTest::qWaitFor([&] { return vnc.log().contains(QLatin1String("Connections: closed")); },
-                            10000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return vnc.log().contains(QLatin1String("Connections: closed")); }, 10000));
     const int before = count_lines(vnc.log(), accepted_line);
 
     QTemporaryDir data;
@@ -101,9 +102,9 @@ void ScanXtigervncRestarts::scans_across_restarts_leave_logins_working() {
             f.engine().advance(0.05);
         }
         // Found at every start, probed or not.
-        QVERIFY2(found == 1, qPrintable(QStringLiteral("scan %1 found the server %2 times")
-                                            .arg(scan)
-                                            .arg(found)));
+        QVERIFY2(
+            found == 1,
+            qPrintable(QStringLiteral("scan %1 found the server %2 times").arg(scan).arg(found)));
     }
 
     // A real login with the password.
@@ -130,17 +131,20 @@ void ScanXtigervncRestarts::scans_across_restarts_leave_logins_working() {
     QVERIFY(pump(settled));
     QVERIFY2(c.get_connection_state() == C::CS_WAITING_FOR_PASSWORD, qPrintable(c.get_error()));
     c.set_password(PASSWORD);
-    QVERIFY(pump([&] { return settled() && c.get_connection_state() != C::CS_WAITING_FOR_PASSWORD; }));
+    QVERIFY(
+        pump([&] { return settled() && c.get_connection_state() != C::CS_WAITING_FOR_PASSWORD; }));
     QVERIFY2(c.get_connection_state() >= C::CS_RECEIVE_SERVER_MESSAGES, qPrintable(c.get_error()));
 
     // The server was probed at the first start and once more when the memory of
     // that answer had run out (300 s later); the login makes one more.
-    QTest::qWaitFor([&] { return count_lines(vnc.log(), accepted_line) - before >= 3; }, 2000);
+    // The log reaches the test a moment later; the count is checked below.
+    (void)QTest::qWaitFor([&] { return count_lines(vnc.log(), accepted_line) - before >= 3; },
+                          2000);
     const QString log = vnc.log();
     QVERIFY2(!log.contains(QLatin1String("blacklisted")), qPrintable(log.right(2000)));
     const int accepted = count_lines(log, accepted_line) - before;
-    QVERIFY2(accepted == 3, qPrintable(QStringLiteral("%1 connections:\n").arg(accepted) +
-                                       log.right(3000)));
+    QVERIFY2(accepted == 3,
+             qPrintable(QStringLiteral("%1 connections:\n").arg(accepted) + log.right(3000)));
 }
 
 QTEST_MAIN(ScanXtigervncRestarts)

@@ -20,8 +20,8 @@ const QString ADDRESS = QStringLiteral("127.0.0.1");
 constexpr int PORT = 5907;
 
 QByteArray memory_file(const QString& key, qint64 when) {
-    return QByteArrayLiteral("{\"version\": 0, \"answered\": {\"") + key.toLatin1() + "\": " +
-           QByteArray::number(when) + "}}";
+    return QByteArrayLiteral("{\"version\": 0, \"answered\": {\"") + key.toLatin1() +
+           "\": " + QByteArray::number(when) + "}}";
 }
 
 bool write(const QString& path, const QByteArray& text) {
@@ -73,15 +73,15 @@ void TstProbeMemory::file_read_at_scan_start_data() {
     QTest::newRow("expired long ago") << memory_file(key, T0 - 24 * 3600 * 1000) << V::Probe;
     QTest::newRow("ahead of the clock") << memory_file(key, T0 + 60000) << V::Probe;
     QTest::newRow("other port") << memory_file(QStringLiteral("127.0.0.1:5908"), T0) << V::Probe;
-    QTest::newRow("other address") << memory_file(QStringLiteral("127.0.0.2:5907"), T0)
-                                   << V::Probe;
+    QTest::newRow("other address") << memory_file(QStringLiteral("127.0.0.2:5907"), T0) << V::Probe;
     QTest::newRow("not JSON") << QByteArrayLiteral("{\"version\": 0, \"answered\": {") << V::Probe;
     QTest::newRow("empty file") << QByteArrayLiteral("") << V::Probe;
     QTest::newRow("another version")
         << QByteArrayLiteral("{\"version\": 1, \"answered\": {\"127.0.0.1:5907\": 1767000000000}}")
         << V::Probe;
-    QTest::newRow("no version")
-        << QByteArrayLiteral("{\"answered\": {\"127.0.0.1:5907\": 1767000000000}}") << V::Probe;
+    QTest::newRow("no version") << QByteArrayLiteral(
+                                       "{\"answered\": {\"127.0.0.1:5907\": 1767000000000}}")
+                                << V::Probe;
     QTest::newRow("answered not an object")
         << QByteArrayLiteral("{\"version\": 0, \"answered\": [\"127.0.0.1:5907\"]}") << V::Probe;
     QTest::newRow("time not a number")
@@ -89,8 +89,9 @@ void TstProbeMemory::file_read_at_scan_start_data() {
         << V::Probe;
     QTest::newRow("a list, not an object") << QByteArrayLiteral("[0]") << V::Probe;
     // Larger than any memory file: not read at all.
-    QTest::newRow("oversized")
-        << memory_file(key, T0).append(QByteArray(ProbeMemory::MAX_FILE_SIZE, ' ')) << V::Probe;
+    QTest::newRow("oversized") << memory_file(key, T0).append(
+                                      QByteArray(ProbeMemory::MAX_FILE_SIZE, ' '))
+                               << V::Probe;
 }
 
 void TstProbeMemory::file_read_at_scan_start() {
