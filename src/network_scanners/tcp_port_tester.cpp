@@ -16,7 +16,10 @@ TcpPortTester::TcpPortTester() {
     mCheckStatusTimer = new platform::Timer(CHECK_INTERVAL, false, this);
     mCheckStatusTimer->setObjectName(QStringLiteral("check_status_timer"));
     connect(mCheckStatusTimer, &platform::Timer::timeout, this, &TcpPortTester::check_status);
-    connect(mSocket, &QTcpSocket::connected, this, [this] { emit answered(mPort); });
+    connect(mSocket, &QTcpSocket::connected, this, [this] {
+        mAccepted = true;
+        emit answered(mPort);
+    });
 }
 
 TcpPortTester::~TcpPortTester() { mSocket->abort(); }
@@ -28,6 +31,7 @@ void TcpPortTester::test(const QString& address, int port) {
     mPort = port;
     mTesting = true;
     mKnownOpen = false;
+    mAccepted = false;
     mCheckStatusTimer->start();
     QHostAddress host;
     if (port < 1 || port > 65535 || !host.setAddress(address)) {
@@ -46,6 +50,7 @@ void TcpPortTester::report_open(int port) {
     mPort = port;
     mTesting = true;
     mKnownOpen = true;
+    mAccepted = false;
     mCheckStatusTimer->start();
 }
 
@@ -68,7 +73,7 @@ void TcpPortTester::fail(const QString& why) {
 void TcpPortTester::check_status() {
     if (!mTesting)
         return;
-    if (mKnownOpen) {
+    if (mKnownOpen || mAccepted) {
         mTesting = false;
         mKnownOpen = false;
         emit port_open(mPort);

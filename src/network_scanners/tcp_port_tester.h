@@ -12,7 +12,9 @@ class Timer;
 namespace network_scanners {
 
 // Tests one TCP port at a time without blocking: `test` starts a connection
-// attempt, and each tick of "check_status_timer" reports its outcome once.
+// attempt, and each tick of "check_status_timer" reports its outcome once. A
+// port whose server accepted the connection is open, also when the server has
+// closed it again by the tick (a server refusing the address does that).
 class TcpPortTester : public QObject {
     Q_OBJECT
 public:
@@ -51,6 +53,7 @@ private:
     int mPort = 0;
     bool mTesting = false;
     bool mKnownOpen = false;
+    bool mAccepted = false; // the current attempt was connected
     bool mFailed = false;
     QString mFailure;
 };

@@ -87,15 +87,22 @@ class NoFreeDescriptors {
 };
 
 // An RFB server's first step: it sends its version to every client it accepts,
-// then records what each client sends and when it goes.
+// then records what each client sends and when it goes. A refusing one answers
+// as a server that refuses the address does, and closes at once.
 class FakeRfbServer {
   public:
-    explicit FakeRfbServer(quint16 port) {
+    explicit FakeRfbServer(quint16 port, bool refusing = false) {
         if (!mServer.listen(QHostAddress(HOST), port))
             return;
-        QObject::connect(&mServer, &QTcpServer::newConnection, [this] {
+        QObject::connect(&mServer, &QTcpServer::newConnection, [this, refusing] {
             while (QTcpSocket* s = mServer.nextPendingConnection()) {
                 ++mAccepted;
+                if (refusing) {
+                    s->write(QByteArray("RFB 003.003\n\0\0\0\0\0\0\0\x1a", 20) +
+                             "Too many security failures");
+                    s->disconnectFromHost();
+                    continue;
+                }
                 s->write("RFB 003.008\n");
                 QObject::connect(s, &QTcpSocket::readyRead,
                                  [this, s] { mReceived += s->readAll(); });
@@ -157,6 +164,7 @@ class TstRfbScanner : public QObject {
     void answered_server_is_not_probed_again_until_the_memory_runs_out();
     void each_port_once_per_scan();
     void remembered_server_is_reported_after_the_scan_started();
+    void server_that_closes_at_once_is_found_and_remembered();
 };
 
 void TstRfbScanner::tester_reports_open_and_closed() {
@@ -463,6 +471,35 @@ void TstRfbScanner::remembered_server_is_reported_after_the_scan_started() {
     network_scanners::set_probe_clock({});
     QCOMPARE(events, (QStringList{QStringLiteral("started"), QStringLiteral("rfb://127.0.0.1:0")}));
     service.stop_scan();
+}
+
+void TstRfbScanner::server_that_closes_at_once_is_found_and_remembered() {
+    tuvi_test::CoreFixture f(tuvi_test::source_path(QStringLiteral("resources")));
+    f.clear_log(); // start-up services of other subsystems are not registered here
+    FakeRfbServer server(5900, true);
+    if (!server.listening())
+        QSKIP("port 5900 is taken on this machine (run inside a private network namespace)");
+    QTemporaryDir dir;
+    ProbeMemory memory(dir.filePath(QStringLiteral("etc/rfb_probe_memory.json")), {});
+    RfbHostScanner host;
+    host.set_probe_memory(&memory);
+    QSignalSpy records(&host, &RfbHostScanner::service_discovered);
+    host.scan_host(HOST);
+    // The server has accepted and closed again before the tick looks.
+    auto* socket = host.findChild<QTcpSocket*>();
+    QVERIFY(socket);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return server.accepted() == 1 && socket->state() == QAbstractSocket::UnconnectedState;
+        },
+        5000));
+    QCOMPARE(host.current_port(), 5900);
+    f.engine().advance(TcpPortTester::CHECK_INTERVAL);
+    QCOMPARE(records.count(), 1);
+    QCOMPARE(records[0][0].toMap().value(QStringLiteral("url")).toString(),
+             QStringLiteral("rfb://127.0.0.2:0"));
+    QCOMPARE(host.current_port(), 5901);
+    QVERIFY(memory.is_fresh(HOST, 5900));
 }
 
 QTEST_MAIN(TstRfbScanner)
