@@ -2,6 +2,7 @@
 
 #include "discovery.h"
 #include "platform/icons.h"
+#include "probe_memory.h"
 #include "tcp_port_tester.h"
 
 namespace network_scanners {
@@ -24,9 +25,39 @@ void RfbHostScanner::scan_host(const QString& address) {
         if (self)
             next_port(port);
     });
-    connect(mTester, &TcpPortTester::port_closed, this, &RfbHostScanner::next_port);
-    mPort = discovery::RFB_FIRST_PORT;
-    mTester->test(mAddress, mPort);
+    connect(mTester, &TcpPortTester::port_closed, this, [this](int port) {
+        if (mMemory && !mTester->failed())
+            mMemory->closed(mAddress, port);
+        next_port(port);
+    });
+    // Remembered when the server accepts, since it counts the connection then.
+    connect(mTester, &TcpPortTester::answered, this, [this](int port) {
+        if (mMemory)
+            mMemory->answered(mAddress, port);
+    });
+    probe_from(discovery::RFB_FIRST_PORT);
+}
+
+void RfbHostScanner::probe_from(int port) {
+    for (;; ++port) {
+        mPort = port;
+        switch (mMemory ? mMemory->check(mAddress, port) : ProbeMemory::Verdict::Probe) {
+        case ProbeMemory::Verdict::Probe:
+            mTester->test(mAddress, port);
+            return;
+        case ProbeMemory::Verdict::Remembered:
+            // Reported at the next tick, as a probe would be.
+            mTester->report_open(port);
+            return;
+        case ProbeMemory::Verdict::Seen:
+            break;
+        }
+        if (port >= 65535) {
+            mDone = true;
+            mTester->stop();
+            return;
+        }
+    }
 }
 
 void RfbHostScanner::stop() {
@@ -50,8 +81,7 @@ void RfbHostScanner::next_port(int port) {
         mTester->stop();
         return;
     }
-    mPort = port + 1;
-    mTester->test(mAddress, mPort);
+    probe_from(port + 1);
 }
 
 } // namespace network_scanners

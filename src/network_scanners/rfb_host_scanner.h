@@ -9,12 +9,19 @@
 
 namespace network_scanners {
 
+class ProbeMemory;
+
 // Probes the ports 5900, 5901, ... of one host, one after another, and emits a
-// record for every open port.
+// record for every open port. With a probe memory, a port whose server answered
+// lately is reported from it without a probe, and one the scan has looked at
+// already is passed over.
 class RfbHostScanner : public QObject {
     Q_OBJECT
 public:
     RfbHostScanner();
+
+    // The memory outlives the host scanner; null: every port is probed.
+    void set_probe_memory(ProbeMemory* memory) { mMemory = memory; }
 
     void scan_host(const QString& address);
     // Ends probing: the current attempt is dropped and no further port is tested.
@@ -30,12 +37,15 @@ signals:
 
 private:
     void next_port(int port);
+    // Tests the first port from `port` on that the memory does not settle.
+    void probe_from(int port);
 
     QString mAddress;
     int mPort = 0;
     bool mDone = false;
     bool mFailed = false;
     QPointer<TcpPortTester> mTester;
+    ProbeMemory* mMemory = nullptr;
     QImage mIcon;
 };
 

@@ -3,6 +3,7 @@
 #include "discovery.h"
 #include "local_addresses.h"
 #include "platform/engine.h"
+#include "probe_memory.h"
 #include "rfb_host_scanner.h"
 
 namespace network_scanners {
@@ -17,10 +18,18 @@ RfbServerScanner::RfbServerScanner() {
     connect(mStartHostsTimer, &platform::Timer::timeout, this, &RfbServerScanner::start_batch);
 }
 
+RfbServerScanner::~RfbServerScanner() {
+    // The host scanners use the memory to their end.
+    delete mHosts;
+    mHosts = nullptr;
+}
+
 void RfbServerScanner::ready() {
+    mMemory = std::make_unique<ProbeMemory>(ProbeMemory::default_path(), probe_clock());
     const QStringList hosts = discovery::rfb_scan_hosts(local_addresses());
     for (const QString& address : hosts) {
         auto* host = new RfbHostScanner;
+        host->set_probe_memory(mMemory.get());
         host->setObjectName(address);
         host->setParent(mHosts);
         connect(host, &RfbHostScanner::service_discovered, this, &Scanner::service_discovered);

@@ -16,6 +16,10 @@ TcpPortTester::TcpPortTester() {
     mCheckStatusTimer = new platform::Timer(CHECK_INTERVAL, false, this);
     mCheckStatusTimer->setObjectName(QStringLiteral("check_status_timer"));
     connect(mCheckStatusTimer, &platform::Timer::timeout, this, &TcpPortTester::check_status);
+    connect(mSocket, &QTcpSocket::connected, this, [this] {
+        mAccepted = true;
+        emit answered(mPort);
+    });
 }
 
 TcpPortTester::~TcpPortTester() { mSocket->abort(); }
@@ -26,6 +30,8 @@ void TcpPortTester::test(const QString& address, int port) {
     mSocket->abort();
     mPort = port;
     mTesting = true;
+    mKnownOpen = false;
+    mAccepted = false;
     mCheckStatusTimer->start();
     QHostAddress host;
     if (port < 1 || port > 65535 || !host.setAddress(address)) {
@@ -35,6 +41,17 @@ void TcpPortTester::test(const QString& address, int port) {
     mSocket->connectToHost(host, quint16(port));
     if (mSocket->state() == QAbstractSocket::UnconnectedState)
         fail(mSocket->errorString());
+}
+
+void TcpPortTester::report_open(int port) {
+    if (mFailed)
+        return;
+    mSocket->abort();
+    mPort = port;
+    mTesting = true;
+    mKnownOpen = true;
+    mAccepted = false;
+    mCheckStatusTimer->start();
 }
 
 void TcpPortTester::stop() {
@@ -56,6 +73,12 @@ void TcpPortTester::fail(const QString& why) {
 void TcpPortTester::check_status() {
     if (!mTesting)
         return;
+    if (mKnownOpen || mAccepted) {
+        mTesting = false;
+        mKnownOpen = false;
+        emit port_open(mPort);
+        return;
+    }
     switch (mSocket->state()) {
     case QAbstractSocket::HostLookupState:
     case QAbstractSocket::ConnectingState:

@@ -1,6 +1,8 @@
 // RFB probing on loopback: port tester, host scanner, server scanner.
 #include "network_scanners/local_addresses.h"
+#include "network_scanners/network_scanner_service.h"
 #include "network_scanners/network_scanners.h"
+#include "network_scanners/probe_memory.h"
 #include "network_scanners/rfb_host_scanner.h"
 #include "network_scanners/rfb_server_scanner.h"
 #include "network_scanners/tcp_port_tester.h"
@@ -12,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <fcntl.h>
 #include <memory>
@@ -83,6 +86,64 @@ class NoFreeDescriptors {
     std::vector<int> mFds;
 };
 
+// An RFB server's first step: it sends its version to every client it accepts,
+// then records what each client sends and when it goes. A refusing one answers
+// as a server that refuses the address does, and closes at once.
+class FakeRfbServer {
+  public:
+    explicit FakeRfbServer(quint16 port, bool refusing = false) {
+        if (!mServer.listen(QHostAddress(HOST), port))
+            return;
+        QObject::connect(&mServer, &QTcpServer::newConnection, [this, refusing] {
+            while (QTcpSocket* s = mServer.nextPendingConnection()) {
+                ++mAccepted;
+                if (refusing) {
+                    s->write(QByteArray("RFB 003.003\n\0\0\0\0\0\0\0\x1a", 20) +
+                             "Too many security failures");
+                    s->disconnectFromHost();
+                    continue;
+                }
+                s->write("RFB 003.008\n");
+                QObject::connect(s, &QTcpSocket::readyRead,
+                                 [this, s] { mReceived += s->readAll(); });
+                QObject::connect(s, &QTcpSocket::disconnected, [this] { ++mEnded; });
+                QObject::connect(s, &QAbstractSocket::errorOccurred, [this, s] {
+                    if (s->state() != QAbstractSocket::ConnectedState)
+                        ++mEnded;
+                });
+            }
+        });
+    }
+    bool listening() const { return mServer.isListening(); }
+    int accepted() const { return mAccepted; }
+    // Connections the client closed or reset.
+    int ended() const { return mEnded; }
+    QByteArray received() const { return mReceived; }
+
+  private:
+    QTcpServer mServer;
+    int mAccepted = 0;
+    int mEnded = 0;
+    QByteArray mReceived;
+};
+
+// Scans the host once, with a probe memory on `path`, until the tester has passed
+// port 5901.
+QList<QVariantMap> scan_once(tuvi_test::CoreFixture& f, const QString& path,
+                             network_scanners::WallClock clock, int* reported_in_scan_host) {
+    ProbeMemory memory(path, clock);
+    RfbHostScanner host;
+    host.set_probe_memory(&memory);
+    QList<QVariantMap> records;
+    QObject::connect(&host, &RfbHostScanner::service_discovered,
+                     [&](const QVariantMap& r) { records << r; });
+    host.scan_host(HOST);
+    if (reported_in_scan_host)
+        *reported_in_scan_host = int(records.size());
+    pump(f, [&] { return host.current_port() > 5901; });
+    return records;
+}
+
 } // namespace
 
 class TstRfbScanner : public QObject {
@@ -99,6 +160,11 @@ class TstRfbScanner : public QObject {
     void two_servers_on_one_host();
     void probing_stops_after_the_last_port();
     void scanner_hosts_from_injected_addresses();
+    void probe_sends_nothing_and_closes();
+    void answered_server_is_not_probed_again_until_the_memory_runs_out();
+    void each_port_once_per_scan();
+    void remembered_server_is_reported_after_the_scan_started();
+    void server_that_closes_at_once_is_found_and_remembered();
 };
 
 void TstRfbScanner::tester_reports_open_and_closed() {
@@ -295,6 +361,145 @@ void TstRfbScanner::scanner_hosts_of_one_network() {
     for (int i = 1; i <= 254; ++i)
         QCOMPARE(qobject_cast<RfbHostScanner*>(hosts[i])->current_port(), 0);
     QVERIFY(qobject_cast<RfbHostScanner*>(hosts[0])->current_port() >= 5900);
+}
+
+void TstRfbScanner::probe_sends_nothing_and_closes() {
+    tuvi_test::CoreFixture f(tuvi_test::source_path(QStringLiteral("resources")));
+    f.clear_log(); // start-up services of other subsystems are not registered here
+    FakeRfbServer server(5900);
+    if (!server.listening())
+        QSKIP("port 5900 is taken on this machine (run inside a private network namespace)");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("etc/rfb_probe_memory.json"));
+    const QList<QVariantMap> records = scan_once(f, path, {}, nullptr);
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records[0].value(QStringLiteral("url")).toString(),
+             QStringLiteral("rfb://127.0.0.2:0"));
+    // One connection, nothing sent on it, and it is gone once the scan moved on.
+    QVERIFY(QTest::qWaitFor([&] { return server.ended() > 0; }, 5000));
+    QCOMPARE(server.accepted(), 1);
+    QCOMPARE(server.ended(), 1);
+    QCOMPARE(server.received(), QByteArray());
+    // The answer is in the file, at the system's time.
+    ProbeMemory after(path, {});
+    QVERIFY(after.is_fresh(HOST, 5900));
+    QVERIFY(!after.is_fresh(HOST, 5901));
+}
+
+void TstRfbScanner::answered_server_is_not_probed_again_until_the_memory_runs_out() {
+    tuvi_test::CoreFixture f(tuvi_test::source_path(QStringLiteral("resources")));
+    f.clear_log(); // start-up services of other subsystems are not registered here
+    FakeRfbServer server(5900);
+    if (!server.listening())
+        QSKIP("port 5900 is taken on this machine (run inside a private network namespace)");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("etc/rfb_probe_memory.json"));
+    qint64 now = 1767000000000;
+    auto clock = [&] { return now; };
+    // Scans of starts in a row: each finds the server; it is connected to while
+    // the memory of its last answer has run out.
+    struct Start {
+        qint64 at_ms;
+        int accepted;
+    };
+    const Start starts[] = {{0, 1},
+                            {1000, 1},
+                            {ProbeMemory::HOLD_MS - 1, 1},
+                            {ProbeMemory::HOLD_MS, 2},
+                            {ProbeMemory::HOLD_MS + 60000, 2},
+                            {2 * ProbeMemory::HOLD_MS, 3}};
+    for (const Start& start : starts) {
+        now = 1767000000000 + start.at_ms;
+        int early = -1;
+        const QList<QVariantMap> records = scan_once(f, path, clock, &early);
+        const QString row = QStringLiteral("start at %1 ms").arg(start.at_ms);
+        QVERIFY2(early == 0, qPrintable(row)); // reported at a tick, never inside scan_host
+        QVERIFY2(records.size() == 1, qPrintable(row));
+        QCOMPARE(records[0].value(QStringLiteral("url")).toString(),
+                 QStringLiteral("rfb://127.0.0.2:0"));
+        QCOMPARE(records[0].value(QStringLiteral("name")).toString(),
+                 QStringLiteral("RFB Server :0"));
+        QCoreApplication::processEvents();
+        QVERIFY2(server.accepted() == start.accepted, qPrintable(row));
+    }
+}
+
+void TstRfbScanner::each_port_once_per_scan() {
+    tuvi_test::CoreFixture f(tuvi_test::source_path(QStringLiteral("resources")));
+    f.clear_log(); // start-up services of other subsystems are not registered here
+    FakeRfbServer server(5900);
+    if (!server.listening())
+        QSKIP("port 5900 is taken on this machine (run inside a private network namespace)");
+    QTemporaryDir dir;
+    ProbeMemory memory(dir.filePath(QStringLiteral("etc/rfb_probe_memory.json")), {});
+    // Two host scanners of one scan on the same address.
+    RfbHostScanner a, b;
+    a.set_probe_memory(&memory);
+    b.set_probe_memory(&memory);
+    QSignalSpy ra(&a, &RfbHostScanner::service_discovered);
+    QSignalSpy rb(&b, &RfbHostScanner::service_discovered);
+    a.scan_host(HOST);
+    b.scan_host(HOST);
+    QVERIFY(pump(f, [&] { return a.current_port() > 5902 && b.current_port() > 5902; }));
+    QCOMPARE(ra.count() + rb.count(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(server.accepted(), 1);
+}
+
+void TstRfbScanner::remembered_server_is_reported_after_the_scan_started() {
+    tuvi_test::CoreFixture f(tuvi_test::source_path(QStringLiteral("resources")));
+    f.clear_log(); // start-up services of other subsystems are not registered here
+    set_local_network({[] { return QStringList{}; }, {}});
+    const qint64 now = 1767000000000;
+    network_scanners::set_probe_clock([&] { return now; });
+    {
+        QVERIFY(ProbeMemory::default_path().startsWith(f.data_dir() + QStringLiteral("etc/")));
+        ProbeMemory m(ProbeMemory::default_path(), [&] { return now - 1000; });
+        m.answered(QStringLiteral("127.0.0.1"), 5900);
+    }
+    NetworkScannerService service;
+    service.add_scanner(scenes::RFB_SERVER_SCANNER);
+    QStringList events;
+    connect(&service, &NetworkScannerService::scan_started, this,
+            [&] { events << QStringLiteral("started"); });
+    connect(&service, &NetworkScannerService::service_discovered, this,
+            [&](const QVariantMap& r) { events << r.value(QStringLiteral("url")).toString(); });
+    service.start_scan();
+    // A listener that clears its list at scan_started keeps the remembered entry.
+    QCOMPARE(events, QStringList{QStringLiteral("started")});
+    f.engine().advance(TcpPortTester::CHECK_INTERVAL);
+    network_scanners::set_probe_clock({});
+    QCOMPARE(events, (QStringList{QStringLiteral("started"), QStringLiteral("rfb://127.0.0.1:0")}));
+    service.stop_scan();
+}
+
+void TstRfbScanner::server_that_closes_at_once_is_found_and_remembered() {
+    tuvi_test::CoreFixture f(tuvi_test::source_path(QStringLiteral("resources")));
+    f.clear_log(); // start-up services of other subsystems are not registered here
+    FakeRfbServer server(5900, true);
+    if (!server.listening())
+        QSKIP("port 5900 is taken on this machine (run inside a private network namespace)");
+    QTemporaryDir dir;
+    ProbeMemory memory(dir.filePath(QStringLiteral("etc/rfb_probe_memory.json")), {});
+    RfbHostScanner host;
+    host.set_probe_memory(&memory);
+    QSignalSpy records(&host, &RfbHostScanner::service_discovered);
+    host.scan_host(HOST);
+    // The server has accepted and closed again before the tick looks.
+    auto* socket = host.findChild<QTcpSocket*>();
+    QVERIFY(socket);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return server.accepted() == 1 && socket->state() == QAbstractSocket::UnconnectedState;
+        },
+        5000));
+    QCOMPARE(host.current_port(), 5900);
+    f.engine().advance(TcpPortTester::CHECK_INTERVAL);
+    QCOMPARE(records.count(), 1);
+    QCOMPARE(records[0][0].toMap().value(QStringLiteral("url")).toString(),
+             QStringLiteral("rfb://127.0.0.2:0"));
+    QCOMPARE(host.current_port(), 5901);
+    QVERIFY(memory.is_fresh(HOST, 5900));
 }
 
 QTEST_MAIN(TstRfbScanner)

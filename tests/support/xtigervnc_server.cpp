@@ -39,7 +39,8 @@ bool XtigervncServer::start(const Options& options) {
     // The server picks a free display itself and writes its number to stdout;
     // the port is one that was free a moment ago (retried if it was taken).
     for (int attempt = 0; attempt < 5; ++attempt) {
-        mPort = free_tcp_port();
+        mPort = options.port > 0 ? options.port : free_tcp_port();
+        mLog.clear();
         mServer.setProcessChannelMode(QProcess::SeparateChannels);
         mServer.start(QStringLiteral("Xtigervnc"),
                       QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"),
@@ -60,9 +61,16 @@ bool XtigervncServer::start(const Options& options) {
             return true;
         mServer.kill();
         mServer.waitForFinished(3000);
-        qWarning() << "Xtigervnc did not come up:" << mServer.readAllStandardError().right(500);
+        qWarning() << "Xtigervnc did not come up:" << log().right(500);
+        if (options.port > 0)
+            break;
     }
     return false;
+}
+
+QString XtigervncServer::log() {
+    mLog += mServer.readAllStandardError();
+    return QString::fromLocal8Bit(mLog);
 }
 
 void XtigervncServer::stop() {

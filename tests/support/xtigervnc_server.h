@@ -17,6 +17,7 @@ class XtigervncServer : public XDisplay {
         int height = 200;
         QString desktop_name = QStringLiteral("tuvi test desk");
         QString password; // empty: no authentication, else VNC Authentication
+        int port = 0;     // the RFB port; 0: a free one
     };
 
     XtigervncServer() = default;
@@ -29,12 +30,15 @@ class XtigervncServer : public XDisplay {
     void stop();
 
     int port() const { return mPort; }
+    // What the server has written to its standard error so far (its log).
+    QString log();
 
   private:
     bool write_password_file(const QString& password, QString* file);
 
     QTemporaryDir mDir;
     QProcess mServer;
+    QByteArray mLog;
     int mPort = -1;
 };
 

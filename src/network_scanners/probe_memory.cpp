@@ -1,0 +1,118 @@
+#include "probe_memory.h"
+
+#include "platform/paths.h"
+#include "scanner.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace network_scanners {
+
+namespace {
+WallClock& clock_seam() {
+    static WallClock c;
+    return c;
+}
+const QString ANSWERED = QStringLiteral("answered");
+} // namespace
+
+WallClock probe_clock() {
+    if (clock_seam())
+        return clock_seam();
+    return [] { return QDateTime::currentMSecsSinceEpoch(); };
+}
+
+void set_probe_clock(WallClock clock) {
+    clock_seam() = std::move(clock);
+}
+
+ProbeMemory::ProbeMemory(QString path, WallClock clock)
+    : mPath(std::move(path)), mClock(clock ? std::move(clock) : probe_clock()) {
+    load();
+}
+
+QString ProbeMemory::default_path() {
+    return platform::user_data_dir() + QStringLiteral("etc/rfb_probe_memory.json");
+}
+
+QString ProbeMemory::key(const QString& address, int port) {
+    return address.toLower() + QLatin1Char(':') + QString::number(port);
+}
+
+bool ProbeMemory::fresh(qint64 when) const {
+    // A time ahead of the clock (the clock was set back) proves nothing.
+    const qint64 age = mClock() - when;
+    return age >= 0 && age < HOLD_MS;
+}
+
+bool ProbeMemory::is_fresh(const QString& address, int port) const {
+    const auto it = mAnswered.constFind(key(address, port));
+    return it != mAnswered.constEnd() && fresh(*it);
+}
+
+ProbeMemory::Verdict ProbeMemory::check(const QString& address, int port) {
+    const QString k = key(address, port);
+    if (mSeen.contains(k))
+        return Verdict::Seen;
+    mSeen.insert(k);
+    const auto it = mAnswered.constFind(k);
+    return it != mAnswered.constEnd() && fresh(*it) ? Verdict::Remembered : Verdict::Probe;
+}
+
+void ProbeMemory::answered(const QString& address, int port) {
+    const QString k = key(address, port);
+    mSeen.insert(k);
+    if (!mAnswered.contains(k) && mAnswered.size() >= MAX_ENTRIES)
+        return;
+    mAnswered.insert(k, mClock());
+    save();
+}
+
+void ProbeMemory::closed(const QString& address, int port) {
+    if (mAnswered.remove(key(address, port)) > 0)
+        save();
+}
+
+void ProbeMemory::load() {
+    QFile f(mPath);
+    if (mPath.isEmpty() || !f.open(QIODevice::ReadOnly) || f.size() > MAX_FILE_SIZE)
+        return;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
+    const QJsonObject top = doc.object();
+    if (!doc.isObject() || top.value(QLatin1String("version")) != QJsonValue(0) ||
+        !top.value(ANSWERED).isObject()) {
+        qCDebug(lc_scanners) << "probe memory ignored (not a memory file):" << mPath;
+        return;
+    }
+    const QJsonObject answered = top.value(ANSWERED).toObject();
+    for (auto it = answered.begin(); it != answered.end() && mAnswered.size() < MAX_ENTRIES; ++it)
+        if (it.value().isDouble() && fresh(qint64(it.value().toDouble())))
+            mAnswered.insert(it.key(), qint64(it.value().toDouble()));
+}
+
+void ProbeMemory::save() {
+    if (mPath.isEmpty())
+        return;
+    QJsonObject answered;
+    for (auto it = mAnswered.constBegin(); it != mAnswered.constEnd(); ++it)
+        if (fresh(it.value()))
+            answered.insert(it.key(), double(it.value()));
+    const QJsonObject top{{QStringLiteral("version"), 0}, {ANSWERED, answered}};
+    const QByteArray text = QJsonDocument(top).toJson(QJsonDocument::Compact);
+    QDir().mkpath(QFileInfo(mPath).path());
+    QSaveFile f(mPath);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
+        mSaveError = f.errorString();
+        f.cancelWriting();
+        qCWarning(lc_scanners) << "cannot save the probe memory" << mPath << mSaveError;
+        return;
+    }
+    mSaveError.clear();
+}
+
+} // namespace network_scanners
