@@ -108,9 +108,9 @@ void TstQuibHostModule::start_sets_variables_then_ready() {
     QStringList order;
     int ready_at = -1;
     for (const auto& e : h->world.log()) {
-        const QVariantList l = e.content.toList();
-        if (l.value(0).toString() == u"set_variable():")
-            order << l.value(1).toString();
+        const QString text = e.content.toString();
+        if (text.startsWith(u"set_variable(): "))
+            order << text.mid(16).section(u" = "_s, 0, 0);
         if (e.level == u"notice" && e.content.toString() == u"Ready")
             ready_at = int(order.size());
     }
@@ -224,7 +224,9 @@ void TstQuibHostModule::service_request_bytes() {
     h->apUdp->writeDatagram("hb", QHostAddress::LocalHost, quint16(udp));
     QVERIFY(h->run_until([&] {
         for (const auto& e : h->world.log())
-            if (e.content.toList().value(0).toString() == u"_network_poll(): datagram from")
+            if (e.content.toString() == u"_network_poll(): datagram of 2 bytes from 127.0.0.1:"_s +
+                                            QString::number(h->apUdp->localPort()) +
+                                            u", dropped"_s)
                 return true;
         return false;
     }));
