@@ -9,6 +9,8 @@
 #include "platform/func_ref.h"
 #include "platform/icons.h"
 #include "platform/meta.h"
+#include "platform/node.h"
+#include "tuvi/lib/scroller.h"
 #include "tuvi/tuvi.h"
 #include "update_packet.h"
 #include "value_conversion.h"
@@ -77,6 +79,7 @@ void VjoyClient::ready() {
     connect(mConnection, &Connection::message_received, this, &VjoyClient::on_message_received);
     connect(mConnection, &Connection::status_changed, this, &VjoyClient::show_status);
     connect(status_panel(), &StatusPanel::retry_pressed, this, &VjoyClient::retry);
+    platform::make_ready(mGui->status_scroller());
 
     // The ops button closes the client (and its logger with it).
     QPointer<VjoyClient> self(this);
