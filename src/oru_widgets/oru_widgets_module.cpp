@@ -27,7 +27,13 @@ void OruWidgetsModule::ready() {
         const auto err = info.load(file);
         if (err != platform::InfoFile::OK) {
             tuvi::log_error(this, QStringLiteral("Error reading info file ") + file +
-                                      QStringLiteral(": ") + QString::number(int(err)));
+                                      QStringLiteral(": ") +
+                                             (err == platform::InfoFile::ERR_PARSE
+                                                  ? QStringLiteral("syntax error at line ") +
+                                                        QString::number(info.error_line())
+                                              : err == platform::InfoFile::ERR_FILE_NOT_FOUND
+                                                  ? QStringLiteral("file not found")
+                                                  : QStringLiteral("cannot open the file")));
             continue;
         }
         if (!info.has_section(section))

@@ -85,12 +85,27 @@ Connection::Connection(QObject* parent) : QObject(parent) {
     mPointerTimer =
         make_timer("update_pointer_timer", POINTER_INTERVAL, false, &Connection::pointer_step);
     mHandshakeTimer = make_timer("handshake_timer", HANDSHAKE_LIMIT, true, [this] {
-        if (waits_for_server(mCore.state()))
-            enter_error(QStringLiteral("server did not answer"));
+        if (!waits_for_server(mCore.state()))
+            return;
+        rlib::NetFailure f;
+        f.kind = rlib::NetFailure::Kind::NoAnswer;
+        f.seconds = HANDSHAKE_LIMIT;
+        f.connected = mCore.state() != State::Connecting;
+        if (f.connected && (mCore.state() != State::ProtocolVersion || !mRecv.empty())) {
+            f.kind = rlib::NetFailure::Kind::Protocol; // it answered, then fell silent
+            f.reason = QStringLiteral("the server stopped answering for %1 s during the handshake")
+                           .arg(HANDSHAKE_LIMIT);
+        }
+        enter_error(QStringLiteral("server did not answer"), f);
     });
     mStallTimer = make_timer("send_stall_timer", SEND_STALL_LIMIT, true, [this] {
-        if (reading_paused())
-            enter_error(QStringLiteral("server stopped reading"));
+        if (!reading_paused())
+            return;
+        rlib::NetFailure f;
+        f.kind = rlib::NetFailure::Kind::Stalled;
+        f.seconds = SEND_STALL_LIMIT;
+        f.connected = f.established = true;
+        enter_error(QStringLiteral("server stopped reading"), f);
     });
     mRecv.set_growth_limit(mCore.limits().max_receive_buffer);
 }
@@ -256,6 +271,7 @@ bool Connection::deliver() {
                 emit connection_state_changed(p.value);
                 break;
             case Event::Established:
+                mSessionBegun = true;
                 emit connection_established();
                 if (!e.changed() && input_open())
                     mPointerTimer->start();
@@ -278,7 +294,8 @@ bool Connection::deliver() {
                 emit server_cut_text_msg_received(p.text);
                 break;
             case Event::Failed:
-                enter_error(p.has_text ? std::optional<QString>(p.text) : std::nullopt);
+                enter_error(p.has_text ? std::optional<QString>(p.text) : std::nullopt,
+                            core_failure(p.value, p.text));
                 break;
             case Event::Debug:
                 log_debug(p.text);
@@ -300,11 +317,49 @@ void Connection::state_entered(State state) {
         mHandshakeTimer->stop();
 }
 
-void Connection::enter_error(const std::optional<QString>& text) {
-    if (text) {
-        mError = *text;
-        log_error(*text);
+rlib::NetFailure Connection::core_failure(int kind, const QString& text) const {
+    using K = rlib::NetFailure::Kind;
+    rlib::NetFailure f;
+    f.kind = K::Protocol;
+    f.reason = text;
+    f.connected = true;
+    f.established = mSessionBegun;
+    switch (kind) {
+    case FAILED_SERVER_REASON:
+        f.kind = K::ServerReason;
+        break;
+    case FAILED_AUTH:
+        f.kind = K::AuthFailed;
+        f.reason.clear(); // the client's words, not the server's
+        break;
+    case FAILED_AUTH_REASON:
+        f.kind = K::AuthFailed;
+        break;
+    case FAILED_VERSION: {
+        // What the server sent instead of a version, printable.
+        f.kind = K::Version;
+        f.reason.clear();
+        for (qint64 i = 0; i < std::min<qint64>(mRecv.size(), 12); ++i) {
+            const char ch = mRecv.data()[i];
+            if (ch >= 0x20 && ch < 0x7f)
+                f.reason += QLatin1Char(ch);
+        }
+        break;
     }
+    default:
+        if (f.reason.isEmpty())
+            f.reason = QStringLiteral("the server sent data this client cannot read");
+        break;
+    }
+    return f;
+}
+
+void Connection::enter_error(const std::optional<QString>& text, rlib::NetFailure failure) {
+    if (text)
+        mError = *text;
+    mErrorMessage = rlib::net_failure_text(mRemoteAddress, mRemotePort,
+                                           QStringLiteral("VNC server"), failure);
+    log_error(mErrorMessage);
     if (mStream) {
         mStream->on_ready_read = nullptr;
         release_input();
@@ -335,6 +390,7 @@ bool Connection::connect_to_server(const QString& address, int port) {
     mAuto.reset(loopback_like(address), 0, 0);
     mBytesIn = 0;
     mUpdateStart = -1;
+    mSessionBegun = false;
     if (mFollowPrefs) { // Auto starts without JPEG again; told at ServerInit
         const QList<int32_t> list = encoding_list(get_effective_encoding_prefs());
         mCore.set_encodings(std::vector<int32_t>(list.begin(), list.end()));
@@ -350,7 +406,14 @@ bool Connection::connect_to_server(const QString& address, int port) {
         return true; // a listener has connected again
     mStream = mStreamFactory ? mStreamFactory() : nullptr;
     if (!mStream || !mStream->open(address, port)) {
-        enter_error(QStringLiteral("Failed to initialize connection"));
+        rlib::NetFailure f;
+        f.kind = rlib::NetFailure::Kind::BadAddress;
+        if (mStream && mStream->error() != QAbstractSocket::UnknownSocketError) {
+            f.kind = rlib::NetFailure::Kind::Socket; // the socket could not be made
+            f.socket_error = mStream->error();
+            f.words = mStream->error_words();
+        }
+        enter_error(QStringLiteral("Failed to initialize connection"), f);
         return false;
     }
     mStream->on_ready_read = [this] { read_step(); };
@@ -423,7 +486,15 @@ void Connection::read_step() {
         run_steps(MAX_STEPS_PER_TICK, mStream.get());
         return;
     }
-    enter_error(QString::number(status));
+    rlib::NetFailure f;
+    f.socket_error = mStream->error();
+    f.words = mStream->error_words();
+    f.connected = mCore.state() != State::Connecting;
+    f.established = mSessionBegun;
+    if (f.socket_error == QAbstractSocket::UnknownSocketError &&
+        status == RfbStream::STATUS_NOT_CONNECTED)
+        f.socket_error = QAbstractSocket::RemoteHostClosedError;
+    enter_error(QString::number(status), f);
     if (!e.changed())
         emit connection_error(status);
 }

@@ -11,6 +11,7 @@
 #include "rfb_reader.h"
 #include "rfb_stream.h"
 #include "rfb_util.h"
+#include "rlib/net_failure.h"
 
 #include <QList>
 #include <QObject>
@@ -113,6 +114,9 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     void send_data(const QByteArray& bytes);
 
     QString get_error() const { return mError; }
+    // The last failure as a person reads it: what went wrong, the server's
+    // address and what to try (also what the log gets); empty before any.
+    QString get_error_message() const { return mErrorMessage; }
     QString get_remote_address() const { return mRemoteAddress; }
     int get_remote_port() const { return mRemotePort; }
     int get_connection_state() const { return int(mCore.state()); }
@@ -251,9 +255,11 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
         write(mCore.writer());
         queued();
     }
-    // Fails into CS_ERROR: stores and logs the text when there is one, closes the
-    // stream, stops the timers and drops both buffers.
-    void enter_error(const std::optional<QString>& text);
+    // Fails into CS_ERROR: stores the text when there is one, logs the message
+    // the failure makes, closes the stream, stops the timers and drops both buffers.
+    void enter_error(const std::optional<QString>& text, rlib::NetFailure failure);
+    // The failure the core reported (Event::Failed's value and text).
+    rlib::NetFailure core_failure(int kind, const QString& text) const;
     void log_error(const QString& text);
     void log_debug(const QString& text);
     // Runs up to max_steps steps; the count of messages handled.
@@ -272,6 +278,8 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     int mRemotePort = -1;
     std::optional<QString> mPassword;
     QString mError;
+    QString mErrorMessage;
+    bool mSessionBegun = false; // ServerInit was handled in this connection
     platform::ByteBuffer mRecv;
     platform::ByteBuffer mSend;
     RfbReader mCore{*this, mRecv, mSend};

@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "orvel_vnc_module.h"
+#include "rlib/net_failure.h"
 #include "spinner.h"
 
 #include <QHBoxLayout>
@@ -14,6 +15,11 @@ namespace orvel_vnc {
 
 PasswordDialog::PasswordDialog(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("password_dialog"));
+    mPrompt = new QLabel(this);
+    mPrompt->setObjectName(QStringLiteral("prompt"));
+    mPrompt->setTextFormat(Qt::PlainText); // the desktop name is the server's
+    mPrompt->setWordWrap(true);
+    mPrompt->setAlignment(Qt::AlignCenter);
     mLineEdit = new QLineEdit(this);
     mLineEdit->setObjectName(QStringLiteral("line_edit"));
     mLineEdit->setEchoMode(QLineEdit::Password);
@@ -24,10 +30,13 @@ PasswordDialog::PasswordDialog(QWidget* parent) : QWidget(parent) {
     mButton = new QPushButton(QStringLiteral("OK"), this);
     mButton->setObjectName(QStringLiteral("button"));
     mButton->setEnabled(false);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(mPrompt);
+    auto* layout = new QHBoxLayout;
     layout->addWidget(mLineEdit, 1);
     layout->addWidget(mButton);
+    column->addLayout(layout);
 
     connect(mLineEdit, &QLineEdit::textChanged, this,
             [this](const QString& text) { mButton->setEnabled(!text.isEmpty()); });
@@ -52,15 +61,24 @@ ConnectionStateDialog::ConnectionStateDialog(QWidget* parent) : QWidget(parent) 
     mLabel = new QLabel(status);
     mLabel->setObjectName(QStringLiteral("label"));
     mLabel->setWordWrap(true);
+    mLabel->setTextFormat(Qt::PlainText); // a server's reason is text, never markup
     mLabel->setAlignment(Qt::AlignCenter);
     mSpinner = new Spinner(status);
     mRetryButton = new QPushButton(QStringLiteral("Retry"), status);
     mRetryButton->setObjectName(QStringLiteral("retry_button"));
     mRetryButton->hide();
+    mChangeServerButton = new QPushButton(QStringLiteral("Change server"), status);
+    mChangeServerButton->setObjectName(QStringLiteral("change_server_button"));
+    mChangeServerButton->hide();
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(mRetryButton);
+    buttons->addWidget(mChangeServerButton);
+    buttons->addStretch();
     auto* status_layout = new QVBoxLayout(status);
     status_layout->addWidget(mSpinner, 0, Qt::AlignHCenter);
     status_layout->addWidget(mLabel);
-    status_layout->addWidget(mRetryButton, 0, Qt::AlignHCenter);
+    status_layout->addLayout(buttons);
 
     mPasswordDialog = new PasswordDialog(this);
     mPasswordDialog->hide();
@@ -75,6 +93,10 @@ ConnectionStateDialog::ConnectionStateDialog(QWidget* parent) : QWidget(parent) 
         if (live())
             mConnection->connect_to_server(mConnection->get_remote_address(),
                                            mConnection->get_remote_port());
+    });
+    connect(mChangeServerButton, &QPushButton::clicked, this, [this] {
+        if (live())
+            emit change_server_pressed();
     });
     connect(mPasswordDialog, &PasswordDialog::password_entered, this,
             [this](const QString& password) {
@@ -99,7 +121,7 @@ QString ConnectionStateDialog::state_text(int state, const QString& error) {
     using C = Connection;
     switch (state) {
     case C::CS_ERROR:
-        return QStringLiteral("ERROR: ") + error;
+        return error;
     case C::CS_READY_TO_CONNECT:
         return QStringLiteral("Ready");
     case C::CS_CONNECTING:
@@ -123,28 +145,48 @@ QString ConnectionStateDialog::state_text(int state, const QString& error) {
     }
 }
 
+QString ConnectionStateDialog::password_prompt(const QString& desktop_name, const QString& host,
+                                               int port) {
+    const QString endpoint = rlib::endpoint_text(host, port);
+    if (desktop_name.trimmed().isEmpty())
+        return QStringLiteral("Password for ") + endpoint;
+    return QStringLiteral("Password for ") + desktop_name + QStringLiteral(" (") + endpoint +
+           u')';
+}
+
 void ConnectionStateDialog::on_state_changed(int state) {
     if (!live())
         return;
     using C = Connection;
     mRetryButton->hide();
+    mChangeServerButton->hide();
     mPasswordDialog->hide();
-    const QString text = state_text(state, mConnection->get_error());
+    const QString text = state_text(state, mConnection->get_error_message());
     if (!text.isNull())
         mLabel->setText(text);
+    const QString endpoint =
+        rlib::endpoint_text(mConnection->get_remote_address(), mConnection->get_remote_port());
     switch (state) {
     case C::CS_ERROR:
         mSpinner->stop();
         mRetryButton->show();
+        mChangeServerButton->show();
         break;
     case C::CS_READY_TO_CONNECT:
+        mSpinner->stop();
+        break;
     case C::CS_RECEIVE_SERVER_MESSAGES:
         mSpinner->stop();
+        mKnownEndpoint = endpoint;
+        mKnownName = mConnection->get_desktop_name();
         break;
     case C::CS_CONNECTING:
         mSpinner->start();
         break;
     case C::CS_WAITING_FOR_PASSWORD:
+        mPasswordDialog->prompt()->setText(
+            password_prompt(endpoint == mKnownEndpoint ? mKnownName : QString(),
+                            mConnection->get_remote_address(), mConnection->get_remote_port()));
         mPasswordDialog->show();
         break;
     default:

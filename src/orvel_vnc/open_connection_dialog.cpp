@@ -3,6 +3,9 @@
 #include "orvel_vnc_module.h"
 #include "rfb_url.h"
 
+#include <utility>
+
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace orvel_vnc {
@@ -14,13 +17,23 @@ OpenConnectionDialog::OpenConnectionDialog(QWidget* parent)
     form_layout()->addStretch();
     connect(this, &ServerAddressForm::connect_button_pressed, this,
             [this](const QString& address, int port) {
+                mChanging = false;
                 if (mModule)
                     mModule->connect_to_server(address, port);
             });
     connect(this, &ServerAddressForm::cancel_button_pressed, this, [this] {
-        if (mModule)
+        if (std::exchange(mChanging, false))
+            emit change_cancelled();
+        else if (mModule)
             mModule->kill();
     });
+}
+
+void OpenConnectionDialog::change_server(const QString& address, int port) {
+    mChanging = true;
+    address_edit()->setText(address);
+    port_edit()->setText(port > 0 ? QString::number(port) : QString());
+    address_edit()->selectAll();
 }
 
 void OpenConnectionDialog::initialize(OrvelVncModule* module, Connection*) {

@@ -45,6 +45,12 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QWidget(parent) {
     mMultiplier->setObjectName(QStringLiteral("pointer_speed_multiplier"));
     mMultiplier->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     mMultiplier->setMinimumHeight(TOUCH_SIZE);
+    mMultiplierError = new QLabel(this);
+    mMultiplierError->setObjectName(QStringLiteral("multiplier_error"));
+    mMultiplierError->setTextFormat(Qt::PlainText);
+    mMultiplierError->setWordWrap(true);
+    mMultiplierError->setStyleSheet(QStringLiteral("color: #e05050;"));
+    mMultiplierError->hide();
     mBack = touch_button(QStringLiteral("back_button"), QStringLiteral("Back"), this);
 
     auto* encodings = new QWidget(this);
@@ -70,6 +76,7 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QWidget(parent) {
     auto* form = new QFormLayout;
     form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     form->addRow(new QLabel(QStringLiteral("Pointer speed multiplier"), this), mMultiplier);
+    form->addRow(mMultiplierError);
     form->addRow(new QLabel(QStringLiteral("Preferred encoding"), this), encodings);
     form->addRow(new QLabel(QStringLiteral("JPEG quality"), this), mJpeg.box);
     form->addRow(new QLabel(QStringLiteral("Compression level"), this), mLevel.box);
@@ -83,10 +90,21 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QWidget(parent) {
     layout->addStretch();
 
     connect(mMultiplier, &QLineEdit::returnPressed, this, [this] {
+        bool ok = false;
+        const double value = mMultiplier->text().trimmed().toDouble(&ok);
+        if (!ok || !(value >= MIN_MULTIPLIER && value <= MAX_MULTIPLIER)) {
+            mMultiplierError->setText(QStringLiteral("The pointer speed multiplier is a number "
+                                                     "from 1 to 100, for example 20."));
+            mMultiplierError->show();
+            mMultiplier->selectAll();
+            return;
+        }
+        mMultiplierError->hide();
         if (live())
-            mConnection->set_pointer_speed_multiplier(mMultiplier->text());
+            mConnection->set_pointer_speed_multiplier(value);
         back();
     });
+    connect(mMultiplier, &QLineEdit::textEdited, mMultiplierError, &QWidget::hide);
     connect(mBack, &QPushButton::clicked, this, &OptionsDialog::back);
     connect(mEncodingGroup, &QButtonGroup::idClicked, this, [this](int id) {
         EncodingPrefs p = mPrefs;
@@ -171,6 +189,7 @@ void OptionsDialog::showEvent(QShowEvent* event) {
     if (!mConnection)
         return;
     mMultiplier->setText(QString::number(mConnection->get_pointer_speed_multiplier()));
+    mMultiplierError->hide();
     set_prefs(mConnection->get_encoding_prefs(), false);
 }
 

@@ -18,7 +18,8 @@ class OrvelVncModule;
 class RfbClientGui;
 
 // "pointer_speed_multiplier": confirming the entry sets the connection's
-// multiplier and returns to the main dialog, as does "back_button".
+// multiplier and returns to the main dialog, as does "back_button"; text that
+// is not a number from 1 to 100 is refused, and "multiplier_error" says so.
 // The encoding options apply at once (the server is told) and are saved for
 // the host: "preferred_encoding" is a row of five buttons (Auto, Tight, ZRLE,
 // Hextile, Raw); "jpeg_quality" (off, 0..9) and "compression_level" (server
@@ -33,6 +34,9 @@ class OptionsDialog : public QWidget {
     void initialize(OrvelVncModule* module, RfbClientGui* gui, Connection* connection);
 
     QLineEdit* pointer_speed_multiplier() const { return mMultiplier; }
+    QLabel* multiplier_error() const { return mMultiplierError; }
+    static constexpr double MIN_MULTIPLIER = 1.0;
+    static constexpr double MAX_MULTIPLIER = 100.0;
     QPushButton* back_button() const { return mBack; }
     // In the order Auto, Tight, ZRLE, Hextile, Raw.
     QList<QPushButton*> encoding_buttons() const { return mEncodingButtons; }
@@ -61,6 +65,7 @@ class OptionsDialog : public QWidget {
     QPointer<RfbClientGui> mGui;
     QPointer<Connection> mConnection;
     QLineEdit* mMultiplier;
+    QLabel* mMultiplierError;
     QPushButton* mBack;
     QButtonGroup* mEncodingGroup;
     QList<QPushButton*> mEncodingButtons;

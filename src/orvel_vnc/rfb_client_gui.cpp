@@ -35,6 +35,15 @@ void RfbClientGui::initialize(OrvelVncModule* module, Connection* connection) {
             &RfbClientGui::on_state_changed);
     mOpenDialog->initialize(module, connection);
     mStateDialog->initialize(module, connection);
+    QPointer<Connection> conn(connection);
+    connect(mStateDialog, &ConnectionStateDialog::change_server_pressed, this, [this, conn] {
+        if (!conn)
+            return;
+        mOpenDialog->change_server(conn->get_remote_address(), conn->get_remote_port());
+        show_dialog(mOpenDialog->objectName());
+    });
+    connect(mOpenDialog, &OpenConnectionDialog::change_cancelled, this,
+            [this] { show_dialog(mStateDialog->objectName()); });
     mMainDialog->initialize(module, this, connection);
     mFullscreenDialog->initialize(module, this, connection);
     mOptionsDialog->initialize(module, this, connection);

@@ -31,6 +31,12 @@ class RfbHandler {
     };
 
     static constexpr int CUT_TEXT_UTF8 = 1;
+    // What an Event::Failed value says about its text.
+    static constexpr int FAILED_OWN = 0;           // the client's own words
+    static constexpr int FAILED_SERVER_REASON = 1; // the server's reason for refusing
+    static constexpr int FAILED_AUTH = 2;          // authentication failed, in the client's words
+    static constexpr int FAILED_AUTH_REASON = 3;   // authentication failed, the server's reason
+    static constexpr int FAILED_VERSION = 4;       // no protocol version in common
 
     virtual ~RfbHandler() = default;
     // Event::State carries the state number; Event::CutText, Event::Failed and

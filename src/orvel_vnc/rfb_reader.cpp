@@ -77,15 +77,15 @@ void RfbReader::set_state(State s) {
     mHandler.report(RfbHandler::Event::State, int(s));
 }
 
-RfbReader::Step RfbReader::fail() {
+RfbReader::Step RfbReader::fail(int kind) {
     mState = State::Error;
-    mHandler.report(RfbHandler::Event::Failed, 0, {}, false);
+    mHandler.report(RfbHandler::Event::Failed, kind, {}, false);
     return Step::Failed;
 }
 
-RfbReader::Step RfbReader::fail(std::string_view text) {
+RfbReader::Step RfbReader::fail(std::string_view text, int kind) {
     mState = State::Error;
-    mHandler.report(RfbHandler::Event::Failed, 0, text, true);
+    mHandler.report(RfbHandler::Event::Failed, kind, text, true);
     return Step::Failed;
 }
 
@@ -168,14 +168,14 @@ RfbReader::Step RfbReader::protocol_version() {
     const std::string_view text(mRecv.data(), 12);
     const auto words = split(text, ' ');
     if (words.size() != 2 || words[0] != "RFB")
-        return fail();
+        return fail(RfbHandler::FAILED_VERSION);
     const auto parts = split(words[1], '.');
     if (parts.size() != 2)
-        return fail();
+        return fail(RfbHandler::FAILED_VERSION);
     const int64_t major = digits_value(parts[0]);
     const int64_t minor = digits_value(parts[1]);
     if (major != 3 || minor > 8)
-        return fail();
+        return fail(RfbHandler::FAILED_VERSION);
     mProtocol = minor == 8 ? PROTOCOL_3_8 : minor == 7 ? PROTOCOL_3_7 : PROTOCOL_3_3;
     const int answer = minor >= 7 ? int(minor) : 3;
     mRecv.consume(12);
@@ -196,7 +196,8 @@ RfbReader::Step RfbReader::security() {
             const int64_t len = counted_text(4, mLimits.max_name, reason_too_long, r);
             if (len < 0)
                 return r;
-            return fail(std::string_view(mRecv.data() + 8, size_t(len)));
+            return fail(std::string_view(mRecv.data() + 8, size_t(len)),
+                        RfbHandler::FAILED_SERVER_REASON);
         }
         if (type == SECURITY_NONE) {
             mRecv.consume(4);
@@ -220,7 +221,8 @@ RfbReader::Step RfbReader::security() {
         const int64_t len = counted_text(1, mLimits.max_name, reason_too_long, r);
         if (len < 0)
             return r;
-        return fail(std::string_view(mRecv.data() + 5, size_t(len)));
+        return fail(std::string_view(mRecv.data() + 5, size_t(len)),
+                    RfbHandler::FAILED_SERVER_REASON);
     }
     if (mRecv.size() < 1 + n)
         return wait(1 + n);
@@ -265,12 +267,12 @@ RfbReader::Step RfbReader::security_result() {
         return Step::Done;
     }
     if (mProtocol != PROTOCOL_3_8)
-        return fail("Authentication failed");
+        return fail("Authentication failed", RfbHandler::FAILED_AUTH);
     Step r;
     const int64_t len = counted_text(4, mLimits.max_name, "Security result reason too long", r);
     if (len < 0)
         return r;
-    return fail(std::string_view(mRecv.data() + 8, size_t(len)));
+    return fail(std::string_view(mRecv.data() + 8, size_t(len)), RfbHandler::FAILED_AUTH_REASON);
 }
 
 RfbReader::Step RfbReader::server_init() {

@@ -105,8 +105,8 @@ class RfbReader {
         mNeed = need;
         return Step::Wait;
     }
-    Step fail();
-    Step fail(std::string_view text);
+    Step fail(int kind = RfbHandler::FAILED_OWN);
+    Step fail(std::string_view text, int kind = RfbHandler::FAILED_OWN);
     void debug(const std::string& text) { mHandler.report(RfbHandler::Event::Debug, 0, text); }
     // A u32 length at offset, then that many bytes: the length, or -1 to wait
     // (mNeed set), or -2 when it is over cap (then failed).

@@ -2,6 +2,7 @@
 
 #include "rfb_source.h"
 
+#include <QAbstractSocket>
 #include <QString>
 #include <functional>
 
@@ -29,6 +30,10 @@ class RfbStream : public RfbSource {
     virtual void close() = 0;
     // While false, arriving bytes do not call on_ready_read (back-pressure).
     virtual void set_read_enabled(bool) {}
+    // Why the stream failed or ended, in the socket's terms and own words;
+    // UnknownSocketError while it has not (or cannot tell).
+    virtual QAbstractSocket::SocketError error() const { return QAbstractSocket::UnknownSocketError; }
+    virtual QString error_words() const { return {}; }
 
     // RfbSource, over read(): a stream that can scatter in one call overrides it.
     int64_t available() override { return bytes_available(); }

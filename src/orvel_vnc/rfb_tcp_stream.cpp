@@ -1,5 +1,7 @@
 #include "rfb_tcp_stream.h"
 
+#include "rlib/net_failure.h"
+
 #include <QHostInfo>
 
 #include <arpa/inet.h>
@@ -60,10 +62,13 @@ bool RfbTcpStream::open(const QString& host, int port) {
         const QList<QHostAddress> found = info.addresses();
         if (info.error() != QHostInfo::NoError || found.isEmpty()) {
             failed(EHOSTUNREACH);
+            set_error(QAbstractSocket::HostNotFoundError, info.errorString());
         } else {
             start_connect(found.front());
-            if (mPhase == Phase::Closed)
-                failed(EHOSTUNREACH);
+            if (mPhase == Phase::Closed) { // no socket: start_connect kept why
+                mPhase = Phase::Failed;
+                drop(mWriteNotifier);
+            }
         }
         notify();
     });
@@ -89,6 +94,8 @@ void RfbTcpStream::start_connect(const QHostAddress& address) {
     }
     mFd = ::socket(ss.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (mFd < 0) {
+        const int error = errno;
+        set_error(rlib::socket_error_of_errno(error), QString::fromLocal8Bit(std::strerror(error)));
         mPhase = Phase::Closed;
         return;
     }
@@ -141,11 +148,23 @@ void RfbTcpStream::check_connected() {
     arm_reads();
 }
 
+void RfbTcpStream::set_error(QAbstractSocket::SocketError error, const QString& words) {
+    mError = error;
+    mErrorWords = words;
+}
+
 void RfbTcpStream::failed(int error) {
     mPhase = is_close(error) ? Phase::Ended : Phase::Failed;
+    set_error(rlib::socket_error_of_errno(error),
+              error ? QString::fromLocal8Bit(std::strerror(error)) : QString());
     drop(mWriteNotifier);
     if (mReadNotifier)
         mReadNotifier->setEnabled(false);
+}
+
+void RfbTcpStream::ended() {
+    mPhase = Phase::Ended;
+    set_error(QAbstractSocket::RemoteHostClosedError, QStringLiteral("The remote host closed the connection"));
 }
 
 void RfbTcpStream::notify() {
@@ -197,7 +216,7 @@ int RfbTcpStream::status() {
         char c;
         const ssize_t r = ::recv(mFd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
         if (r == 0)
-            mPhase = Phase::Ended;
+            ended();
         else if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
             failed(errno);
     }
@@ -224,7 +243,7 @@ int64_t RfbTcpStream::after_read(ssize_t got, int64_t wanted) {
     }
     if (got == 0) {
         if (wanted > 0)
-            mPhase = Phase::Ended;
+            ended();
         return 0;
     }
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
@@ -281,6 +300,7 @@ void RfbTcpStream::close() {
         ::close(mFd);
     mFd = -1;
     mPhase = Phase::Closed;
+    set_error(QAbstractSocket::UnknownSocketError, {});
 }
 
 } // namespace orvel_vnc

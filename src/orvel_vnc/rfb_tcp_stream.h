@@ -26,6 +26,8 @@ class RfbTcpStream : public RfbStream {
     qint64 write(const char* src, qint64 len) override;
     void close() override;
     void set_read_enabled(bool enabled) override;
+    QAbstractSocket::SocketError error() const override { return mError; }
+    QString error_words() const override { return mErrorWords; }
 
   private:
     enum class Phase { Closed, Resolving, Connecting, Connected, Ended, Failed };
@@ -33,6 +35,9 @@ class RfbTcpStream : public RfbStream {
     void start_connect(const QHostAddress& address);
     void check_connected();
     void failed(int error);
+    // The peer closed the connection.
+    void ended();
+    void set_error(QAbstractSocket::SocketError error, const QString& words);
     // Handles the result of a read of `wanted` bytes: the count, or 0 / -1.
     int64_t after_read(ssize_t got, int64_t wanted);
     void arm_reads();
@@ -41,6 +46,8 @@ class RfbTcpStream : public RfbStream {
     Phase mPhase = Phase::Closed;
     int mFd = -1;
     int mPort = 0;
+    QAbstractSocket::SocketError mError = QAbstractSocket::UnknownSocketError;
+    QString mErrorWords;
     bool mReadEnabled = true;
     // Reads since the last status(): while the stream is read, a read sees the
     // end or a failure itself, and status() needs no probe of its own.

@@ -86,6 +86,8 @@ QuibHostModule::QuibHostModule() {
     platform::set_meta(mIcon, IMAGE, platform::load_icon(icon_path()));
     mNetworkInputTimer = new platform::Timer(POLL_INTERVAL_SHOWN, false, this);
     mNetworkInputTimer->setObjectName(QStringLiteral("network_input_timer"));
+    mWaitTimer = new platform::Timer(WAIT_LIMIT, true, this);
+    mWaitTimer->setObjectName(QStringLiteral("wait_timer"));
 
     mStatusScreen = new StatusScreen;
     mStatusScreen->resize(480, 640);
@@ -150,6 +152,8 @@ void QuibHostModule::ready() {
     });
     connect(mStatusScreen, &StatusScreen::run_pressed, this, &QuibHostModule::confirm_run);
     connect(mStatusScreen, &StatusScreen::dont_run_pressed, this, &QuibHostModule::decline_run);
+    connect(mStatusScreen, &StatusScreen::retry_pressed, this, &QuibHostModule::retry);
+    connect(mWaitTimer, &platform::Timer::timeout, this, &QuibHostModule::waited_too_long);
 
     set_variable(QStringLiteral("QUIBHOST/VERSION"), QStringLiteral("0.0.0"));
     set_variable(QStringLiteral("QUIBHOST/OS"), QStringLiteral("TUVI/") + platform::os_name());
@@ -164,6 +168,7 @@ void QuibHostModule::ready() {
 void QuibHostModule::ending() {
     mEnded = true;
     mNetworkInputTimer->stop();
+    mWaitTimer->stop();
     close_interface();
     for (const int id : std::as_const(mWidgetFactoryTaskIds))
         if (auto* c = tuvi::core())
@@ -188,7 +193,7 @@ void QuibHostModule::set_displayed(bool displayed) {
 
 void QuibHostModule::connect_to_interface(const QString& address, int udp_port) {
     log_host(QStringLiteral("debug"),
-             QVariantList{QStringLiteral("connect_to_interface():"), address, udp_port});
+             QStringLiteral("connect_to_interface(): ") + endpoint(address, udp_port));
     if (mEnded)
         return;
     if (mNetState != NET_INTERFACE_STATE_CLOSED)
@@ -229,7 +234,11 @@ void QuibHostModule::connect_to_interface(const QString& address, int udp_port) 
                          : QStringLiteral("connect_to_interface(): No free UDP port"));
         delete server;
         delete udp;
-        mStatusScreen->set_text(QStringLiteral("Could not open the network interface"));
+        mStatusScreen->set_text(
+            QStringLiteral("Could not open the network interface: no free ") +
+            (tcp < 0 ? QStringLiteral("TCP") : QStringLiteral("UDP")) +
+            QStringLiteral(" port. Close other quib hosts, then tap Retry."));
+        mStatusScreen->set_retry_shown(true);
         return;
     }
     mTcpServer = server;
@@ -248,9 +257,10 @@ void QuibHostModule::connect_to_interface(const QString& address, int udp_port) 
         if (mUdp->writeDatagram(datagram, mAccessPointHost, quint16(mAccessPointPort)) !=
             datagram.size())
             log_host(QStringLiteral("error"),
-                     QVariantList{
-                         QStringLiteral("connect_to_interface(): Sending service request failed:"),
-                         mUdp->errorString()});
+                     QStringLiteral("Sending the service request to ") +
+                         endpoint(mAccessPointAddress, mAccessPointPort) +
+                         QStringLiteral(" failed: ") + mUdp->errorString() +
+                         QStringLiteral(". Check this device's network connection."));
     show_waiting_text();
 }
 
@@ -268,6 +278,36 @@ void QuibHostModule::close_interface() {
     for (Connection* c : get_connections())
         c->disconnect_stream();
     mNetState = NET_INTERFACE_STATE_CLOSED;
+    mWaitTimer->stop();
+}
+
+void QuibHostModule::retry() {
+    if (mEnded || mAccessPointAddress.isEmpty() || !waiting_for_quib())
+        return;
+    connect_to_interface(mAccessPointAddress, mAccessPointPort);
+}
+
+bool QuibHostModule::waiting_for_quib() const {
+    return !mQuib && !mQuibDataUnpacker && !mAwaitingConfirmation;
+}
+
+void QuibHostModule::stop_waiting() {
+    mWaitTimer->stop();
+    mStatusScreen->set_retry_shown(false);
+}
+
+void QuibHostModule::waited_too_long() {
+    if (mEnded || mNetState == NET_INTERFACE_STATE_CLOSED || !waiting_for_quib())
+        return;
+    const QString seconds = QString::number(int(WAIT_LIMIT));
+    log_host(QStringLiteral("notice"), QStringLiteral("No quib arrived from ") +
+                                           mAccessPointAddress + QStringLiteral(" in ") + seconds +
+                                           QStringLiteral(" s"));
+    mStatusScreen->set_text(QStringLiteral("No quib arrived from ") + mAccessPointAddress +
+                            QStringLiteral(" in ") + seconds +
+                            QStringLiteral(" s. Is quib-serve (the access point) running? Tap "
+                                           "Retry to ask again."));
+    mStatusScreen->set_retry_shown(true);
 }
 
 void QuibHostModule::network_poll() {
@@ -297,8 +337,9 @@ void QuibHostModule::network_poll() {
         QByteArray datagram(int(std::max<qint64>(size, 0)), Qt::Uninitialized);
         const qint64 got = mUdp->readDatagram(datagram.data(), datagram.size(), &from, &port);
         log_host(QStringLiteral("debug"),
-                 QVariantList{QStringLiteral("_network_poll(): datagram from"),
-                              endpoint(plain_address(from).toString(), port), got});
+                 QStringLiteral("_network_poll(): datagram of ") + QString::number(got) +
+                     QStringLiteral(" bytes from ") +
+                     endpoint(plain_address(from).toString(), port) + QStringLiteral(", dropped"));
     }
     accept_connection();
 }
@@ -345,13 +386,15 @@ QList<Connection*> QuibHostModule::get_connections() const {
 // --- loading ---
 
 QString QuibHostModule::load_quib(const QByteArray& package) {
-    log_host(QStringLiteral("debug"), QVariantList{QStringLiteral("load_quib():"), package.size()});
+    log_host(QStringLiteral("debug"), QStringLiteral("load_quib(): ") +
+                                          QString::number(package.size()) + QStringLiteral(" bytes"));
     if (mQuibDataUnpacker || mAwaitingConfirmation)
         return QStringLiteral("QUIB loading already in progress");
     if (mQuib)
         return QStringLiteral("QUIB already loaded");
     if (mEnded)
         return QStringLiteral("QUIB host ended");
+    stop_waiting();
     mPackageSize = int(package.size());
     mPackageFiles = 0;
     mQuibDataUnpacker = std::make_unique<QuibDataUnpacker>(package, unpack_dir());
@@ -421,8 +464,8 @@ void QuibHostModule::decline_run() {
     mAwaitingConfirmation = false;
     mStatusScreen->hide_confirmation();
     log_host(QStringLiteral("notice"), QStringLiteral("QUIB not run"));
-    mStatusScreen->set_text(QStringLiteral("Quib not run. ") +
-                            QStringLiteral("Waiting for a quib from ") + mAccessPointAddress);
+    show_waiting_text();
+    mStatusScreen->set_text(QStringLiteral("Quib not run. ") + mStatusScreen->text());
 }
 
 void QuibHostModule::instance_quib() {
@@ -509,13 +552,18 @@ void QuibHostModule::start_stepping() {
 }
 
 void QuibHostModule::show_waiting_text() {
-    if (mNetState == NET_INTERFACE_STATE_CLOSED)
+    stop_waiting();
+    if (mNetState == NET_INTERFACE_STATE_CLOSED) {
         mStatusScreen->set_text(QStringLiteral("Not connected to a quib access point"));
-    else
-        mStatusScreen->set_text(QStringLiteral("Waiting for a quib from ") + mAccessPointAddress);
+        return;
+    }
+    mStatusScreen->set_text(QStringLiteral("Waiting for a quib from ") + mAccessPointAddress);
+    mWaitTimer->start();
 }
 
 void QuibHostModule::update_quib_download_progress(double fraction) {
+    if (fraction > 0)
+        stop_waiting();
     mStatusScreen->set_quib_download_progress(fraction);
     if (mStatusShown && !mAwaitingConfirmation && !mQuibDataUnpacker)
         mStatusScreen->set_text(QStringLiteral("Downloading\u2026 ") +
@@ -561,7 +609,7 @@ QVariant QuibHostModule::add_log_entry(QObject* source, const QString& level,
 
 QVariant QuibHostModule::set_variable(const QString& name, const QVariant& value) {
     const QString text = value.toString();
-    log_host(QStringLiteral("debug"), QVariantList{QStringLiteral("set_variable():"), name, text});
+    log_host(QStringLiteral("debug"), QStringLiteral("set_variable(): ") + name + QStringLiteral(" = ") + text);
     const QString key = name.toUpper();
     const auto it = mVariables.constFind(key);
     if (it != mVariables.constEnd() && *it == text)

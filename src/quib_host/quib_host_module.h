@@ -66,6 +66,9 @@ class QuibHostModule : public QObject, public platform::Node {
     static constexpr int MAX_CONNECTIONS = 16;
     static constexpr double POLL_INTERVAL_SHOWN = 0.05;
     static constexpr double POLL_INTERVAL_HIDDEN = 0.1;
+    // Seconds the host waits for a quib after asking for one ("wait_timer");
+    // then the status screen says so and offers Retry.
+    static constexpr double WAIT_LIMIT = 30.0;
     // Opens a port of a kind (tuvi::Tuvi::PORT_TYPE_TCP/UDP); the core's listen.
     using Listen = std::function<int(const std::function<int(int)>& try_listen, int kind)>;
 
@@ -126,6 +129,9 @@ class QuibHostModule : public QObject, public platform::Node {
     tuvi::Canvas* status_canvas() const { return mStatusCanvas; }
     tuvi::Canvas* quib_canvas() const { return mQuibCanvas; }
     platform::Timer* network_input_timer() const { return mNetworkInputTimer; }
+    platform::Timer* wait_timer() const { return mWaitTimer; }
+    // Asks the access point again (the status screen's Retry).
+    void retry();
     QObject* connections_node() const { return mConnections; }
     QuibInstance* quib() const { return mQuib.get(); }
     QWidget* quib_root() const { return mQuibRoot; }
@@ -160,6 +166,9 @@ class QuibHostModule : public QObject, public platform::Node {
     void set_displayed(bool displayed);
     void show_status_screen();
     void show_waiting_text();
+    bool waiting_for_quib() const;
+    void stop_waiting();
+    void waited_too_long();
     void log_host(const QString& level, const QVariant& content) {
         add_log_entry(this, level, content);
     }
@@ -186,6 +195,7 @@ class QuibHostModule : public QObject, public platform::Node {
 
     QObject* mIcon = nullptr;
     platform::Timer* mNetworkInputTimer = nullptr;
+    platform::Timer* mWaitTimer = nullptr;
     tuvi::Canvas* mStatusCanvas = nullptr;
     StatusScreen* mStatusScreen = nullptr;
     tuvi::Canvas* mQuibCanvas = nullptr;

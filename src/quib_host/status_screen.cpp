@@ -27,6 +27,7 @@ QLabel* label(const QString& name, QWidget* parent) {
     l->setObjectName(name);
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
+    l->setTextFormat(Qt::PlainText); // names and errors from the network are text
     l->setStyleSheet(QStringLiteral("color: #e8ecf1; font-size: 16px;"));
     return l;
 }
@@ -158,6 +159,12 @@ StatusScreen::StatusScreen(QWidget* parent) : QWidget(parent) {
     layout->addWidget(mEmblem, 1);
     mText = label(QStringLiteral("status_text"), this);
     layout->addWidget(mText);
+    mRetry = new QPushButton(QStringLiteral("Retry"), this);
+    mRetry->setObjectName(QStringLiteral("retry_button"));
+    mRetry->setMinimumSize(140, 56);
+    mRetry->hide();
+    layout->addWidget(mRetry, 0, Qt::AlignHCenter);
+    connect(mRetry, &QPushButton::clicked, this, &StatusScreen::retry_pressed);
 
     mConfirmation = new QWidget(this);
     mConfirmation->setObjectName(QStringLiteral("confirmation"));
@@ -225,6 +232,14 @@ void StatusScreen::set_text(const QString& text) {
 
 QString StatusScreen::text() const {
     return mText->text();
+}
+
+void StatusScreen::set_retry_shown(bool shown) {
+    mRetry->setVisible(shown);
+}
+
+bool StatusScreen::retry_shown() const {
+    return !mRetry->isHidden();
 }
 
 void StatusScreen::show_confirmation(const QString& address, const QString& host, qint64 size,

@@ -88,6 +88,10 @@ class StatusScreen : public QWidget {
 
     void set_text(const QString& text);
     QString text() const;
+    // "retry_button", under the text.
+    void set_retry_shown(bool shown);
+    bool retry_shown() const;
+    QPushButton* retry_button() const { return mRetry; }
 
     // Asks whether to run the package that came from `address` (named `host`).
     void show_confirmation(const QString& address, const QString& host, qint64 size, int files);
@@ -102,6 +106,7 @@ class StatusScreen : public QWidget {
   signals:
     void run_pressed();
     void dont_run_pressed();
+    void retry_pressed();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -109,6 +114,7 @@ class StatusScreen : public QWidget {
   private:
     Emblem* mEmblem = nullptr;
     QLabel* mText = nullptr;
+    QPushButton* mRetry = nullptr;
     QWidget* mConfirmation = nullptr;
     QLabel* mQuestion = nullptr;
     QPushButton* mRun = nullptr;

@@ -64,7 +64,7 @@ void UrlHandler::open(const QString& url) {
     auto* c = tuvi::core();
     if (!c)
         return;
-    c->log_debug(this, QVariantList{QStringLiteral("open():"), url});
+    c->log_debug(this, QStringLiteral("open(): ") + url);
     const auto parsed = parse_quib_url(url);
     if (!parsed) {
         c->log_error(this, QStringLiteral("open(): Invalid quib URL: ") + url);

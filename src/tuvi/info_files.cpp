@@ -15,7 +15,13 @@ void for_each_info_file(QObject* log_source,
         if (err != platform::InfoFile::OK) {
             if (Tuvi* c = core())
                 c->log_error(log_source, QStringLiteral("Error reading info file ") + file +
-                                             QStringLiteral(": ") + QString::number(int(err)));
+                                             QStringLiteral(": ") +
+                                             (err == platform::InfoFile::ERR_PARSE
+                                                  ? QStringLiteral("syntax error at line ") +
+                                                        QString::number(info.error_line())
+                                              : err == platform::InfoFile::ERR_FILE_NOT_FOUND
+                                                  ? QStringLiteral("file not found")
+                                                  : QStringLiteral("cannot open the file")));
             continue;
         }
         fn(file, info);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "line_splitter.h"
+#include "rlib/net_failure.h"
 
 #include <QObject>
 #include <QString>
@@ -24,6 +25,11 @@ class Connection : public QObject {
     // Received bytes not yet split are capped; beyond it the stream is not read
     // (the server is held back by TCP) until lines have been handled.
     static constexpr qsizetype MAX_PENDING = 256 * 1024;
+    // Seconds the server has, from the connect, to send its first line; then the
+    // connection is given up ("answer_timer").
+    static constexpr double ANSWER_LIMIT = 30.0;
+    // What the server is called in messages.
+    static QString server_kind() { return QStringLiteral("vJoy server"); }
 
     explicit Connection(QObject* parent = nullptr);
     ~Connection() override;
@@ -35,6 +41,11 @@ class Connection : public QObject {
     // The stream's last error as the socket words it ("Connection refused"),
     // empty without one.
     QString error_text() const;
+    // Why the connection failed or ended (Kind::Socket with UnknownSocketError
+    // while it has not), and the message that makes for the server connected to.
+    rlib::NetFailure failure() const;
+    QString failure_text() const;
+    platform::Timer* answer_timer() const { return mAnswerTimer; }
 
     // One poll tick (what "io_timer" runs).
     void poll();
@@ -53,9 +64,15 @@ class Connection : public QObject {
 
   private:
     void receive_data();
+    void give_up_waiting();
 
     QTcpSocket* mStream = nullptr;
+    QString mAddress;
+    int mPort = 0;
+    bool mReached = false;  // the stream was connected, or a line arrived
+    bool mTimedOut = false; // given up: no line within ANSWER_LIMIT
     platform::Timer* mIoTimer = nullptr;
+    platform::Timer* mAnswerTimer = nullptr;
     LineSplitter mSplitter;
     int mLoggedStatus = -1;
 };

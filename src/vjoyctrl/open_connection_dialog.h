@@ -4,6 +4,10 @@
 
 #include <QWidget>
 
+namespace tuvi {
+class ScrollerContainer;
+}
+
 namespace vjoyctrl {
 
 class StatusPanel;
@@ -24,11 +28,20 @@ class VjoyClientGui : public QWidget {
   public:
     explicit VjoyClientGui(QWidget* parent = nullptr);
     OpenConnectionDialog* get_open_connection_dialog() const { return mDialog; }
-    // Hidden until the client connects.
+    // Hidden until the client connects; scrolls in "status_scroller" when it is
+    // taller than the task's screen.
     StatusPanel* get_status_panel() const { return mStatus; }
+    tuvi::ScrollerContainer* status_scroller() const { return mScroller; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void fit_status();
+
     OpenConnectionDialog* mDialog;
+    tuvi::ScrollerContainer* mScroller;
+    QWidget* mStatusHolder;
     StatusPanel* mStatus;
 };
 

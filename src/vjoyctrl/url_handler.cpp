@@ -42,7 +42,7 @@ void UrlHandler::open(const QString& url) {
     auto* c = tuvi::core();
     if (!c)
         return;
-    c->log_debug(this, QVariantList{QStringLiteral("open():"), url});
+    c->log_debug(this, QStringLiteral("open(): ") + url);
     const VjoyUrl parsed = parse_vjoy_url(url);
     if (parsed.action == VjoyUrl::Action::Ignore)
         return;

@@ -9,6 +9,8 @@
 #include "platform/func_ref.h"
 #include "platform/icons.h"
 #include "platform/meta.h"
+#include "platform/node.h"
+#include "tuvi/lib/scroller.h"
 #include "tuvi/tuvi.h"
 #include "update_packet.h"
 #include "value_conversion.h"
@@ -77,6 +79,7 @@ void VjoyClient::ready() {
     connect(mConnection, &Connection::message_received, this, &VjoyClient::on_message_received);
     connect(mConnection, &Connection::status_changed, this, &VjoyClient::show_status);
     connect(status_panel(), &StatusPanel::retry_pressed, this, &VjoyClient::retry);
+    platform::make_ready(mGui->status_scroller());
 
     // The ops button closes the client (and its logger with it).
     QPointer<VjoyClient> self(this);
@@ -98,11 +101,8 @@ void VjoyClient::connect_to_server(const QString& address, int port) {
     mConnectedOnce = false;
     mConnectFailure.clear();
     if (!mConnection->connect_to_server(address, port)) {
-        mConnectFailure = address.isEmpty() ? QStringLiteral("no server address")
-                          : mConnection->error_text().isEmpty()
-                              ? QStringLiteral("invalid server address or port")
-                              : mConnection->error_text();
-        tuvi::log_error(this, QStringLiteral("Failed to initialize connection"));
+        mConnectFailure = mConnection->failure_text();
+        tuvi::log_error(this, QStringLiteral("Failed to initialize connection: ") + mConnectFailure);
     }
     resolve_server_address();
     dialog()->hide();
@@ -119,10 +119,10 @@ void VjoyClient::retry() {
 void VjoyClient::show_status() {
     if (mEnded)
         return;
-    const QString target = mServerAddress + QLatin1Char(':') + QString::number(mServerTcpPort);
+    const QString target = rlib::endpoint_text(mServerAddress, mServerTcpPort);
     StatusPanel* panel = status_panel();
     if (!mConnectFailure.isEmpty()) {
-        panel->set_state(QStringLiteral("Could not connect: ") + mConnectFailure, true);
+        panel->set_state(mConnectFailure, true);
         return;
     }
     switch (mConnection->get_status()) {
@@ -140,16 +140,15 @@ void VjoyClient::show_status() {
             panel->set_state(QStringLiteral("Connected to ") + target, false);
         break;
     case Connection::STATUS_NONE:
-    case Connection::STATUS_ERROR:
-        if (mConnectedOnce) {
-            panel->set_state(QStringLiteral("Connection lost"), true);
-        } else {
-            const QString reason = mConnection->error_text();
-            panel->set_state(QStringLiteral("Could not connect: ") +
-                                 (reason.isEmpty() ? QStringLiteral("no connection") : reason),
-                             true);
-        }
+    case Connection::STATUS_ERROR: {
+        rlib::NetFailure f = mConnection->failure();
+        if (f.kind == rlib::NetFailure::Kind::Socket)
+            f.established = f.established || mConnectedOnce;
+        panel->set_state(rlib::net_failure_text(mServerAddress, mServerTcpPort,
+                                                Connection::server_kind(), f),
+                         true);
         break;
+    }
     }
 }
 
@@ -193,7 +192,9 @@ void VjoyClient::resolve_server_address() {
         if (it != addresses.end())
             mServerUdpAddress = *it;
         else
-            tuvi::log_error(this, QVariantList{QStringLiteral("Unable to resolve server address:"), mServerAddress});
+            tuvi::log_error(this, QStringLiteral("Unable to resolve server address ") +
+                                      mServerAddress +
+                                      QStringLiteral(" for the update packets: host not found"));
     });
 }
 
@@ -220,7 +221,7 @@ void VjoyClient::on_message_received(const QString& text) {
     if (mEnded)
         return;
     mConnectedOnce = true; // lines can arrive after the stream already closed
-    tuvi::log_debug(this, QVariantList{QStringLiteral("_on_message_received():"), text});
+    tuvi::log_debug(this, QStringLiteral("_on_message_received(): ") + text);
     const ControlMessage msg = parse_control_message(text);
     switch (msg.type) {
     case ControlMessage::Type::Init:
@@ -315,7 +316,9 @@ bool VjoyClient::send_packet(const QByteArray& data, const QString& address, int
     if (ok != !mSendFailing) {
         mSendFailing = !ok;
         if (!ok)
-            tuvi::log_error(this, QVariantList{QStringLiteral("send_packet():"), mUdp->errorString()});
+            tuvi::log_error(this, QStringLiteral("Sending update packets to ") +
+                                      rlib::endpoint_text(address, port) +
+                                      QStringLiteral(" failed: ") + mUdp->errorString());
     }
     return ok;
 }

@@ -14,6 +14,9 @@ namespace rfb_fake {
 // out at most one, so splits are exact), what the client wrote, and the status.
 struct StreamState {
     int status = orvel_vnc::RfbStream::STATUS_CONNECTED;
+    // Why the stream failed, as the socket would tell.
+    QAbstractSocket::SocketError error = QAbstractSocket::UnknownSocketError;
+    QString error_words;
     bool open_fails = false;
     bool fail_writes = false;
     qint64 accept_per_write = -1; // -1: all
@@ -47,6 +50,8 @@ public:
         return !mS->open_fails;
     }
     int status() override { return mS->status; }
+    QAbstractSocket::SocketError error() const override { return mS->error; }
+    QString error_words() const override { return mS->error_words; }
     qint64 bytes_available() override { return mS->chunks.isEmpty() ? 0 : mS->chunks.front().size(); }
     qint64 read(char* dst, qint64 max) override {
         if (mS->chunks.isEmpty())

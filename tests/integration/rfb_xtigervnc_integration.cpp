@@ -280,7 +280,11 @@ void RfbXtigervncIntegration::vnc_authentication() {
     const QString reason = c->get_error();
     QVERIFY2(!reason.isEmpty() && reason != QLatin1String("0") && reason != QLatin1String("3"),
              qPrintable(reason));
-    QCOMPARE(fx->log_texts().last(), reason);
+    // The log and the dialog say it as an authentication failure, with the server's words.
+    QCOMPARE(fx->log_texts().last(), c->get_error_message());
+    QVERIFY2(c->get_error_message().startsWith(QLatin1String("Authentication with 127.0.0.1:")),
+             qPrintable(c->get_error_message()));
+    QVERIFY(c->get_error_message().contains(reason));
     qInfo("server reason: %s", qPrintable(reason));
     // The right one gets through (a retry asks for the password again). The first
     // update may arrive in the same batch as ServerInit, so listen before.

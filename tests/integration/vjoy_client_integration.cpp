@@ -176,7 +176,8 @@ void VjoyClientIntegration::lost_connection_keeps_sending() {
     mServer->close_client();
     mArrivals.clear();
     run_frames(90);
-    QCOMPARE(mWorld->log_texts(), QStringList{u"error:, 3 (the remote host closed the connection)"_s});
+    QCOMPARE(mWorld->log_texts(), QStringList{u"Connection to 127.0.0.1:"_s + QString::number(mServer->tcp_port()) +
+                                              u" lost: the vJoy server closed the connection. Is it still running?"_s});
     // The last configuration stays; packets keep going to the UDP port.
     QVERIFY(input(u"vjoy1/axis_x"_s));
     QVERIFY2(mArrivals.size() >= 55, qPrintable(QString::number(mArrivals.size())));
@@ -194,7 +195,8 @@ void VjoyClientIntegration::lines_sent_before_close_are_handled() {
     run_frames(10);
     QVERIFY(input(u"vjoy2/axis_z"_s));
     QCOMPARE(status(2), QVariant(u"bye"_s));
-    QCOMPARE(mWorld->log_texts(), QStringList{u"error:, 3 (the remote host closed the connection)"_s});
+    QCOMPARE(mWorld->log_texts(), QStringList{u"Connection to 127.0.0.1:"_s + QString::number(mServer->tcp_port()) +
+                                              u" lost: the vJoy server closed the connection. Is it still running?"_s});
 }
 
 void VjoyClientIntegration::overlong_line_is_dropped_and_stream_goes_on() {

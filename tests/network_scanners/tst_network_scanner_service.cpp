@@ -86,7 +86,7 @@ void TstNetworkScannerService::unreadable_info_file_is_logged_and_skipped() {
     f.write_file(f.resource_dir() + QStringLiteral("good.info"), "[network_scanner]\npath=test/fake_a\n");
     NetworkScannerService service;
     QCOMPARE(service.find_network_scanners(), QStringList{FAKE_A});
-    QCOMPARE(f.log_texts(), QStringList{QStringLiteral("Error reading info file ") + bad + QStringLiteral(": 43")});
+    QCOMPARE(f.log_texts(), QStringList{QStringLiteral("Error reading info file ") + bad + QStringLiteral(": syntax error at line 1")});
     QCOMPARE(f.log().first().source, &service);
 }
 

@@ -174,7 +174,7 @@ void TstWidgetsService::unreadable_description_file_is_logged_and_skipped() {
     const QStringList errors = f.log_texts();
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors[0], QStringLiteral("Error reading info file ") + res +
-                            QStringLiteral("oru_widgets/a_broken.info: 43"));
+                            QStringLiteral("oru_widgets/a_broken.info: syntax error at line 1"));
     QVERIFY(tuvi::services::widgets_service()->get_widget_factory_task_id(
                 QStringLiteral("oru_widgets.b_good")) > 0);
 }

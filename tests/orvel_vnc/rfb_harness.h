@@ -25,6 +25,12 @@ struct RfbHarness {
     }
     ~RfbHarness() { delete c; }
 
+    // The log's text when the running session with the harness's server ends
+    // for `reason` (the client's words).
+    static QString ended(const QString& reason) {
+        return QStringLiteral("Connection to 127.0.0.1:5900 ended: ") + reason + u'.';
+    }
+
     void open() {
         QVERIFY(c->connect_to_server(QStringLiteral("127.0.0.1"), 5900));
         tick();

@@ -223,7 +223,9 @@ void TstRfbCore::back_pressure_and_stalled_server() {
     h.fx.engine().advance(1.0);
     QCOMPARE(h.c->get_connection_state(), C::CS_ERROR);
     QCOMPARE(h.c->get_error(), QStringLiteral("server stopped reading"));
-    QCOMPARE(h.fx.log_texts(), QStringList{QStringLiteral("server stopped reading")});
+    QCOMPARE(h.fx.log_texts(),
+             QStringList{u"Connection to 127.0.0.1:5900 ended: the VNC server took no data for 30 "
+                         "s. Check this device's network connection."_qs});
     QVERIFY(h.s->closed);
     QCOMPARE(h.c->send_buffer_size(), 0);
     QCOMPARE(h.c->receive_buffer_footprint(), 0);
@@ -312,7 +314,18 @@ void TstRfbCore::handshake_limit() {
     h.fx.engine().advance(0.2);
     QCOMPARE(h.c->get_connection_state(), C::CS_ERROR);
     QCOMPARE(h.c->get_error(), QStringLiteral("server did not answer"));
-    QCOMPARE(h.fx.log_texts(), QStringList{QStringLiteral("server did not answer")});
+    // Silent from the start, or silent after answering part of the handshake.
+    const QString message =
+        bytes == "-"
+            ? u"h:1 did not answer in 30 s. Check the address and that the VNC server is running "
+              "there."_qs
+        : bytes.isEmpty()
+            ? u"127.0.0.1:5900 took the connection but sent nothing in 30 s. Check that it is a "
+              "VNC server."_qs
+            : u"Connection to 127.0.0.1:5900 failed: the server stopped answering for 30 s "
+              "during the handshake."_qs;
+    QCOMPARE(h.c->get_error_message(), message);
+    QCOMPARE(h.fx.log_texts(), QStringList{message});
     QVERIFY(h.s->closed);
     QCOMPARE(err.count(), 0);
     QCOMPARE(h.c->receive_buffer_size(), 0);

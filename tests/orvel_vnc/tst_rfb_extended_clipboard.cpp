@@ -321,7 +321,7 @@ void TstRfbExtendedClipboard::bad_messages_end_the_connection() {
     QCOMPARE(h.c->get_connection_state(), C::CS_ERROR);
     QCOMPARE(h.c->get_error(), QString::fromLatin1(error));
     QCOMPARE(h.cut.count(), 0);
-    QVERIFY(h.fx.log_texts().contains(QString::fromLatin1(error)));
+    QVERIFY(h.fx.log_texts().contains(RfbHarness::ended(QString::fromLatin1(error))));
 }
 
 void TstRfbExtendedClipboard::two_gigabytes_are_never_waited_for() {

@@ -147,18 +147,20 @@ void TstRfbHandshake::versions_and_security() {
 
 void TstRfbHandshake::bad_versions_data() {
     QTest::addColumn<QByteArray>("version");
-    QTest::newRow("3.889") << QByteArray("RFB 003.889\n");
-    QTest::newRow("4.1") << QByteArray("RFB 004.001\n");
-    QTest::newRow("3.9") << QByteArray("RFB 003.009\n");
-    QTest::newRow("not RFB") << QByteArray("XYZ 003.008\n");
-    QTest::newRow("three words") << QByteArray("RFB 003 008\n");
-    QTest::newRow("no dot") << QByteArray("RFB 003008\n ");
-    QTest::newRow("three parts") << QByteArray("RFB 3.0.8\n  ");
-    QTest::newRow("binary") << QByteArray("\0\0\0\0\0\0\0\0\0\0\0\0", 12);
+    QTest::addColumn<QString>("shown"); // what the message quotes of it
+    QTest::newRow("3.889") << QByteArray("RFB 003.889\n") << u"RFB 003.889"_qs;
+    QTest::newRow("4.1") << QByteArray("RFB 004.001\n") << u"RFB 004.001"_qs;
+    QTest::newRow("3.9") << QByteArray("RFB 003.009\n") << u"RFB 003.009"_qs;
+    QTest::newRow("not RFB") << QByteArray("XYZ 003.008\n") << u"XYZ 003.008"_qs;
+    QTest::newRow("three words") << QByteArray("RFB 003 008\n") << u"RFB 003 008"_qs;
+    QTest::newRow("no dot") << QByteArray("RFB 003008\n ") << u"RFB 003008"_qs;
+    QTest::newRow("three parts") << QByteArray("RFB 3.0.8\n  ") << u"RFB 3.0.8"_qs;
+    QTest::newRow("binary") << QByteArray("\0\0\0\0\0\0\0\0\0\0\0\0", 12) << QString();
 }
 
 void TstRfbHandshake::bad_versions() {
     QFETCH(QByteArray, version);
+    QFETCH(QString, shown);
     RfbHarness h;
     h.open();
     QSignalSpy err(h.c, &C::connection_error);
@@ -169,35 +171,54 @@ void TstRfbHandshake::bad_versions() {
     QVERIFY(h.s->closed);
     QCOMPARE(err.count(), 0);
     QCOMPARE(h.c->receive_buffer_size(), 0);
-    QVERIFY(h.fx.log_texts().isEmpty());
+    const QString message =
+        u"127.0.0.1:5900 speaks no protocol version this client knows"_qs +
+        (shown.isEmpty() ? QString() : u" (it sent \u201c"_qs + shown + u"\u201d)"_qs) +
+        u". Check that it is a VNC server."_qs;
+    QCOMPARE(h.c->get_error_message(), message);
+    QCOMPARE(h.fx.log_texts(), QStringList{message});
 }
 
 void TstRfbHandshake::security_failures_data() {
     QTest::addColumn<QByteArray>("version");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("message");
     const QByteArray v33("RFB 003.003\n"), v37("RFB 003.007\n"), v38("RFB 003.008\n");
-    QTest::newRow("3.3 type 0 reason") << v33 << (u32(0) + counted("go away")) << "go away";
-    QTest::newRow("3.3 type 5") << v33 << u32(5) << "No supported security type available";
-    QTest::newRow("3.7 no types") << v37 << (u8(0) + counted("too many")) << "too many";
-    QTest::newRow("3.8 no types, empty reason") << v38 << (u8(0) + counted("")) << "<empty>";
+    const QString refused = u"127.0.0.1:5900 refused the connection: "_qs;
+    const QString no_type =
+        u"Connection to 127.0.0.1:5900 failed: No supported security type available."_qs;
+    const QString auth = u"Authentication with 127.0.0.1:5900 failed"_qs;
+    const QString check = u". Check the password and try again."_qs;
+    QTest::newRow("3.3 type 0 reason") << v33 << (u32(0) + counted("go away")) << "go away"
+                                       << refused + u"\u201cgo away\u201d."_qs;
+    QTest::newRow("3.3 type 5") << v33 << u32(5) << "No supported security type available"
+                                << no_type;
+    QTest::newRow("3.7 no types") << v37 << (u8(0) + counted("too many")) << "too many"
+                                  << refused + u"\u201ctoo many\u201d."_qs;
+    QTest::newRow("3.8 no types, empty reason")
+        << v38 << (u8(0) + counted("")) << "<empty>"
+        << u"127.0.0.1:5900 refused the connection without giving a reason. Check that this "
+           "device may connect to the VNC server."_qs;
     QTest::newRow("3.8 only unsupported") << v38 << (u8(2) + u8(5) + u8(16))
-                                          << "No supported security type available";
+                                          << "No supported security type available" << no_type;
     QTest::newRow("3.3 auth failed") << v33 << (u32(2) + QByteArray(16, 'c') + u32(1))
-                                     << "Authentication failed";
+                                     << "Authentication failed" << auth + check;
     QTest::newRow("3.7 auth failed") << v37 << (u8(1) + u8(2) + QByteArray(16, 'c') + u32(1))
-                                     << "Authentication failed";
+                                     << "Authentication failed" << auth + check;
     QTest::newRow("3.8 auth failed with reason")
         << v38 << (u8(1) + u8(2) + QByteArray(16, 'c') + u32(1) + counted("Authentication failure"))
-        << "Authentication failure";
+        << "Authentication failure"
+        << auth + u": \u201cAuthentication failure\u201d"_qs + check;
     QTest::newRow("3.8 none, result failed") << v38 << (u8(1) + u8(1) + u32(2) + counted("nope"))
-                                             << "nope";
+                                             << "nope" << auth + u": \u201cnope\u201d"_qs + check;
 }
 
 void TstRfbHandshake::security_failures() {
     QFETCH(QByteArray, version);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, error);
+    QFETCH(QString, message);
     RfbHarness h;
     h.s->open_fails = true; // leaves an earlier error text to be replaced
     QVERIFY(!h.c->connect_to_server(QStringLiteral("x"), 1));
@@ -217,7 +238,8 @@ void TstRfbHandshake::security_failures() {
     if (error == QLatin1String("<empty>"))
         error.clear();
     QCOMPARE(h.c->get_error(), error);
-    QCOMPARE(h.fx.log_texts(), QStringList{error});
+    QCOMPARE(h.c->get_error_message(), message);
+    QCOMPARE(h.fx.log_texts(), QStringList{message});
     QVERIFY(h.s->closed);
     // In CS_ERROR nothing more is read, logged or queued.
     h.c->set_key_pressed(0x41);
@@ -317,20 +339,40 @@ void TstRfbHandshake::ten_steps_per_tick() {
 
 void TstRfbHandshake::stream_failures_data() {
     QTest::addColumn<int>("status");
-    QTest::newRow("closed") << int(orvel_vnc::RfbStream::STATUS_NOT_CONNECTED);
-    QTest::newRow("error") << int(orvel_vnc::RfbStream::STATUS_ERROR);
+    QTest::addColumn<int>("error"); // the socket's
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<QString>("message");
+    using E = QAbstractSocket::SocketError;
+    QTest::newRow("closed") << int(orvel_vnc::RfbStream::STATUS_NOT_CONNECTED)
+                            << int(E::UnknownSocketError) << QString()
+                            << u"Connection to 127.0.0.1:5900 lost: the VNC server closed the "
+                               "connection. Is it still running?"_qs;
+    QTest::newRow("reset") << int(orvel_vnc::RfbStream::STATUS_NOT_CONNECTED)
+                           << int(E::RemoteHostClosedError) << u"Connection reset by peer"_qs
+                           << u"Connection to 127.0.0.1:5900 lost: the VNC server closed the "
+                              "connection. Is it still running?"_qs;
+    QTest::newRow("error") << int(orvel_vnc::RfbStream::STATUS_ERROR) << int(E::NetworkError)
+                           << u"No route to host"_qs
+                           << u"Connection to 127.0.0.1:5900 lost: no route to host. Check this "
+                              "device's network connection."_qs;
 }
 
 void TstRfbHandshake::stream_failures() {
     QFETCH(int, status);
+    QFETCH(int, error);
+    QFETCH(QString, words);
+    QFETCH(QString, message);
     RfbHarness h;
     h.establish();
     QSignalSpy err(h.c, &C::connection_error);
     h.s->status = status;
+    h.s->error = QAbstractSocket::SocketError(error);
+    h.s->error_words = words;
     h.tick();
     QCOMPARE(h.c->get_connection_state(), C::CS_ERROR);
     QCOMPARE(h.c->get_error(), QString::number(status));
-    QCOMPARE(h.fx.log_texts(), QStringList{QString::number(status)});
+    QCOMPARE(h.c->get_error_message(), message);
+    QCOMPARE(h.fx.log_texts(), QStringList{message});
     QCOMPARE(err.count(), 1);
     QCOMPARE(err.at(0).at(0).toInt(), status);
     // Reported once: the timers stop and further ticks do nothing.
@@ -355,7 +397,10 @@ void TstRfbHandshake::connect_cannot_start() {
     QVERIFY(!h.c->connect_to_server(QStringLiteral("x"), 5900));
     QCOMPARE(h.states, (QList<int>{C::CS_CONNECTING, C::CS_ERROR}));
     QCOMPARE(h.c->get_error(), QStringLiteral("Failed to initialize connection"));
-    QCOMPARE(h.fx.log_texts(), QStringList{QStringLiteral("Failed to initialize connection")});
+    const QString message =
+        u"Could not connect to x:5900: not a valid address or port. Check both."_qs;
+    QCOMPARE(h.c->get_error_message(), message);
+    QCOMPARE(h.fx.log_texts(), QStringList{message});
     QVERIFY(h.c->read_data_timer()->is_stopped());
 }
 

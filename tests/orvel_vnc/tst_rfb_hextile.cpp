@@ -214,7 +214,7 @@ void TstRfbHextile::bad_tiles() {
     h.feed(fb_update(1) + rect);
     QCOMPARE(h.c->get_connection_state(), C::CS_ERROR);
     QCOMPARE(h.c->get_error(), error);
-    QCOMPARE(h.fx.log_texts(), QStringList{error});
+    QCOMPARE(h.fx.log_texts(), QStringList{RfbHarness::ended(error)});
     QCOMPARE(desk.count(), 0);
     QVERIFY(h.s->written.isEmpty());
     // Pixels outside the refused rectangle are untouched.

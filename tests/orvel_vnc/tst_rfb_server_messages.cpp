@@ -225,7 +225,9 @@ void TstRfbServerMessages::failures() {
     h.feed(bytes);
     QCOMPARE(h.c->get_connection_state(), C::CS_ERROR);
     QCOMPARE(h.c->get_error(), error.isEmpty() ? before : error);
-    QCOMPARE(h.fx.log_texts(), error.isEmpty() ? QStringList() : QStringList{error});
+    QCOMPARE(h.fx.log_texts(),
+             QStringList{RfbHarness::ended(
+                 error.isEmpty() ? u"the server sent data this client cannot read"_qs : error)});
     QCOMPARE(desk.count(), 0);
     QVERIFY(h.s->closed);
     QVERIFY(h.s->written.isEmpty()); // no update request follows

@@ -16,6 +16,7 @@ private slots:
     void reason_before_close_is_read();
     void close_and_refusal_data();
     void close_and_refusal();
+    void unknown_host_is_named();
     void cannot_start();
     void reconnect_from_inside_a_read();
     void destroyed_from_inside_a_read();
@@ -122,7 +123,22 @@ void TstRfbTcpStream::close_and_refusal() {
     QCOMPARE(err.count(), 1);
     QCOMPARE(err.at(0).at(0).toInt(), status);
     QCOMPARE(c->get_error(), QString::number(status));
-    QCOMPARE(fx->log_texts(), QStringList{QString::number(status)});
+    // The socket's own words, the address and what to try.
+    const QString at = QStringLiteral("127.0.0.1:") + QString::number(port);
+    const QString message =
+        refused ? u"Could not connect to "_qs + at +
+                      u": connection refused. Is the VNC server running?"_qs
+                : at + u" closed the connection before the session began. Check that it is a "
+                       "VNC server and that it lets this device in."_qs;
+    QCOMPARE(c->get_error_message(), message);
+    QCOMPARE(fx->log_texts(), QStringList{message});
+}
+
+void TstRfbTcpStream::unknown_host_is_named() {
+    QVERIFY(c->connect_to_server(QStringLiteral("no-such-host.invalid"), 5900));
+    QVERIFY(pump([&] { return c->get_connection_state() == C::CS_ERROR; }));
+    QCOMPARE(c->get_error_message(),
+             u"no-such-host.invalid: host not found. Check the address."_qs);
 }
 
 void TstRfbTcpStream::cannot_start() {

@@ -562,7 +562,7 @@ void TstRfbTight::bad_rects() {
                  qPrintable(h.c->get_error()));
     else
         QCOMPARE(h.c->get_error(), error);
-    QCOMPARE(h.fx.log_texts(), QStringList{h.c->get_error()});
+    QCOMPARE(h.fx.log_texts(), QStringList{RfbHarness::ended(h.c->get_error())});
     QCOMPARE(desk.count(), 0);
     QVERIFY(h.s->written.isEmpty());
 }

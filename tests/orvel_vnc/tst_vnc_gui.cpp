@@ -57,11 +57,14 @@ class TstVncGui : public QObject {
     void password_prompt_keeps_text_and_hides_it();
     void failure_in_any_dialog_shows_error_and_retry_data();
     void failure_in_any_dialog_shows_error_and_retry();
+    void change_server_fills_the_dialog_and_goes_there();
     void remote_buttons_are_held_while_down();
     void zoom_controls();
     void keys_reach_the_connection_while_main_dialog_is_visible();
     void escape_goes_to_the_desktop_and_held_keys_are_released();
     void options_set_the_multiplier_and_return();
+    void options_refuse_a_multiplier_that_is_no_number_data();
+    void options_refuse_a_multiplier_that_is_no_number();
     void options_encodings_apply_at_once_and_are_saved_per_host();
     void options_show_what_auto_uses();
     void options_fit_a_phone_screen();
@@ -159,7 +162,7 @@ void TstVncGui::dialogs_and_texts_follow_the_states() {
     QCOMPARE(ConnectionStateDialog::state_text(C::CS_READY_TO_CONNECT, {}),
              QStringLiteral("Ready"));
     QCOMPARE(ConnectionStateDialog::state_text(C::CS_ERROR, QStringLiteral("boom")),
-             QStringLiteral("ERROR: boom"));
+             QStringLiteral("boom"));
 }
 
 void TstVncGui::spinner_turns_at_180_degrees_a_second() {
@@ -191,6 +194,8 @@ void TstVncGui::password_prompt_keeps_text_and_hides_it() {
     w.open();
     w.to_password();
     QVERIFY(pd->isVisible());
+    // The desktop name comes after the password: the first prompt names the address.
+    QCOMPARE(pd->prompt()->text(), QStringLiteral("Password for 10.1.2.3:5901"));
     QCOMPARE(pd->line_edit()->echoMode(), QLineEdit::Password);
     QVERIFY(!pd->button()->isEnabled());
     // Enter on an empty entry gives nothing.
@@ -209,7 +214,8 @@ void TstVncGui::password_prompt_keeps_text_and_hides_it() {
     QCOMPARE(w.s->take_written().size(), 16); // the DES response
     w.feed(rfb_fake::u32(1) + rfb_fake::counted("Authentication failure"));
     QCOMPARE(m->gui()->connection_state_dialog()->label()->text(),
-             QStringLiteral("ERROR: Authentication failure"));
+             u"Authentication with 10.1.2.3:5901 failed: \u201cAuthentication failure\u201d. "
+             "Check the password and try again."_qs);
 
     // The retry asks again, and the prompt shows the text typed before.
     m->gui()->connection_state_dialog()->retry_button()->click();
@@ -225,23 +231,55 @@ void TstVncGui::password_prompt_keeps_text_and_hides_it() {
     QCOMPARE(m->gui()->current_dialog(), QStringLiteral("main_dialog"));
     for (const auto& e : w.fx.log())
         QVERIFY(!e.content.toString().contains(QLatin1String("wrong1")));
+
+    // Once the desktop is known, the next prompt for that server names it too.
+    w.s->status = orvel_vnc::RfbStream::STATUS_NOT_CONNECTED;
+    w.tick();
+    w.s->status = orvel_vnc::RfbStream::STATUS_CONNECTED;
+    m->gui()->connection_state_dialog()->retry_button()->click();
+    w.tick();
+    w.to_password();
+    QCOMPARE(pd->prompt()->text(), QStringLiteral("Password for desk (10.1.2.3:5901)"));
+    // Another server's prompt does not borrow the name.
+    m->connect_to_server(QStringLiteral("::1"), 5902);
+    w.tick();
+    w.to_password();
+    QCOMPARE(pd->prompt()->text(), QStringLiteral("Password for [::1]:5902"));
+    QCOMPARE(pd->prompt()->textFormat(), Qt::PlainText);
 }
 
 // Where the server fails: the stage reached before it closes or errs.
 void TstVncGui::failure_in_any_dialog_shows_error_and_retry_data() {
     QTest::addColumn<int>("stage");
     QTest::addColumn<bool>("close");
-    QTest::newRow("closed while connecting") << 0 << true;
-    QTest::newRow("closed at the password prompt") << 1 << true;
-    QTest::newRow("closed in the main dialog") << 2 << true;
-    QTest::newRow("refused in the handshake") << 0 << false;
-    QTest::newRow("bad message in the main dialog") << 2 << false;
-    QTest::newRow("stalled in the handshake") << 3 << false;
+    QTest::addColumn<QString>("message");
+    const QString lost = u"Connection to 10.1.2.3:5901 lost: the VNC server closed the "
+                         "connection. Is it still running?"_qs;
+    const QString closed_early = u"10.1.2.3:5901 closed the connection before the session "
+                                 "began. Check that it is a VNC server and that it lets this "
+                                 "device in."_qs;
+    QTest::newRow("closed while connecting") << 0 << true << closed_early;
+    QTest::newRow("closed at the password prompt") << 1 << true << closed_early;
+    QTest::newRow("closed in the main dialog") << 2 << true << lost;
+    QTest::newRow("refused in the handshake")
+        << 0 << false << u"10.1.2.3:5901 refused the connection: \u201ctoo many clients\u201d."_qs;
+    QTest::newRow("bad message in the main dialog")
+        << 2 << false
+        << u"Connection to 10.1.2.3:5901 ended: Colour map currently not implemented."_qs;
+    QTest::newRow("stalled in the handshake")
+        << 3 << false
+        << u"Connection to 10.1.2.3:5901 failed: the server stopped answering for 30 s during "
+           "the handshake."_qs;
+    QTest::newRow("silent server")
+        << 4 << false
+        << u"10.1.2.3:5901 took the connection but sent nothing in 30 s. Check that it is a VNC "
+           "server."_qs;
 }
 
 void TstVncGui::failure_in_any_dialog_shows_error_and_retry() {
     QFETCH(int, stage);
     QFETCH(bool, close);
+    QFETCH(QString, message);
     VncWorld w;
     OrvelVncModule* m = w.spawn();
     w.show_canvas(true);
@@ -257,8 +295,13 @@ void TstVncGui::failure_in_any_dialog_shows_error_and_retry() {
     if (stage == 3) {
         w.feed("RFB 003.008\n"); // and then nothing
         w.fx.engine().advance(C::HANDSHAKE_LIMIT + 1);
+    } else if (stage == 4) { // takes the connection, never sends its version
+        w.fx.engine().advance(C::HANDSHAKE_LIMIT - 1);
+        QCOMPARE(w.c()->get_connection_state(), C::CS_RECEIVE_PROTOCOL_VERSION);
+        QVERIFY(sd->spinner()->turning());
+        w.fx.engine().advance(2);
     } else if (close) {
-        w.s->status = orvel_vnc::RfbStream::STATUS_CONNECTED + 1;
+        w.s->status = orvel_vnc::RfbStream::STATUS_NOT_CONNECTED;
         w.tick();
     } else {
         if (stage == 0) // no security types: the reason follows
@@ -268,9 +311,10 @@ void TstVncGui::failure_in_any_dialog_shows_error_and_retry() {
     }
     QCOMPARE(w.c()->get_connection_state(), C::CS_ERROR);
     QCOMPARE(m->gui()->current_dialog(), QStringLiteral("connection_state_dialog"));
-    QVERIFY(sd->label()->text().startsWith(QLatin1String("ERROR: ")));
-    QCOMPARE(sd->label()->text(), QStringLiteral("ERROR: ") + w.c()->get_error());
+    QCOMPARE(sd->label()->text(), message);
+    QCOMPARE(sd->label()->textFormat(), Qt::PlainText);
     QVERIFY(sd->retry_button()->isVisible());
+    QVERIFY(sd->change_server_button()->isVisible());
     QVERIFY(!sd->password_dialog()->isVisible());
     QVERIFY(!sd->spinner()->turning());
 
@@ -281,12 +325,61 @@ void TstVncGui::failure_in_any_dialog_shows_error_and_retry() {
     QCOMPARE(w.s->opens, 2);
     QCOMPARE(w.s->host, QStringLiteral("10.1.2.3"));
     QVERIFY(!sd->retry_button()->isVisible());
+    QVERIFY(!sd->change_server_button()->isVisible());
     w.tick();
     w.feed("RFB 003.008\n");
     w.feed(rfb_fake::u8(1) + rfb_fake::u8(1));
     w.feed(rfb_fake::u32(0));
     w.feed(rfb_fake::server_init(32, 16, "desk"));
     QCOMPARE(m->gui()->current_dialog(), QStringLiteral("main_dialog"));
+}
+
+void TstVncGui::change_server_fills_the_dialog_and_goes_there() {
+    VncWorld w;
+    OrvelVncModule* m = w.spawn();
+    w.show_canvas(true);
+    ConnectionStateDialog* sd = m->gui()->connection_state_dialog();
+    OpenConnectionDialog* od = m->gui()->open_connection_dialog();
+    w.s->status = orvel_vnc::RfbStream::STATUS_ERROR;
+    w.s->error = QAbstractSocket::ConnectionRefusedError;
+    w.s->error_words = u"Connection refused"_qs;
+    w.open();
+    QCOMPARE(sd->label()->text(), u"Could not connect to 10.1.2.3:5901: connection refused. Is "
+                                  "the VNC server running?"_qs);
+    sd->change_server_button()->click();
+    QCOMPARE(m->gui()->current_dialog(), QStringLiteral("open_connection_dialog"));
+    QCOMPARE(od->address_edit()->text(), QStringLiteral("10.1.2.3"));
+    QCOMPARE(od->port_edit()->text(), QStringLiteral("5901"));
+    // Cancel goes back to the failure; the task stays.
+    od->cancel_button()->click();
+    QCOMPARE(m->gui()->current_dialog(), QStringLiteral("connection_state_dialog"));
+    QCOMPARE(w.fx.core()->get_task_list().size(), 1);
+    // Connecting from it goes to the new server, and so does a retry after that.
+    sd->change_server_button()->click();
+    od->address_edit()->setText(QStringLiteral("10.7.7.7"));
+    od->port_edit()->setText(QStringLiteral("5999"));
+    w.s->error = QAbstractSocket::RemoteHostClosedError;
+    w.s->status = orvel_vnc::RfbStream::STATUS_NOT_CONNECTED;
+    od->connect_button()->click();
+    QCOMPARE(w.s->host, QStringLiteral("10.7.7.7"));
+    QCOMPARE(w.s->port, 5999);
+    QCOMPARE(m->gui()->current_dialog(), QStringLiteral("connection_state_dialog"));
+    w.tick();
+    QCOMPARE(sd->label()->text(), u"10.7.7.7:5999 closed the connection before the session "
+                                  "began. Check that it is a VNC server and that it lets this "
+                                  "device in."_qs);
+    w.s->status = orvel_vnc::RfbStream::STATUS_CONNECTED;
+    sd->retry_button()->click();
+    QCOMPARE(w.s->opens, 3);
+    QCOMPARE(w.s->host, QStringLiteral("10.7.7.7"));
+    QCOMPARE(w.s->port, 5999);
+    // A cancel now closes the task as it did at the start.
+    w.s->status = orvel_vnc::RfbStream::STATUS_NOT_CONNECTED;
+    w.tick();
+    sd->change_server_button()->click();
+    QVERIFY(od->changing_server());
+    od->connect_button()->click();
+    QVERIFY(!od->changing_server());
 }
 
 void TstVncGui::remote_buttons_are_held_while_down() {
@@ -421,6 +514,41 @@ void TstVncGui::options_set_the_multiplier_and_return() {
     od->back_button()->click();
     QCOMPARE(m->gui()->current_dialog(), QStringLiteral("main_dialog"));
     QCOMPARE(w.c()->get_pointer_speed_multiplier(), 35.0);
+}
+
+void TstVncGui::options_refuse_a_multiplier_that_is_no_number_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("letters") << u"abc"_qs;
+    QTest::newRow("empty") << QString();
+    QTest::newRow("below 1") << u"0.5"_qs;
+    QTest::newRow("above 100") << u"500"_qs;
+    QTest::newRow("number and letters") << u"12x"_qs;
+}
+
+void TstVncGui::options_refuse_a_multiplier_that_is_no_number() {
+    QFETCH(QString, text);
+    VncWorld w;
+    OrvelVncModule* m = w.spawn();
+    w.show_canvas(true);
+    w.establish();
+    m->gui()->main_dialog()->options_button()->click();
+    OptionsDialog* od = m->gui()->options_dialog();
+    QVERIFY(!od->multiplier_error()->isVisible());
+    od->pointer_speed_multiplier()->setText(text);
+    emit od->pointer_speed_multiplier()->returnPressed();
+    // Refused: the multiplier stays, the dialog stays up and says why.
+    QCOMPARE(w.c()->get_pointer_speed_multiplier(), 20.0);
+    QCOMPARE(m->gui()->current_dialog(), QStringLiteral("options_dialog"));
+    QVERIFY(od->multiplier_error()->isVisible());
+    QCOMPARE(od->multiplier_error()->text(),
+             u"The pointer speed multiplier is a number from 1 to 100, for example 20."_qs);
+    // Editing hides the message; a mended text is taken.
+    QTest::keyClick(od->pointer_speed_multiplier(), Qt::Key_5);
+    QVERIFY(!od->multiplier_error()->isVisible());
+    od->pointer_speed_multiplier()->setText(u" 1.5 "_qs);
+    emit od->pointer_speed_multiplier()->returnPressed();
+    QCOMPARE(w.c()->get_pointer_speed_multiplier(), 1.5);
+    QCOMPARE(m->gui()->current_dialog(), QStringLiteral("main_dialog"));
 }
 
 void TstVncGui::options_encodings_apply_at_once_and_are_saved_per_host() {

@@ -29,6 +29,8 @@ class TstQuibHostModule : public QObject {
     void log_entries_with_bad_source_or_level_dropped_data();
     void log_entries_with_bad_source_or_level_dropped();
     void service_request_bytes();
+    void waiting_ends_after_30_s_with_retry();
+    void a_download_ends_the_wait();
     void no_free_port_keeps_interface_closed_data();
     void no_free_port_keeps_interface_closed();
     void reopening_closes_old_streams();
@@ -108,9 +110,9 @@ void TstQuibHostModule::start_sets_variables_then_ready() {
     QStringList order;
     int ready_at = -1;
     for (const auto& e : h->world.log()) {
-        const QVariantList l = e.content.toList();
-        if (l.value(0).toString() == u"set_variable():")
-            order << l.value(1).toString();
+        const QString text = e.content.toString();
+        if (text.startsWith(u"set_variable(): "))
+            order << text.mid(16).section(u" = "_s, 0, 0);
         if (e.level == u"notice" && e.content.toString() == u"Ready")
             ready_at = int(order.size());
     }
@@ -224,10 +226,49 @@ void TstQuibHostModule::service_request_bytes() {
     h->apUdp->writeDatagram("hb", QHostAddress::LocalHost, quint16(udp));
     QVERIFY(h->run_until([&] {
         for (const auto& e : h->world.log())
-            if (e.content.toList().value(0).toString() == u"_network_poll(): datagram from")
+            if (e.content.toString() == u"_network_poll(): datagram of 2 bytes from 127.0.0.1:"_s +
+                                            QString::number(h->apUdp->localPort()) +
+                                            u", dropped"_s)
                 return true;
         return false;
     }));
+}
+
+// An access point that never pushes (a stale Recent entry): after 30 s on the
+// clock the screen says what to do and Retry asks again.
+void TstQuibHostModule::waiting_ends_after_30_s_with_retry() {
+    QVERIFY(h->spawn_open());
+    StatusScreen* screen = h->host->status_screen();
+    QList<QByteArray> got;
+    QVERIFY(h->wait_datagrams(2, &got));
+    QCOMPARE(screen->text(), u"Waiting for a quib from 127.0.0.1"_s);
+    h->world.engine().advance(QuibHostModule::WAIT_LIMIT - 1);
+    QCOMPARE(screen->text(), u"Waiting for a quib from 127.0.0.1"_s);
+    QVERIFY(!screen->retry_shown());
+    h->world.engine().advance(2);
+    QCOMPARE(screen->text(), u"No quib arrived from 127.0.0.1 in 30 s. Is quib-serve (the access "
+                             "point) running? Tap Retry to ask again."_s);
+    QVERIFY(screen->retry_shown());
+    QVERIFY(h->texts(u"notice"_s).contains(u"No quib arrived from 127.0.0.1 in 30 s"_s));
+    // Retry sends the service request again and waits anew.
+    got.clear();
+    screen->retry_button()->click();
+    QVERIFY(h->wait_datagrams(2, &got));
+    QCOMPARE(got.size(), 2);
+    QVERIFY(got[0].startsWith("#service_request "));
+    QCOMPARE(screen->text(), u"Waiting for a quib from 127.0.0.1"_s);
+    QVERIFY(!screen->retry_shown());
+    QVERIFY(!h->host->wait_timer()->is_stopped());
+}
+
+void TstQuibHostModule::a_download_ends_the_wait() {
+    QVERIFY(h->spawn_open());
+    StatusScreen* screen = h->host->status_screen();
+    h->host->update_quib_download_progress(0.4);
+    h->world.engine().advance(2 * QuibHostModule::WAIT_LIMIT);
+    QCOMPARE(screen->text(), u"Downloading\u2026 40 %"_s);
+    QVERIFY(!screen->retry_shown());
+    QVERIFY(h->host->wait_timer()->is_stopped());
 }
 
 void TstQuibHostModule::no_free_port_keeps_interface_closed_data() {
@@ -252,6 +293,19 @@ void TstQuibHostModule::no_free_port_keeps_interface_closed() {
     h->run(4);
     QVERIFY(h->datagrams().isEmpty());
     QVERIFY(!h->host->findChild<QTcpServer*>());
+    // The screen says what failed and what to do; Retry opens once a port is free.
+    const QString kind = failing_kind == tuvi::Tuvi::PORT_TYPE_TCP ? u"TCP"_s : u"UDP"_s;
+    QCOMPARE(h->host->status_screen()->text(),
+             u"Could not open the network interface: no free "_s + kind +
+                 u" port. Close other quib hosts, then tap Retry."_s);
+    QVERIFY(h->host->status_screen()->retry_shown());
+    h->host->set_listen([&](const std::function<int(int)>& try_listen, int kind) {
+        return h->world.core()->listen(try_listen, kind);
+    });
+    h->host->status_screen()->retry_button()->click();
+    QCOMPARE(h->host->net_interface_state(), QuibHostModule::NET_INTERFACE_STATE_OPENING);
+    QCOMPARE(h->host->status_screen()->text(), u"Waiting for a quib from 127.0.0.1"_s);
+    QVERIFY(!h->host->status_screen()->retry_shown());
 }
 
 void TstQuibHostModule::reopening_closes_old_streams() {

@@ -50,6 +50,7 @@ class TstQuibServe : public QObject {
   private slots:
     void usage_data();
     void usage();
+    void help_is_whole();
     void serves_a_host();
     void throttled_push_keeps_lines_after_the_package();
     void no_network_to_broadcast_on();
@@ -112,6 +113,22 @@ void TstQuibServe::usage() {
     QCOMPARE(QString::fromUtf8(err).split(u'\n').first(), message);
     if (code == 2)
         QVERIFY(err.contains("usage: quib-serve DIR"));
+}
+
+// --help prints the whole text on standard output, each line ended, exit codes last.
+void TstQuibServe::help_is_whole() {
+    for (const QString& flag : {u"--help"_s, u"-h"_s}) {
+        QProcess p;
+        p.start(QUIB_SERVE, {flag});
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 0);
+        const QByteArray out = p.readAllStandardOutput();
+        QVERIFY(out.startsWith("usage: quib-serve DIR"));
+        QVERIFY2(out.endsWith(".\n"), out.right(40).constData());
+        QVERIFY(out.contains("\nExit codes: 0 when stopped by Ctrl-C or SIGTERM, 1 on an error, 2 "
+                             "on bad usage.\n"));
+        QVERIFY(p.readAllStandardError().isEmpty());
+    }
 }
 
 void TstQuibServe::serves_a_host() {

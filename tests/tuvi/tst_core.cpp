@@ -227,7 +227,7 @@ void TestCore::discovery_malformed_file() {
     tuvi::register_scenes(); // the URL handler service reads the files again at start
     CoreFixture f(res.path());
     QCOMPARE(f.core()->get_module_info().keys(), (QStringList{L("good"), L("other")}));
-    const QString expected = L("Error reading info file ") + res.path() + L("/bad/bad.info: 43");
+    const QString expected = L("Error reading info file ") + res.path() + L("/bad/bad.info: syntax error at line 2");
     QCOMPARE(f.log_texts(), (QStringList{expected, L("Unable to add network scanner service"),
                                          L("Unable to add widgets service")}));
     QCOMPARE(f.log().first().source, f.core());

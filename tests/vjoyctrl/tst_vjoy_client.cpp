@@ -150,9 +150,11 @@ void TstVjoyClient::opening_urls_data() {
     QTest::newRow("defaults") << "vjoy://" << 1 << "localhost" << 6000 << false << "";
     QTest::newRow("bare scheme: dialog") << "vjoy" << 1 << "" << -1 << true << "";
     QTest::newRow("port out of range") << "vjoy://127.0.0.1:65536" << 1 << "127.0.0.1" << 65536 << false
-                                       << "Failed to initialize connection";
+                                       << "Failed to initialize connection: Could not connect to "
+                                          "127.0.0.1:65536: not a valid address or port. Check both.";
     QTest::newRow("negative port") << "vjoy://127.0.0.1:-1" << 1 << "127.0.0.1" << -1 << false
-                                   << "Failed to initialize connection";
+                                   << "Failed to initialize connection: Could not connect to "
+                                      "127.0.0.1:-1: not a valid address or port. Check both.";
     QTest::newRow("not ours") << "vjoy:x" << 0 << "" << 0 << false << "";
 }
 
@@ -172,7 +174,9 @@ void TstVjoyClient::opening_urls() {
     QCOMPARE(c->server_address(), address);
     QCOMPARE(c->server_tcp_port(), port);
     QCOMPARE(c->dialog()->isVisibleTo(c->gui()), dialog_visible);
-    QCOMPARE(mWorld->log_texts().contains(QStringLiteral("Failed to initialize connection")), !error.isEmpty());
+    const QStringList failed =
+        mWorld->log_texts().filter(QStringLiteral("Failed to initialize connection"));
+    QCOMPARE(failed, error.isEmpty() ? QStringList() : QStringList{error});
 }
 
 void TstVjoyClient::start_shows_task_and_dialog() {
@@ -412,7 +416,10 @@ void TstVjoyClient::lost_connection_logged_once() {
         QCoreApplication::processEvents();
     }
     QCOMPARE(c->connection()->get_status(), Connection::STATUS_ERROR);
-    QCOMPARE(mWorld->log_texts(), QStringList{QStringLiteral("error:, 3 (connection refused)")});
+    QCOMPARE(mWorld->log_texts(),
+             QStringList{QStringLiteral("Could not connect to 127.0.0.1:%1: connection refused. Is "
+                                        "the vJoy server running?")
+                             .arg(port)});
     QCOMPARE(mWorld->log_texts(QStringLiteral("debug")).count(QStringLiteral("connecting")), 1);
 }
 

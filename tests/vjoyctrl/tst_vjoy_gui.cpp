@@ -1,10 +1,13 @@
 #include "tuvi/logger/logger_module.h"
 #include "tuvi/tst_canvas_support.h"
 #include "tuvi/lib/canvas_style.h"
+#include "tuvi/lib/scroller.h"
 #include "vjoyctrl/open_connection_dialog.h"
+#include "vjoyctrl/status_panel.h"
 #include "vjoyctrl/vjoy_client.h"
 #include "vjoyctrl/vjoyctrl.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -21,6 +24,7 @@ private slots:
     void initTestCase();
     void dialog_is_shown_on_the_canvas();
     void cancel_tapped_ends_the_client();
+    void long_status_wraps_whole_and_scrolls();
 };
 
 void TstVjoyGui::initTestCase() {
@@ -98,6 +102,51 @@ void TstVjoyGui::cancel_tapped_ends_the_client() {
     // The shell goes on taking input.
     shell.root()->handle_event(touch(0, at, true));
     shell.root()->handle_event(touch(0, at, false));
+}
+
+// A long state wraps with every line inside its label, and controllers that need
+// more than the screen scroll instead of being cut.
+void TstVjoyGui::long_status_wraps_whole_and_scrolls() {
+    Shell shell;
+    shell.view->fit_to_screen({480, 800});
+    auto* c = qobject_cast<vjoyctrl::VjoyClient*>(shell.core()->spawn_module(QStringLiteral("vjoy_client")));
+    QVERIFY(c);
+    shell.wm->show_task(c->task_id());
+    vjoyctrl::StatusPanel* panel = c->status_panel();
+    c->dialog()->hide();
+    panel->show();
+    panel->set_state(QStringLiteral("Could not connect to 127.0.0.1:6000: connection refused. Is the vJoy "
+                                    "server running?"),
+                     true);
+    QStringList lines;
+    for (int i = 1; i <= 16; ++i)
+        lines << QStringLiteral("vJoy %1: axes axis_x, axis_y, axis_z, axis_x_rot, axis_y_rot, "
+                                "axis_z_rot, 32 buttons")
+                     .arg(i);
+    panel->set_controllers(lines, true);
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        shell.fixture->engine().step_frame();
+    }
+    QLabel* state = panel->state_label();
+    QVERIFY(state->isVisible());
+    QVERIFY2(state->height() >= state->heightForWidth(state->width()),
+             qPrintable(QString::number(state->height())));
+    QLabel* controllers = panel->controllers_label();
+    QVERIFY(controllers->height() >= controllers->heightForWidth(controllers->width()));
+    // The holder is as tall as its text; the scroller shows its top and scrolls to its end.
+    tuvi::ScrollerContainer* scroller = c->gui()->status_scroller();
+    QWidget* holder = scroller->content();
+    QVERIFY(scroller->isVisible());
+    QVERIFY2(holder->height() > scroller->height(),
+             qPrintable(QString::number(holder->height()) + QLatin1Char(' ') +
+                        QString::number(scroller->height())));
+    QCOMPARE(holder->y(), 0);
+    scroller->scroll({0, -100000});
+    QCOMPARE(holder->y() + holder->height(), scroller->height());
+    // Back to the dialog: the scroller goes with the panel.
+    panel->hide();
+    QVERIFY(scroller->isHidden());
 }
 
 TUVI_TEST_MAIN_ON_SCREEN(TstVjoyGui, 480, 800)

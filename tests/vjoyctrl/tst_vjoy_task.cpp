@@ -31,6 +31,7 @@ class TstVjoyTask : public QObject {
     void immediate_failure();
     void connected_lists_the_controllers();
     void lost_then_retry_connects_again();
+    void silent_server_is_given_up_after_30_s();
     void ops_button_closes_task_and_logger();
 
   private:
@@ -89,19 +90,22 @@ void TstVjoyTask::refused_shows_the_reason_and_retry() {
     QVERIFY(!retry_offered(c));
 
     QVERIFY(run_until([&] { return state(c).startsWith(QLatin1String("Could not")); }));
-    QCOMPARE(state(c), QStringLiteral("Could not connect: Connection refused"));
+    QCOMPARE(state(c), QStringLiteral("Could not connect to 127.0.0.1:%1: connection refused. Is "
+                                      "the vJoy server running?")
+                           .arg(port));
     QVERIFY(retry_offered(c));
     QVERIFY(c->status_panel()->controllers_label()->isHidden());
-    // The log line keeps its words and gains the socket's.
-    QVERIFY(
-        mShell->fixture->log_texts().contains(QStringLiteral("error:, 3 (connection refused)")));
+    // The log says the same.
+    QVERIFY(mShell->fixture->log_texts().contains(state(c)));
 
     // Retry tries again (and is refused again).
     c->status_panel()->retry_button()->click();
     QCOMPARE(state(c), QStringLiteral("Connecting to 127.0.0.1:%1").arg(port));
     QVERIFY(!retry_offered(c));
     QVERIFY(run_until([&] { return retry_offered(c); }));
-    QCOMPARE(state(c), QStringLiteral("Could not connect: Connection refused"));
+    QCOMPARE(state(c), QStringLiteral("Could not connect to 127.0.0.1:%1: connection refused. Is "
+                                      "the vJoy server running?")
+                           .arg(port));
 }
 
 void TstVjoyTask::immediate_failure_data() {
@@ -109,10 +113,12 @@ void TstVjoyTask::immediate_failure_data() {
     QTest::addColumn<int>("port");
     QTest::addColumn<QString>("shown");
     QTest::newRow("no address") << QString() << 6000
-                                << QStringLiteral("Could not connect: no server address");
+                                << QStringLiteral("Could not connect: no server address. Enter "
+                                                  "the vJoy server's address.");
     QTest::newRow("port out of range")
         << QStringLiteral("127.0.0.1") << 70000
-        << QStringLiteral("Could not connect: invalid server address or port");
+        << QStringLiteral("Could not connect to 127.0.0.1:70000: not a valid address or port. "
+                          "Check both.");
 }
 
 void TstVjoyTask::immediate_failure() {
@@ -125,8 +131,8 @@ void TstVjoyTask::immediate_failure() {
     c->connect_to_server(address, port);
     QCOMPARE(state(c), shown);
     QVERIFY(retry_offered(c));
-    QVERIFY(
-        mShell->fixture->log_texts().contains(QStringLiteral("Failed to initialize connection")));
+    QVERIFY(mShell->fixture->log_texts().contains(QStringLiteral("Failed to initialize connection: ") +
+                                                  shown));
     run_until([] { return false; }, 5);
     QCOMPARE(state(c), shown); // the ticks do not overwrite it
 }
@@ -165,6 +171,40 @@ void TstVjoyTask::connected_lists_the_controllers() {
     QVERIFY(c->status_panel()->isVisible());
 }
 
+// A server that takes the connection and never sends a line: after 30 s on the
+// clock the task says so and offers Retry; one that speaks is never cut off.
+void TstVjoyTask::silent_server_is_given_up_after_30_s() {
+    using vjoyctrl::Connection;
+    VjoyClient* c = open(mServer->tcp_port());
+    const QString target = QStringLiteral("127.0.0.1:") + QString::number(mServer->tcp_port());
+    QVERIFY(run_until([&] { return mServer->has_client() && state(c) == QStringLiteral("Connected to ") + target; }));
+    mShell->fixture->engine().advance(Connection::ANSWER_LIMIT - 1);
+    QCoreApplication::processEvents();
+    mShell->fixture->engine().step_frame();
+    QCOMPARE(state(c), QStringLiteral("Connected to ") + target);
+    QVERIFY(!retry_offered(c));
+    mShell->fixture->engine().advance(2);
+    const QString given_up = target + QStringLiteral(" took the connection but sent nothing in 30 s. "
+                                                     "Check that it is a vJoy server.");
+    QVERIFY(run_until([&] { return state(c) == given_up; }, 5));
+    QVERIFY(retry_offered(c));
+    QCOMPARE(c->connection()->get_status(), Connection::STATUS_ERROR);
+    QVERIFY(mShell->fixture->log_texts().contains(given_up));
+    QVERIFY(run_until([&] { return !mServer->has_client(); })); // the stream is closed
+
+    // Retry waits again; a server that speaks in time keeps its connection.
+    c->status_panel()->retry_button()->click();
+    QVERIFY(!retry_offered(c));
+    QVERIFY(run_until([&] { return mServer->has_client() && state(c) == QStringLiteral("Connected to ") + target; }));
+    mServer->send_line(QStringLiteral("init pc %1 7").arg(mServer->udp_port()));
+    QVERIFY(run_until([&] { return c->client_id() == 7; }));
+    QVERIFY(c->connection()->answer_timer()->is_stopped());
+    mShell->fixture->engine().advance(2 * Connection::ANSWER_LIMIT);
+    run_until([] { return false; }, 3);
+    QCOMPARE(state(c), QStringLiteral("Connected to pc (client 7)"));
+    QVERIFY(!retry_offered(c));
+}
+
 void TstVjoyTask::lost_then_retry_connects_again() {
     VjoyClient* c = open(mServer->tcp_port());
     QVERIFY(run_until([&] { return mServer->has_client(); }));
@@ -173,13 +213,15 @@ void TstVjoyTask::lost_then_retry_connects_again() {
     QVERIFY(run_until([&] { return state(c) == QStringLiteral("Connected to pc (client 7)"); }));
 
     mServer->close_client();
-    QVERIFY(run_until([&] { return state(c) == QStringLiteral("Connection lost"); }));
+    const QString lost = QStringLiteral("Connection to 127.0.0.1:%1 lost: the vJoy server closed "
+                                        "the connection. Is it still running?")
+                             .arg(mServer->tcp_port());
+    QVERIFY(run_until([&] { return state(c) == lost; }));
     QVERIFY(retry_offered(c));
     // What the server said last stays.
     QCOMPARE(c->status_panel()->controllers_text(),
              QStringLiteral("Controllers:\nvJoy 2: no axes, 4 buttons"));
-    QVERIFY(mShell->fixture->log_texts().contains(
-        QStringLiteral("error:, 3 (the remote host closed the connection)")));
+    QVERIFY(mShell->fixture->log_texts().contains(lost));
 
     c->status_panel()->retry_button()->click();
     QVERIFY(!retry_offered(c));

@@ -5,7 +5,10 @@ var AP = "$0";
 function tell(text) {
     var error = quib_host_api.send(text, AP, quib_root);
     if (error)
-        quib_host_api.log_error(quib_root, "send failed: " + error);
+        quib_host_api.log_error(quib_root, "Could not send \"" + text + "\" to the access point: " +
+            (error.indexOf(": connection not found") >= 0
+                 ? "it is no longer connected. Is quib-serve still running?"
+                 : error));
 }
 
 previous.clicked.connect(function () { tell("previous"); });

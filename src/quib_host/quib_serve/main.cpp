@@ -36,7 +36,8 @@ const char* const USAGE =
     "  --port UDP_PORT  the access point's own UDP port (default: any free one)\n"
     "  --name TEXT      the description the scanners show (default: DIR's name)\n"
     "  --rate N         push the package at N bytes per second (default: at once)\n"
-    "  DIR/icon.png, when there, is the icon the scanners show.\n";
+    "  DIR/icon.png, when there, is the icon the scanners show.\n"
+    "Exit codes: 0 when stopped by Ctrl-C or SIGTERM, 1 on an error, 2 on bad usage.\n";
 
 // Datagrams beyond this are not sent whole by every network.
 constexpr qsizetype MAX_SERVICE_MESSAGE = 60000;
