@@ -3,6 +3,7 @@
 #include "platform/func_ref.h"
 #include "platform/groups.h"
 #include "platform/info_file.h"
+#include "platform/lifetime.h"
 #include "platform/meta.h"
 #include "platform/node.h"
 #include "platform/scene_registry.h"
@@ -71,6 +72,7 @@ private slots:
     void info_file_noise();
     void scene_registry();
     void func_ref();
+    void lifetime_watch();
 };
 
 void TestPlatform::frames_and_fixed_step_data() {
@@ -649,6 +651,20 @@ void TestPlatform::func_ref() {
     QVERIFY(!invalid.is_valid());
     QVERIFY(!invalid.call({1}).isValid());
     QVERIFY(!FuncRef::from(QVariant(5)).is_valid());
+}
+
+void TestPlatform::lifetime_watch() {
+    auto owner = std::make_unique<platform::Lifetime>();
+    const platform::Lifetime::Watch before = owner->watch();
+    QVERIFY(before.alive() && before.same());
+    // A new generation: watches taken before see it, later ones do not.
+    owner->renew();
+    QVERIFY(before.alive() && !before.same());
+    const platform::Lifetime::Watch after = owner->watch();
+    QVERIFY(after.same());
+    // The watches outlive their owner and say so.
+    owner.reset();
+    QVERIFY(!before.alive() && !after.alive() && !after.same());
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)
