@@ -7,9 +7,9 @@
 
 namespace platform {
 
-// One file of saved state: a JSON object, usually with "version": 0 first among
-// its concerns. Reading is capped in size; a file that cannot be parsed (or is
-// too large) is kept aside as NAME.bad, then NAME.bad.1 and on, never over an
+// One file of saved state: a JSON object with "version": 0 (unless the options
+// say any version). Reading is capped in size; a file that cannot be parsed (or
+// is too large) is kept aside as NAME.bad, then NAME.bad.1 and on, never over an
 // earlier one; saving replaces the file atomically. Nothing is logged here: the
 // results carry the reasons and the callers log them once, in their own words.
 class SavedState {
