@@ -1,18 +1,27 @@
 #include "connections_file.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "platform/saved_state.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace io_ports_connector {
 
 namespace {
 // Cut points tried when salvaging a damaged file, from the damage backwards.
 constexpr int MAX_SALVAGE_CUTS = 8;
+// Far beyond any real list of connections.
+constexpr qint64 MAX_FILE_SIZE = 4 * 1024 * 1024;
+
+// The file is read as bytes and parsed here, leniently; a damaged one is copied
+// aside and left in place (it is only rewritten by a save).
+platform::SavedState::Options file_options() {
+    platform::SavedState::Options o;
+    o.max_size = MAX_FILE_SIZE;
+    o.aside = platform::SavedState::Aside::Copy;
+    return o;
+}
 
 const QString OUTPUT = QStringLiteral("output");
 const QString INPUT = QStringLiteral("input");
@@ -97,29 +106,37 @@ QByteArray serialize_connections(const QList<SavedConnection>& connections) {
 }
 
 LoadResult load_connections_file(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const platform::SavedState state(path, file_options());
+    platform::SavedState::Result r = state.read();
+    if (r.status == platform::SavedState::Status::Missing)
         return {};
-    return parse_connections(f.readAll());
+    if (!r.loaded()) {
+        if (r.status == platform::SavedState::Status::TooLarge)
+            state.keep_aside(r);
+        LoadResult out;
+        out.problem = r.error;
+        out.kept_as = r.kept_as;
+        return out;
+    }
+    LoadResult out = parse_connections(r.bytes);
+    if (out.status == LoadResult::Status::Loaded)
+        return out;
+    if (out.status == LoadResult::Status::NotLoaded) {
+        // Why, in the words every saved file uses; a file of another version is no damage.
+        r = platform::SavedState::parse(r.bytes, state.options());
+        out.problem = r.error;
+        if (r.status != platform::SavedState::Status::Broken)
+            return out;
+    }
+    state.keep_aside(r);
+    out.kept_as = r.kept_as;
+    return out;
 }
 
 bool save_connections_file(const QString& path, const QList<SavedConnection>& connections,
                            QString* error) {
-    const QString folder = QFileInfo(path).path();
-    if (!QDir().mkpath(folder)) {
-        if (error)
-            *error = QStringLiteral("cannot make the folder ") + folder;
-        return false;
-    }
-    QSaveFile f(path);
-    const QByteArray text = serialize_connections(connections);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    return true;
+    return platform::SavedState(path, file_options())
+        .save_bytes(serialize_connections(connections), error);
 }
 
 } // namespace io_ports_connector

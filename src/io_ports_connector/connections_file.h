@@ -22,8 +22,11 @@ struct LoadResult {
     };
     Status status = Status::NotLoaded;
     QList<SavedConnection> connections;
-    // Why a damaged file stopped being read (the parser's words and the offset).
+    // Why a damaged file stopped being read (the parser's words and the offset),
+    // or why a file that is there was not loaded.
     QString problem;
+    // Where a damaged or broken file was copied aside (the file itself stays).
+    QString kept_as;
     // Connection objects left out (a member missing or of the wrong type).
     int skipped = 0;
 };
@@ -38,7 +41,9 @@ LoadResult parse_connections(const QByteArray& text);
 // names its version), without a line end.
 QByteArray serialize_connections(const QList<SavedConnection>& connections);
 
-// Reads a file; a missing or unreadable file is NotLoaded.
+// Reads a file of at most 4 MiB; a missing, unreadable or larger file is
+// NotLoaded. A damaged or broken file (not one of another version) is copied
+// aside as PATH.bad (PATH.bad.1, ... for another text) and left as it was.
 LoadResult load_connections_file(const QString& path);
 
 // Writes a file atomically, making its folder when missing. On failure the old

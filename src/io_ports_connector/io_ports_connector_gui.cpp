@@ -177,10 +177,17 @@ void IoPortsConnectorGui::ending() {
 void IoPortsConnectorGui::load() {
     const QString path = conf_path();
     const LoadResult loaded = load_connections_file(path);
+    const QString kept = loaded.kept_as.isEmpty()
+                             ? QString()
+                             : QStringLiteral("; a copy is kept as ") + loaded.kept_as;
     if (loaded.status == LoadResult::Status::Damaged)
         tuvi::log_notice(this, QStringLiteral("load(): ") + path + QStringLiteral(" is damaged (") +
                                    loaded.problem +
-                                   QStringLiteral("); the connections before it were loaded"));
+                                   QStringLiteral("); the connections before it were loaded") +
+                                   kept);
+    else if (!loaded.problem.isEmpty())
+        tuvi::log_notice(this, QStringLiteral("load(): ") + path + QStringLiteral(" not loaded (") +
+                                   loaded.problem + QLatin1Char(')') + kept);
     if (loaded.skipped > 0)
         tuvi::log_notice(this, QStringLiteral("load(): ") + path + QStringLiteral(": skipped ") +
                                    QString::number(loaded.skipped) +

@@ -1,18 +1,25 @@
 #include "vnc_settings.h"
 
 #include "platform/paths.h"
+#include "platform/saved_state.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace orvel_vnc {
 
 namespace {
-// Broken files kept aside: ".bad", then ".bad.1" and on; the last is reused.
-constexpr int MAX_ASIDE = 100;
+// A settings file is small; anything larger is not one.
+constexpr qint64 MAX_FILE_SIZE = 1024 * 1024;
+
+// No version check: the file has never had one, and a "version" key is kept as
+// any other unknown key. A broken file is moved aside, so the next save starts anew.
+platform::SavedState::Options file_options() {
+    platform::SavedState::Options o;
+    o.max_size = MAX_FILE_SIZE;
+    o.check_version = false;
+    o.aside = platform::SavedState::Aside::Move;
+    return o;
+}
 
 const QString HOSTS = QStringLiteral("hosts");
 const QString PREFERRED = QStringLiteral("preferred_encoding");
@@ -64,39 +71,20 @@ bool VncSettingsFile::preferred_from_name(const QString& name, EncodingPrefs::Pr
 }
 
 QJsonObject VncSettingsFile::read(QString* problem) const {
-    QFile f(mPath);
-    if (!f.exists())
-        return {};
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (problem)
-            *problem =
-                QStringLiteral("cannot read ") + mPath + QStringLiteral(": ") + f.errorString();
-        return {};
+    const platform::SavedState state(mPath, file_options());
+    platform::SavedState::Result r = state.load();
+    if (r.loaded()) {
+        const QJsonValue h = r.object.value(HOSTS);
+        if (h.isUndefined() || h.isObject())
+            return r.object;
+        r = state.reject(r, QStringLiteral("\"hosts\" is not an object"));
     }
-    const QByteArray text = f.readAll();
-    f.close();
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &err);
-    QString why;
-    if (err.error != QJsonParseError::NoError)
-        why = err.errorString() + QStringLiteral(" at offset ") + QString::number(err.offset);
-    else if (!doc.isObject())
-        why = QStringLiteral("not a JSON object");
-    else if (const QJsonValue h = doc.object().value(HOSTS); !h.isUndefined() && !h.isObject())
-        why = QStringLiteral("\"hosts\" is not an object");
-    if (why.isEmpty())
-        return doc.object();
-    // Kept aside so that nothing is lost (an older one aside stays too); the
-    // next save starts a new file.
-    QString aside = mPath + QStringLiteral(".bad");
-    for (int n = 1; QFile::exists(aside) && n < MAX_ASIDE; ++n)
-        aside = mPath + QStringLiteral(".bad.") + QString::number(n);
-    QFile::remove(aside);
-    const bool moved = QFile::rename(mPath, aside);
-    if (problem)
-        *problem = QStringLiteral("Broken settings file ") + mPath + QStringLiteral(" (") + why +
-                   (moved ? QStringLiteral("), kept as ") + aside
-                          : QStringLiteral("), could not be moved aside"));
+    if (!problem)
+        return {};
+    if (r.status == platform::SavedState::Status::Unreadable)
+        *problem = QStringLiteral("cannot read ") + mPath + QStringLiteral(": ") + r.error;
+    else if (r.status != platform::SavedState::Status::Missing)
+        *problem = QStringLiteral("Broken settings file ") + r.describe(mPath);
     return {};
 }
 
@@ -120,21 +108,7 @@ bool VncSettingsFile::save(const QString& host_key, const EncodingPrefs& prefs, 
     hosts.insert(host_key, host);
     top.insert(HOSTS, hosts);
 
-    const QString folder = QFileInfo(mPath).path();
-    if (!QDir().mkpath(folder)) {
-        if (error)
-            *error = QStringLiteral("cannot make the folder ") + folder;
-        return false;
-    }
-    QSaveFile f(mPath);
-    const QByteArray text = QJsonDocument(top).toJson(QJsonDocument::Indented);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    return true;
+    return platform::SavedState(mPath, file_options()).save(top, QJsonDocument::Indented, error);
 }
 
 } // namespace orvel_vnc

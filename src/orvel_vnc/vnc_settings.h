@@ -13,8 +13,9 @@ namespace orvel_vnc {
 //                                "jpeg_quality": 6, "compression_level": -1}}}
 // -1 is "off" for JPEG and "the server's default" for the level. Keys this
 // code does not know, at any level, are kept when it saves. A file that is not
-// such a document is moved aside to the same name with ".bad" (".bad.1" and
-// on when that is taken) and reads as empty; a value out of range reads as its default.
+// such a document (or larger than 1 MiB) is moved aside to the same name with
+// ".bad" (".bad.1" and on, never over an older one) and reads as empty; a value
+// out of range reads as its default.
 class VncSettingsFile {
   public:
     explicit VncSettingsFile(QString path) : mPath(std::move(path)) {}

@@ -156,8 +156,10 @@ void MainGui::ready() {
         connect(proxy, &QGraphicsWidget::geometryChanged, this,
                 [this, proxy] { set_canvas_width(int(std::lround(proxy->size().width()))); });
     mRecent.set_path(QDir(platform::user_data_dir()).filePath(RECENT_FILE));
-    if (!mRecent.load() && QFile::exists(mRecent.path()))
+    if (!mRecent.load() && QFile::exists(mRecent.path())) {
         tuvi::log_error(this, QStringLiteral("Ignoring unreadable recent list ") + mRecent.path());
+        tuvi::log_notice(this, mRecent.problem());
+    }
     rebuild_recent();
 
     tuvi::Tuvi* core = tuvi::core();
@@ -299,7 +301,8 @@ bool MainGui::open_url(const QString& url) {
 
 void MainGui::remember(const QString& url) {
     if (!mRecent.add(url))
-        tuvi::log_error(this, QStringLiteral("Unable to save the recent list ") + mRecent.path());
+        tuvi::log_error(this, QStringLiteral("Unable to save the recent list ") + mRecent.path() +
+                                  QStringLiteral(": ") + mRecent.problem());
     rebuild_recent();
 }
 

@@ -3,18 +3,17 @@
 #include "hosts_module.h"
 #include "platform/end.h"
 #include "platform/paths.h"
+#include "platform/saved_state.h"
 #include "tuvi/lib/canvas_style.h"
 #include "tuvi/log.h"
 #include "widget_panel_task.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSaveFile>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -27,6 +26,15 @@ const QString KEY_ID = QStringLiteral("id");
 const QString KEY_LABEL = QStringLiteral("label");
 const QString KEY_DISABLED = QStringLiteral("disabled");
 const char* const DISABLED_PROP = "_panel_disabled";
+
+// The list file: capped, version 0; a broken one is copied aside and left in
+// place until the list is saved again.
+platform::SavedState list_file(const QString& path) {
+    platform::SavedState::Options o;
+    o.max_size = WidgetPanelsMainGui::MAX_FILE_SIZE;
+    o.aside = platform::SavedState::Aside::Copy;
+    return platform::SavedState(path, o);
+}
 
 // A panel id: a positive whole number in plain decimal (it names a file).
 bool valid_id(const QString& id) {
@@ -168,16 +176,17 @@ void WidgetPanelsMainGui::mark_disabled(QPushButton* item, bool disabled) {
 }
 
 void WidgetPanelsMainGui::load_list() {
-    QFile file(platform::user_data_dir() + mKind.config_file);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MAX_FILE_SIZE)
+    const QString path = platform::user_data_dir() + mKind.config_file;
+    const platform::SavedState::Result r = list_file(path).load();
+    using Status = platform::SavedState::Status;
+    if (r.status == Status::Broken || r.status == Status::TooLarge)
+        tuvi::log_error(this, QStringLiteral("load_list(): Broken file ") + r.describe(path));
+    else if (r.status == Status::Unreadable)
+        tuvi::log_error(this, QStringLiteral("load_list(): Unable to read ") + path +
+                                  QStringLiteral(": ") + r.error);
+    if (!r.loaded())
         return;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.read(MAX_FILE_SIZE));
-    if (!doc.isObject())
-        return;
-    const QJsonObject top = doc.object();
-    const QJsonValue version = top.value(KEY_VERSION);
-    if (!version.isDouble() || version.toDouble() != 0)
-        return;
+    const QJsonObject& top = r.object;
     QSet<QString> seen;
     for (const QJsonValue& v : top.value(KEY_PANELS).toArray()) {
         const QJsonObject e = v.toObject();
@@ -199,15 +208,12 @@ bool WidgetPanelsMainGui::save_list() {
         panels.append(QJsonObject{{KEY_ID, b->objectName()},
                                   {KEY_LABEL, b->text()},
                                   {KEY_DISABLED, b->property(DISABLED_PROP).toBool()}});
-    const QByteArray bytes = QJsonDocument(QJsonObject{{KEY_VERSION, 0}, {KEY_PANELS, panels}})
-                                 .toJson(QJsonDocument::Compact);
     const QString path = platform::user_data_dir() + mKind.config_file;
-    platform::make_user_dir(QStringLiteral("etc"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    QString error;
+    if (!list_file(path).save(QJsonObject{{KEY_VERSION, 0}, {KEY_PANELS, panels}},
+                              QJsonDocument::Compact, &error)) {
         tuvi::log_error(this, QStringLiteral("save_list(): Unable to write ") + path +
-                                  QStringLiteral(": ") + file.errorString());
-        file.cancelWriting();
+                                  QStringLiteral(": ") + error);
         return false;
     }
     return true;

@@ -10,6 +10,8 @@
 
 using namespace io_ports_connector;
 
+Q_DECLARE_METATYPE(io_ports_connector::LoadResult::Status)
+
 namespace {
 QByteArray read_all(const QString& path) {
     QFile f(path);
@@ -27,6 +29,8 @@ class TstConnectionsFile : public QObject {
     void save_replaces_the_file_whole();
     void unwritable_file_data();
     void unwritable_file();
+    void damaged_file_is_copied_aside_and_left_data();
+    void damaged_file_is_copied_aside_and_left();
 };
 
 void TstConnectionsFile::writes_version_first_without_line_end() {
@@ -125,6 +129,50 @@ void TstConnectionsFile::unwritable_file() {
         QVERIFY(QDir(blocker_path + QStringLiteral("/keep")).exists());
     else
         QCOMPARE(read_all(blocker_path), QByteArray("not a folder"));
+}
+
+void TstConnectionsFile::damaged_file_is_copied_aside_and_left_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<LoadResult::Status>("status");
+    QTest::addColumn<int>("loaded");
+    QTest::addColumn<bool>("copied");
+    const QByteArray two =
+        serialize_connections({{QStringLiteral("a"), QStringLiteral("b"), false},
+                               {QStringLiteral("c"), QStringLiteral("d"), true}});
+    QTest::newRow("cut in the second entry")
+        << two.chopped(10) << LoadResult::Status::Damaged << 1 << true;
+    QTest::newRow("not JSON") << QByteArray("a -> b") << LoadResult::Status::NotLoaded << 0 << true;
+    QTest::newRow("no version") << QByteArray("{\"connections\":[]}")
+                                << LoadResult::Status::NotLoaded << 0 << true;
+    QTest::newRow("version 1 is left alone") << QByteArray("{\"version\":1,\"connections\":[]}")
+                                             << LoadResult::Status::NotLoaded << 0 << false;
+    QTest::newRow("whole") << two << LoadResult::Status::Loaded << 2 << false;
+}
+
+void TstConnectionsFile::damaged_file_is_copied_aside_and_left() {
+    QFETCH(QByteArray, text);
+    QFETCH(LoadResult::Status, status);
+    QFETCH(int, loaded);
+    QFETCH(bool, copied);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("io_ports_connector.conf"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    const QString bad = path + QStringLiteral(".bad");
+    // Loaded at every start: copied once.
+    for (int i = 0; i < 2; ++i) {
+        const LoadResult r = load_connections_file(path);
+        QCOMPARE(r.status, status);
+        QCOMPARE(int(r.connections.size()), loaded);
+        QCOMPARE(r.problem.isEmpty(), status == LoadResult::Status::Loaded);
+        QCOMPARE(r.kept_as, copied ? bad : QString());
+    }
+    QCOMPARE(read_all(path), text);
+    QCOMPARE(read_all(bad), copied ? text : QByteArray());
+    QVERIFY(!QFile::exists(bad + QStringLiteral(".1")));
 }
 
 QTEST_GUILESS_MAIN(TstConnectionsFile)

@@ -14,6 +14,8 @@ class TstRecentList : public QObject {
     void malformed_file_is_ignored_and_kept_data();
     void malformed_file_is_ignored_and_kept();
     void unwritable_place_keeps_the_list_in_memory();
+    void broken_file_is_copied_aside_once_data();
+    void broken_file_is_copied_aside_once();
 };
 
 void TstRecentList::newest_first_once_and_at_most_twenty() {
@@ -96,6 +98,49 @@ void TstRecentList::unwritable_place_keeps_the_list_in_memory() {
     RecentList list(path);
     QVERIFY(!list.add(QStringLiteral("rfb://10.0.0.3:0")));
     QCOMPARE(list.urls(), QStringList{QStringLiteral("rfb://10.0.0.3:0")});
+    QVERIFY(!list.problem().isEmpty());
+}
+
+void TstRecentList::broken_file_is_copied_aside_once_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("broken"); // else of another version: kept, not copied
+    QTest::newRow("cut short") << QByteArray("{\"version\": 0, \"urls\": [\"rfb://1") << true;
+    QTest::newRow("a url not text")
+        << QByteArray("{\"version\": 0, \"urls\": [\"rfb://10.0.0.1:0\", 7]}") << true;
+    QTest::newRow("other version")
+        << QByteArray("{\"version\": 1, \"urls\": [\"rfb://10.0.0.1:0\"]}") << false;
+}
+
+void TstRecentList::broken_file_is_copied_aside_once() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, broken);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("remote_connector.json"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    const QString bad = path + QStringLiteral(".bad");
+    for (int i = 0; i < 2; ++i) {
+        RecentList list(path);
+        QVERIFY(!list.load());
+        QVERIFY2(list.problem().startsWith(path + QStringLiteral(" (")),
+                 qPrintable(list.problem()));
+        QCOMPARE(list.problem().endsWith(QStringLiteral(", kept as ") + bad), broken);
+    }
+    QCOMPARE(QFile::exists(bad), broken);
+    QVERIFY(!QFile::exists(bad + QStringLiteral(".1")));
+    if (broken) {
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
+    }
+    // The next add replaces the file and leaves the copy.
+    RecentList list(path);
+    QVERIFY(list.add(QStringLiteral("rfb://10.0.0.3:0")));
+    QVERIFY(list.problem().isEmpty());
+    QCOMPARE(QFile::exists(bad), broken);
 }
 
 QTEST_GUILESS_MAIN(TstRecentList)

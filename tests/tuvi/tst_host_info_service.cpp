@@ -20,6 +20,8 @@ private slots:
     void unknown_hosts_data();
     void unknown_hosts();
     void malformed_rows_left_out();
+    void rejected_table_says_why_data();
+    void rejected_table_says_why();
     void present_from_start_up();
 };
 
@@ -70,6 +72,29 @@ void TstHostInfoService::malformed_rows_left_out() {
     QVERIFY(!service.load_table(R"({"version": 1, "hosts": []})"));
     QVERIFY(!service.load_table("not json"));
     QCOMPARE(service.row_count(), 1);
+}
+
+void TstHostInfoService::rejected_table_says_why_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("not json") << QByteArray("not json") << QStringLiteral("illegal value at offset 1");
+    QTest::newRow("a list") << QByteArray("[]") << QStringLiteral("not a JSON object");
+    QTest::newRow("no version") << QByteArray(R"({"hosts": []})") << QStringLiteral("no version number");
+    QTest::newRow("version 1") << QByteArray(R"({"version": 1, "hosts": []})") << QStringLiteral("version 1");
+    QTest::newRow("too large") << QByteArray(R"({"version": 0, "hosts": [], "x": ")") +
+                                      QByteArray(1024 * 1024, 'x') + QByteArray("\"}")
+                               << QStringLiteral("larger than 1048576 bytes");
+}
+
+void TstHostInfoService::rejected_table_says_why() {
+    QFETCH(QByteArray, json);
+    QFETCH(QString, problem);
+    HostInfoService service;
+    const int rows = service.row_count();
+    QString why;
+    QVERIFY(!service.load_table(json, &why));
+    QVERIFY2(why.endsWith(problem), qPrintable(why));
+    QCOMPARE(service.row_count(), rows);
 }
 
 void TstHostInfoService::present_from_start_up() {

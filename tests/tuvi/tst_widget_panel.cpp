@@ -121,6 +121,7 @@ class TstWidgetPanel : public QObject {
     void widget_without_operations_keeps_its_loaded_text();
     void bad_files_load_what_they_can_data();
     void bad_files_load_what_they_can();
+    void broken_and_unreadable_files_are_logged_once();
     void reloading_frees_ports_before_new_widgets_take_them();
     void settings_task_opens_once_and_closes_on_back();
 };
@@ -620,6 +621,41 @@ void TstWidgetPanel::bad_files_load_what_they_can() {
     }
     // Loading never writes.
     QCOMPARE(read_all(path), bytes);
+}
+
+void TstWidgetPanel::broken_and_unreadable_files_are_logged_once() {
+    World w;
+    const QString path = w.path(QStringLiteral("broken.conf"));
+    const QByteArray broken("{\"version\":0,\"widget_containers\":[{");
+    CoreFixture::write_file(path, broken);
+    for (int i = 0; i < 2; ++i) {
+        w.fixture->clear_log();
+        QVERIFY(!w.panel->load_from_file(path));
+        QCOMPARE(w.fixture->log_texts().size(), 1);
+        const QString text = w.fixture->log_texts()[0];
+        QVERIFY2(text.startsWith(QStringLiteral("load_from_file(): Broken file ") + path +
+                                 QStringLiteral(" (")),
+                 qPrintable(text));
+        QVERIFY(text.endsWith(QStringLiteral(", kept as ") + path + QStringLiteral(".bad")));
+    }
+    // Copied once and left in place.
+    QCOMPARE(read_all(path), broken);
+    QCOMPARE(read_all(path + QStringLiteral(".bad")), broken);
+    QVERIFY(!QFile::exists(path + QStringLiteral(".bad.1")));
+    // Of another version: ignored, not logged, not copied.
+    const QString newer = w.path(QStringLiteral("newer.conf"));
+    CoreFixture::write_file(newer, "{\"version\":1,\"widget_containers\":[]}");
+    w.fixture->clear_log();
+    QVERIFY(!w.panel->load_from_file(newer));
+    QVERIFY(w.fixture->log_texts().isEmpty());
+    QVERIFY(!QFile::exists(newer + QStringLiteral(".bad")));
+    // A folder where the file should be cannot be read.
+    const QString folder = w.path(QStringLiteral("folder.conf"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(!w.panel->load_from_file(folder));
+    QCOMPARE(w.fixture->log_texts().size(), 1);
+    QVERIFY(w.fixture->log_texts()[0].startsWith(
+        QStringLiteral("load_from_file(): Unable to read ") + folder + QStringLiteral(": ")));
 }
 
 void TstWidgetPanel::reloading_frees_ports_before_new_widgets_take_them() {

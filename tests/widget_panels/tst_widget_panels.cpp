@@ -100,6 +100,7 @@ class TstWidgetPanels : public QObject {
     void bad_list_entries_are_skipped_and_not_rewritten_data();
     void bad_list_entries_are_skipped_and_not_rewritten();
     void unwritable_list_is_logged();
+    void broken_files_are_logged_and_copied_aside();
     void port_buttons_add_configured_port_widgets();
     void factories_panel_lists_live_factories();
     void settings_tasks_close_with_their_panel();
@@ -591,6 +592,52 @@ void TstWidgetPanels::unwritable_list_is_logged() {
     w.gui(QStringLiteral("1"))->save();
     QCOMPARE(w.fixture->log_texts().size(), 1);
     QVERIFY(w.fixture->log_texts()[0].contains(w.gui(QStringLiteral("1"))->panel_file_path()));
+}
+
+// A broken list or panel file is logged with its path, copied aside once and
+// left as it was: a quit does not save an empty panel over it.
+void TstWidgetPanels::broken_files_are_logged_and_copied_aside() {
+    World w;
+    const QString list = w.data(QStringLiteral("etc/widget_panels.conf"));
+    const QString file = w.data(QStringLiteral("etc/widget_panels.d/widget_panel_1.conf"));
+    const QByteArray broken_panel("{\"version\":0,\"widget_containers\":[{\"x\":4");
+    CoreFixture::write_file(list, "{\"version\":0,\"panels\":[{\"id\":\"1\",\"label\":\"A\"}]}");
+    CoreFixture::write_file(file, broken_panel);
+    auto broken_logs = [&w](const QString& path) {
+        QStringList out;
+        for (const QString& t : w.fixture->log_texts())
+            if (t.contains(QStringLiteral("Broken file ") + path + QStringLiteral(" (")))
+                out << t;
+        return out;
+    };
+    for (int start = 0; start < 2; ++start) {
+        w.fixture->clear_log();
+        if (start == 0)
+            w.start_module();
+        else
+            w.restart();
+        QVERIFY(w.panel_task(QStringLiteral("1")));
+        const QStringList logged = broken_logs(file);
+        QCOMPARE(logged.size(), 1);
+        QVERIFY2(logged[0].startsWith(QStringLiteral("load_from_file(): ")), qPrintable(logged[0]));
+        QVERIFY(logged[0].endsWith(QStringLiteral(", kept as ") + file + QStringLiteral(".bad")));
+        w.core()->prepare_quit();
+        QCOMPARE(read_all(file), broken_panel);
+    }
+    QCOMPARE(read_all(file + QStringLiteral(".bad")), broken_panel);
+    QVERIFY(!QFile::exists(file + QStringLiteral(".bad.1")));
+
+    const QByteArray broken_list("{\"version\":0,\"panels\":[{\"id\":\"1\",\"lab");
+    CoreFixture::write_file(list, broken_list);
+    w.fixture->clear_log();
+    w.restart();
+    QVERIFY(w.main()->items().isEmpty());
+    const QStringList logged = broken_logs(list);
+    QCOMPARE(logged.size(), 1);
+    QVERIFY2(logged[0].startsWith(QStringLiteral("load_list(): ")), qPrintable(logged[0]));
+    QVERIFY(logged[0].endsWith(QStringLiteral(", kept as ") + list + QStringLiteral(".bad")));
+    QCOMPARE(read_all(list), broken_list);
+    QCOMPARE(read_all(list + QStringLiteral(".bad")), broken_list);
 }
 
 void TstWidgetPanels::port_buttons_add_configured_port_widgets() {

@@ -5,17 +5,16 @@
 #include "platform/func_ref.h"
 #include "platform/meta.h"
 #include "platform/node.h"
+#include "platform/saved_state.h"
 #include "tuvi/task.h"
 #include "tuvi/tuvi.h"
 #include "widget_container_base.h"
 #include "widget_frame.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 
@@ -37,6 +36,16 @@ const QString KEY_CONFIG = QStringLiteral("widget_config_string");
 
 QObject* widget_from(const QVariant& v) {
     return v.value<QObject*>();
+}
+
+// A panel file: capped, version 0; a broken one is copied aside and left in
+// place (loading never writes it); the caller makes the folder.
+platform::SavedState panel_file(const QString& path) {
+    platform::SavedState::Options o;
+    o.max_size = WidgetHost::MAX_FILE_SIZE;
+    o.aside = platform::SavedState::Aside::Copy;
+    o.make_folder = false;
+    return platform::SavedState(path, o);
 }
 
 // The factory task's create function, when the properties are a factory's.
@@ -248,13 +257,11 @@ bool WidgetHost::save_to_file(const QString& path) {
              config.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(config.toString())},
         });
     }
-    const QByteArray bytes = QJsonDocument(QJsonObject{{KEY_VERSION, 0}, {KEY_CONTAINERS, entries}})
-                                 .toJson(QJsonDocument::Compact);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    QString error;
+    if (!panel_file(path).save(QJsonObject{{KEY_VERSION, 0}, {KEY_CONTAINERS, entries}},
+                               QJsonDocument::Compact, &error)) {
         log_error(this, QStringLiteral("save_to_file(): Unable to write ") + path +
-                            QStringLiteral(": ") + file.errorString());
-        file.cancelWriting();
+                            QStringLiteral(": ") + error);
         return false;
     }
     return true;
@@ -262,21 +269,26 @@ bool WidgetHost::save_to_file(const QString& path) {
 
 bool WidgetHost::load_from_file(const QString& path) {
     clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    using Status = platform::SavedState::Status;
+    const platform::SavedState::Result r = panel_file(path).load();
+    switch (r.status) {
+    case Status::Missing:
+    case Status::WrongVersion:
         return false;
-    if (file.size() > MAX_FILE_SIZE) {
-        log_error(this, QStringLiteral("load_from_file(): File too large: ") + path);
+    case Status::TooLarge:
+        log_error(this, QStringLiteral("load_from_file(): File too large: ") + r.describe(path));
         return false;
+    case Status::Unreadable:
+        log_error(this, QStringLiteral("load_from_file(): Unable to read ") + path +
+                            QStringLiteral(": ") + r.error);
+        return false;
+    case Status::Broken:
+        log_error(this, QStringLiteral("load_from_file(): Broken file ") + r.describe(path));
+        return false;
+    case Status::Loaded:
+        break;
     }
-    QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.read(MAX_FILE_SIZE), &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject() || doc.object().isEmpty())
-        return false;
-    const QJsonObject top = doc.object();
-    const QJsonValue version = top.value(KEY_VERSION);
-    if (!version.isDouble() || version.toDouble() != 0)
-        return false;
+    const QJsonObject& top = r.object;
     Tuvi* core_obj = core();
     mLoading = true;
     const QJsonArray entries = top.value(KEY_CONTAINERS).toArray();

@@ -88,7 +88,9 @@ class WidgetHost : public QWidget, public platform::Node, public CanvasInputRece
     // written; the old file then stays whole.
     bool save_to_file(const QString& path);
     // False when the file gave no containers to load (missing, unreadable,
-    // malformed or of another version); the host is empty then.
+    // malformed or of another version); the host is empty then. An unreadable,
+    // too large or malformed file is logged with its path; the last two are
+    // copied aside (PATH.bad, PATH.bad.1, ...) and left as they were.
     bool load_from_file(const QString& path);
 
     void enable_overlay_draw(QObject* obj);

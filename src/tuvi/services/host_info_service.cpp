@@ -3,12 +3,12 @@
 
 #include "platform/icons.h"
 #include "platform/resource_tree.h"
+#include "platform/saved_state.h"
 #include "platform/scene_registry.h"
 #include "tuvi/tuvi.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace tuvi::services {
@@ -16,6 +16,8 @@ namespace tuvi::services {
 namespace {
 const QString ICON_FOLDER = QStringLiteral("tuvi/services/host_info_service/");
 const QString UNKNOWN_ICON = QStringLiteral("icons/unknown.svg");
+// Far beyond any real table.
+constexpr qint64 MAX_TABLE_SIZE = 1024 * 1024;
 
 bool is_ipv4_text(const QString& text) {
     QHostAddress a;
@@ -28,18 +30,26 @@ HostInfoService::HostInfoService() {
     setObjectName(QStringLiteral("host_info_service"));
     bool ok = false;
     const QByteArray table = platform::ResourceTree::read(TABLE, &ok);
-    if (!ok || !load_table(table))
+    QString problem;
+    if (!ok)
         qCWarning(tuvi::lc_services) << "no host table at" << TABLE;
+    else if (!load_table(table, &problem))
+        qCWarning(tuvi::lc_services).noquote()
+            << "host table" << platform::ResourceTree::absolute(TABLE) << "not loaded:" << problem;
 }
 
-bool HostInfoService::load_table(const QByteArray& json) {
-    const QJsonDocument doc = QJsonDocument::fromJson(json);
-    const QJsonObject top = doc.object();
-    if (!doc.isObject() || !top.value(QLatin1String("version")).isDouble() ||
-        top.value(QLatin1String("version")).toInt(-1) != 0)
+bool HostInfoService::load_table(const QByteArray& json, QString* problem) {
+    // A resource, read-only: checked as saved state is, never kept aside.
+    platform::SavedState::Options o;
+    o.max_size = MAX_TABLE_SIZE;
+    const platform::SavedState::Result r = platform::SavedState::parse(json, o);
+    if (!r.loaded()) {
+        if (problem)
+            *problem = r.error;
         return false;
+    }
     mRows.clear();
-    const QJsonArray hosts = top.value(QLatin1String("hosts")).toArray();
+    const QJsonArray hosts = r.object.value(QLatin1String("hosts")).toArray();
     for (const QJsonValue& v : hosts) {
         const QJsonObject o = v.toObject();
         const QString address = o.value(QLatin1String("address")).toString();

@@ -24,9 +24,9 @@ public:
     QColor get_host_color(const QString& address) const;
 
     // Replaces the table with the rows of a JSON text; rows with a malformed
-    // address, name, icon or colour are left out. False when the text is not a
-    // table of version 0.
-    bool load_table(const QByteArray& json);
+    // address, name, icon or colour are left out. False (with `problem` set)
+    // when the text is not a table of version 0, or larger than 1 MiB.
+    bool load_table(const QByteArray& json, QString* problem = nullptr);
     int row_count() const { return int(mRows.size()); }
 
 private:
