@@ -5,14 +5,17 @@
 #include "platform/paths.h"
 #include "platform/resource_tree.h"
 #include "platform/scene_registry.h"
+#include "quit_signals.h"
 #include "register_all.h"
 #include "tuvi/startup.h"
 #include "tuvi/tuvi.h"
+#include "tuvi/wm/window_manager.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QWidget>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -96,6 +99,20 @@ int main(int argc, char** argv) {
     }
     for (const QString& line : tuvi::open_command_line_urls(core, parser.positionalArguments()))
         std::fprintf(stderr, "%s\n", qPrintable(line));
+
+    // A signal quits as the window's close request does: every module saves first.
+    tuvi_app::QuitSignals quit_signals([core](int signal) {
+        std::fprintf(stderr, "tuvi: %s, quitting\n", tuvi_app::QuitSignals::name(signal));
+        if (auto* wm = qobject_cast<tuvi::WindowManager*>(core->gui())) {
+            wm->quit_request();
+            return;
+        }
+        core->prepare_quit();
+        QCoreApplication::quit();
+    });
+    if (!quit_signals.installed())
+        std::fprintf(stderr, "tuvi: no quit on SIGTERM, SIGINT or SIGHUP (%s)\n",
+                     std::strerror(errno));
 
     const int rc = app.exec();
     // The core goes first, so modules remove their ports from a live router.
