@@ -41,13 +41,17 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(TUVI_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Touch-first remote-control desktop."));
+    // Saved state and temporary files go below the user data folder, nowhere else.
+    parser.setApplicationDescription(
+        QStringLiteral("Touch-first remote-control desktop.\n"
+                       "User data (etc/ saved state, tmp/ temporary files): %1")
+            .arg(platform::default_user_data_dir()));
     parser.addHelpOption();
     parser.addVersionOption();
     QCommandLineOption data_dir(
         {QStringLiteral("data-dir")},
-                                QStringLiteral("Keep user data in DIR instead of the application data folder."),
-                                QStringLiteral("DIR"));
+        QStringLiteral("Keep user data in DIR instead of the application data folder."),
+        QStringLiteral("DIR"));
     QCommandLineOption list_modules({QStringLiteral("list-modules")},
                                     QStringLiteral("Print the modules found and exit."));
     parser.addOption(data_dir);

@@ -19,13 +19,17 @@ QString& data_dir() {
 } // namespace
 
 QString user_data_dir() {
-    if (data_dir().isEmpty()) {
-        QString d = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        if (d.isEmpty())
-            d = QDir::homePath() + QStringLiteral("/.local/share/tuvi");
-        set_user_data_dir(d);
-    }
+    if (data_dir().isEmpty())
+        set_user_data_dir(default_user_data_dir());
     return data_dir();
+}
+
+QString default_user_data_dir() {
+    QString d = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (d.isEmpty())
+        d = QDir::homePath() + QStringLiteral("/.local/share/tuvi");
+    d = QDir::cleanPath(d);
+    return d.endsWith(QLatin1Char('/')) ? d : d + QLatin1Char('/');
 }
 
 void set_user_data_dir(const QString& dir) {

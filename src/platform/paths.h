@@ -7,6 +7,9 @@ namespace platform {
 // The user data directory ("etc/" saved state, "tmp/" temporary files). Defaults to
 // the platform's application data folder; the application and tests set it.
 QString user_data_dir();
+// The platform's application data folder ("~/.local/share/tuvi/" on Linux), the
+// user data directory unless the application sets another.
+QString default_user_data_dir();
 void set_user_data_dir(const QString& dir);
 // Makes a folder (and its parents) below the user data directory; true when it exists.
 bool make_user_dir(const QString& relative);
