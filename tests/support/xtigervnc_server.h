@@ -17,6 +17,7 @@ class XtigervncServer : public XDisplay {
         int height = 200;
         QString desktop_name = QStringLiteral("tuvi test desk");
         QString password; // empty: no authentication, else VNC Authentication
+        int port = 0;     // 0: a free loopback port
     };
 
     XtigervncServer() = default;
