@@ -73,7 +73,7 @@ QImage Xvfb::screenshot() const {
     const quint32 header = field(0, big), bpp = field(11, big), stride = field(12, big);
     const quint32 width = field(4, big), height = field(5, big), ncolors = field(19, big);
     const bool lsb_pixels = field(7, big) == 0;
-    const quint32 rmask = field(15, big), gmask = field(16, big), bmask = field(17, big);
+    const quint32 rmask = field(14, big), gmask = field(15, big), bmask = field(16, big);
     const qint64 offset = qint64(header) + qint64(ncolors) * 12;
     if (bpp != 32 || offset + qint64(stride) * height > data.size())
         return {};
@@ -204,6 +204,7 @@ bool App::start(const QStringList& args, const QStringList& env) {
         e.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
     mProcess.setProcessEnvironment(e);
     mOutput.clear();
+    mEnded = false;
     mSeq = 0;
     QFile::remove(mStateFile);
     mProcess.start(binary(), QStringList{QStringLiteral("--data-dir"), mDataDir} + args);
@@ -245,6 +246,12 @@ void App::kill() {
 
 QString App::output() {
     mOutput += QString::fromLocal8Bit(mProcess.readAll());
+    if (mProcess.state() == QProcess::NotRunning && !mEnded) {
+        mEnded = true;
+        mOutput += mProcess.exitStatus() == QProcess::CrashExit
+                       ? QStringLiteral("[tuvi crashed]\n")
+                       : QStringLiteral("[tuvi exited with %1]\n").arg(mProcess.exitCode());
+    }
     return mOutput;
 }
 
@@ -304,8 +311,9 @@ bool App::xdotool(const QStringList& args) {
 }
 
 bool App::click(QPoint at) {
-    // The pointer rests a moment before the press, as a finger would.
-    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+    // The pointer rests a moment before the press, as a finger would. (No --sync:
+    // it waits for ever when the pointer is at the spot already.)
+    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()),
                     QString::number(at.y()), QStringLiteral("sleep"), QStringLiteral("0.05"),
                     QStringLiteral("click"), QStringLiteral("1")});
 }
@@ -347,8 +355,9 @@ bool App::type(const QString& text) {
 
 bool App::wheel(QPoint at, int clicks) {
     const QString button = clicks > 0 ? QStringLiteral("4") : QStringLiteral("5");
-    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
-                    QString::number(at.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                    QStringLiteral("sleep"), QStringLiteral("0.05"), QStringLiteral("click"),
+                    QStringLiteral("--repeat"),
                     QString::number(qAbs(clicks)), QStringLiteral("--delay"), QStringLiteral("40"),
                     button});
 }

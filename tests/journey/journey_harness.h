@@ -105,6 +105,7 @@ class App {
     QTemporaryDir mStateDir;
     QProcess mProcess;
     QString mOutput;
+    bool mEnded = false;
     QString mWindowId;
     int mSeq = 0;
 };

@@ -167,7 +167,11 @@ void JourneyConnect::open_from_recent_twice() {
 // again; a second desktop task is shown and the application still runs.
 bool JourneyConnect::open_twice_check(App& app, const std::function<bool()>& open_again) {
     const auto fail = [&](const char* what) {
-        qWarning("%s\n%s\n%s", what, qPrintable(describe(app.state())), qPrintable(app.output()));
+        const State s = app.state();
+        // An application that no longer answers may be writing a sanitizer report.
+        if (s.isEmpty())
+            app.wait_exit(60000);
+        qWarning("%s\n%s\n%s", what, qPrintable(describe(s)), qPrintable(app.output()));
         return false;
     };
     if (!app.tap_task(CONNECTOR) || !app.wait_active(CONNECTOR))
