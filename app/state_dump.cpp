@@ -3,6 +3,7 @@
 #include "tuvi/lib/canvas.h"
 #include "tuvi/lib/canvas_window.h"
 #include "tuvi/lib/root_view.h"
+#include "tuvi/lib/widget_frame.h"
 #include "tuvi/tuvi.h"
 #include "tuvi/wm/taskbar.h"
 #include "tuvi/wm/window_manager.h"
@@ -23,6 +24,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <optional>
 #include <fcntl.h>
 #include <unistd.h>
@@ -95,31 +97,45 @@ QJsonObject control_json(const QString& cls, const QString& name, const QString&
             {QStringLiteral("rect"), rect_json(rect)}};
 }
 
-// The controls with text in the canvas shown by the window, in tree order.
-QJsonArray canvas_controls(const tuvi::CanvasWindow* window, const QWidget* view) {
-    QJsonArray out;
-    const tuvi::Canvas* canvas = window->get_canvas();
-    QWidget* content = canvas ? canvas->content() : nullptr;
-    if (!content)
-        return out;
-    const QWidget* focus = content->focusWidget();
-    const auto children = content->findChildren<QWidget*>();
+// Maps a rectangle of a content widget into the coordinates of the shown canvas.
+using ToCanvas = std::function<QRectF(const QRectF&)>;
+
+// The controls with text below `root`, in tree order. A widget on a panel lives
+// in its frame's own canvas: its controls are listed where the frame shows them.
+void collect_controls(QWidget* root, const ToCanvas& to_canvas, const tuvi::CanvasWindow* window,
+                      const QWidget* view, QJsonArray& out) {
+    const QWidget* focus = root->focusWidget();
+    const auto children = root->findChildren<QWidget*>();
     for (QWidget* w : children) {
-        if (!w->isVisibleTo(content) || w->size().isEmpty())
+        if (!w->isVisibleTo(root) || w->size().isEmpty())
             continue;
         // The part left inside the parents' areas (a list scrolled away is cut).
-        QRect area(w->mapTo(content, QPoint(0, 0)), w->size());
-        for (QWidget* p = w->parentWidget(); p && p != content; p = p->parentWidget())
-            area &= QRect(p->mapTo(content, QPoint(0, 0)), p->size());
-        area &= content->rect();
+        QRect area(w->mapTo(root, QPoint(0, 0)), w->size());
+        for (QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget())
+            area &= QRect(p->mapTo(root, QPoint(0, 0)), p->size());
+        area &= root->rect();
         if (area.isEmpty())
             continue;
+        const auto to_screen = [&](const QRectF& r) {
+            return canvas_rect_to_screen(window, view, to_canvas(r));
+        };
+        if (auto* frame = qobject_cast<tuvi::WidgetFrame*>(w)) {
+            const tuvi::Canvas* inner = frame->frame_canvas();
+            if (inner && inner->content()) {
+                const QPointF at = w->mapTo(root, QPoint(0, 0));
+                const QTransform t = frame->frame_to_container();
+                collect_controls(
+                    inner->content(),
+                    [to_canvas, at, t](const QRectF& r) { return to_canvas(t.mapRect(r).translated(at)); },
+                    window, view, out);
+            }
+            continue;
+        }
         if (auto* tabs = qobject_cast<QTabBar*>(w)) {
             for (int i = 0; i < tabs->count(); ++i) {
-                const QRect r(w->mapTo(content, tabs->tabRect(i).topLeft()), tabs->tabRect(i).size());
+                const QRect r(w->mapTo(root, tabs->tabRect(i).topLeft()), tabs->tabRect(i).size());
                 QJsonObject tab = control_json(QStringLiteral("tab"), w->objectName(),
-                                               tabs->tabText(i),
-                                               canvas_rect_to_screen(window, view, r & area));
+                                               tabs->tabText(i), to_screen(r & area));
                 tab.insert(QStringLiteral("current"), i == tabs->currentIndex());
                 out.append(tab);
             }
@@ -129,8 +145,7 @@ QJsonArray canvas_controls(const tuvi::CanvasWindow* window, const QWidget* view
         if (!text)
             continue;
         QJsonObject c = control_json(QString::fromLatin1(w->metaObject()->className()),
-                                     w->objectName(), *text,
-                                     canvas_rect_to_screen(window, view, area));
+                                     w->objectName(), *text, to_screen(area));
         c.insert(QStringLiteral("enabled"), w->isEnabled());
         if (w == focus)
             c.insert(QStringLiteral("focus"), true);
@@ -138,6 +153,14 @@ QJsonArray canvas_controls(const tuvi::CanvasWindow* window, const QWidget* view
             c.insert(QStringLiteral("checked"), b->isChecked());
         out.append(c);
     }
+}
+
+QJsonArray canvas_controls(const tuvi::CanvasWindow* window, const QWidget* view) {
+    QJsonArray out;
+    const tuvi::Canvas* canvas = window->get_canvas();
+    if (canvas && canvas->content())
+        collect_controls(
+            canvas->content(), [](const QRectF& r) { return r; }, window, view, out);
     return out;
 }
 
