@@ -130,6 +130,14 @@ Control find_control(const State& s, const QStringList& parts, const QString& cl
     return {};
 }
 
+QJsonArray tasks_on_bar(const State& s) {
+    QJsonArray out;
+    for (const QJsonValue& v : s.value(QLatin1String("tasks")).toArray())
+        if (!rect_of(v.toObject()).isEmpty())
+            out.append(v);
+    return out;
+}
+
 int task_id(const State& s, const QString& name) {
     for (const QJsonValue& v : s.value(QLatin1String("tasks")).toArray())
         if (v.toObject().value(QLatin1String("name")).toString() == name)
@@ -301,6 +309,28 @@ bool App::wait_active(const QString& task_name, int ms) {
                 .isEmpty();
 }
 
+bool App::wait_active_id(int id, int ms) {
+    return !wait_state([&](const State& s) { return s.value(QLatin1String("active_task")).toInt() == id; },
+                       ms)
+                .isEmpty();
+}
+
+bool App::wait_colour(const Xvfb& screen, const QString& task_name, QColor colour, double share,
+                      int ms) {
+    QElapsedTimer t;
+    t.start();
+    do {
+        const State s = state();
+        const QRect window =
+            rect_of(QJsonObject{{QStringLiteral("rect"), s.value(QLatin1String("window"))}});
+        if (active_task_name(s) == task_name &&
+            colour_share(screen.screenshot(), window, colour) >= share)
+            return true;
+        pause_ms(200);
+    } while (t.elapsed() < ms && running());
+    return false;
+}
+
 bool App::xdotool(const QStringList& args) {
     QProcess p;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
@@ -341,6 +371,17 @@ bool App::tap_task(const QString& task_name, int ms) {
         if (v.toObject().value(QLatin1String("name")).toString() == task_name)
             return click(rect_of(v.toObject()).center());
     return false;
+}
+
+bool App::tap_task_id(int id, int ms) {
+    const auto item = [id](const State& st) {
+        for (const QJsonValue& v : st.value(QLatin1String("tasks")).toArray())
+            if (v.toObject().value(QLatin1String("id")).toInt() == id)
+                return rect_of(v.toObject());
+        return QRect();
+    };
+    const State s = wait_state([&](const State& st) { return !item(st).isEmpty(); }, ms);
+    return !s.isEmpty() && click(item(s).center());
 }
 
 bool App::key(const QStringList& keys) {
@@ -405,7 +446,7 @@ QStringList KeyLog::events() {
     mPending += mXev->readAllStandardOutput();
     // "KeyPress event, ..." is followed a line later by "... (keysym 0x68, h), ...".
     static const QRegularExpression kind(QStringLiteral("^(KeyPress|KeyRelease) event"));
-    static const QRegularExpression keysym(QStringLiteral("keysym 0x[0-9a-fA-F]+, ([^)]+)\\)"));
+    static const QRegularExpression keysym(QStringLiteral("keysym (0x[0-9a-fA-F]+), (\\(no name\\)|[^)]+)\\)"));
     qsizetype nl;
     while ((nl = mPending.indexOf('\n')) >= 0) {
         const QString line = QString::fromLocal8Bit(mPending.left(nl));
@@ -415,7 +456,9 @@ QStringList KeyLog::events() {
             continue;
         }
         if (const auto m = keysym.match(line); m.hasMatch() && !mLastEvent.isEmpty()) {
-            const QString name = m.captured(1);
+            // A keysym without a name is logged by its number.
+            const QString name = m.captured(2) == QLatin1String("(no name)") ? m.captured(1)
+                                                                            : m.captured(2);
             if (!name.startsWith(QLatin1String("Shift_")))
                 mEvents << (mLastEvent == QLatin1String("KeyPress") ? QLatin1Char('+')
                                                                      : QLatin1Char('-')) +

@@ -5,6 +5,7 @@
 
 #include "support/x_display.h"
 
+#include <QColor>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -42,6 +43,8 @@ using Control = QJsonObject;
 // Readers of a state dump.
 QJsonArray controls(const State& s);
 QRect rect_of(const QJsonObject& control_or_task);
+// The tasks that have a task bar item, in id order.
+QJsonArray tasks_on_bar(const State& s);
 // The first visible control whose text contains every part (case-insensitive),
 // or an empty object.
 Control find_control(const State& s, const QStringList& parts, const QString& cls = {});
@@ -82,6 +85,11 @@ class App {
     Control wait_control(const QStringList& parts, int ms = 10000, const QString& cls = {});
     // The task of that name shown (active) within the time.
     bool wait_active(const QString& task_name, int ms = 10000);
+    bool wait_active_id(int id, int ms = 10000);
+    // True when the screen's pixels in the shown window are `colour` for at
+    // least `share` of them within the time, while `task_name` is shown.
+    bool wait_colour(const Xvfb& screen, const QString& task_name, QColor colour,
+                     double share = 0.05, int ms = 15000);
 
     // Input through the X server, as a person gives it.
     bool click(QPoint at);
@@ -90,6 +98,7 @@ class App {
     bool tap_text(const QStringList& parts, int ms = 10000, const QString& cls = {});
     // Taps the task bar item of the first task of that name.
     bool tap_task(const QString& task_name, int ms = 10000);
+    bool tap_task_id(int id, int ms = 10000);
     bool key(const QStringList& keys);
     bool type(const QString& text);
     // Wheel turns at a point: positive away from the user (button 4), negative

@@ -97,17 +97,7 @@ bool JourneyConnect::start_desk(int port) {
 }
 
 bool JourneyConnect::desk_shown(App& app, int ms) {
-    QElapsedTimer t;
-    t.start();
-    do {
-        const State s = app.state();
-        const QRect window = rect_of(QJsonObject{{QStringLiteral("rect"), s.value(QLatin1String("window"))}});
-        if (active_task_name(s) == VNC_TASK &&
-            colour_share(mScreen->screenshot(), window, DESK_COLOUR) > 0.05)
-            return true;
-        QTest::qWait(200);
-    } while (t.elapsed() < ms && app.running());
-    return false;
+    return app.wait_colour(*mScreen, VNC_TASK, DESK_COLOUR, 0.05, ms);
 }
 
 void JourneyConnect::open_from_found_twice() {
