@@ -24,9 +24,9 @@
 #include <QWidget>
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <optional>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace tuvi_app {
@@ -48,8 +48,7 @@ QJsonArray rect_json(const QRect& r) {
 // the window's map_to_canvas, then the view's place on the screen.
 QPointF canvas_to_screen(const tuvi::CanvasWindow* window, const QWidget* view, QPointF c) {
     const tuvi::Canvas* canvas = window->get_canvas();
-    const QRectF region =
-        window->region().value_or(QRectF(QPointF(0, 0), QSizeF(canvas->size())));
+    const QRectF region = window->region().value_or(QRectF(QPointF(0, 0), QSizeF(canvas->size())));
     const QSizeF size = window->window_size();
     const double sx = region.width() > 0 ? size.width() / region.width() : 1.0;
     const double sy = region.height() > 0 ? size.height() / region.height() : 1.0;
@@ -126,7 +125,9 @@ void collect_controls(QWidget* root, const ToCanvas& to_canvas, const tuvi::Canv
                 const QTransform t = frame->frame_to_container();
                 collect_controls(
                     inner->content(),
-                    [to_canvas, at, t](const QRectF& r) { return to_canvas(t.mapRect(r).translated(at)); },
+                    [to_canvas, at, t](const QRectF& r) {
+                        return to_canvas(t.mapRect(r).translated(at));
+                    },
                     window, view, out);
             }
             continue;

@@ -166,7 +166,8 @@ QString describe(const State& s) {
     QStringList lines{QStringLiteral("active task: ") + active_task_name(s)};
     QStringList tasks;
     for (const QJsonValue& v : s.value(QLatin1String("tasks")).toArray())
-        tasks << QStringLiteral("%1 %2").arg(v.toObject().value(QLatin1String("id")).toInt())
+        tasks << QStringLiteral("%1 %2")
+                     .arg(v.toObject().value(QLatin1String("id")).toInt())
                      .arg(v.toObject().value(QLatin1String("name")).toString());
     lines << QStringLiteral("tasks: ") + tasks.join(QStringLiteral(", "));
     for (const QJsonValue& v : controls(s)) {
@@ -222,15 +223,17 @@ bool App::start(const QStringList& args, const QStringList& env) {
     QProcess search;
     search.setProcessEnvironment(e);
     search.start(QStringLiteral("xdotool"),
-                 {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                  QStringLiteral("--pid"), QString::number(mProcess.processId()),
-                  QStringLiteral("--name"), QStringLiteral("^tuvi$")});
+                 {QStringLiteral("search"), QStringLiteral("--sync"),
+                  QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                  QString::number(mProcess.processId()), QStringLiteral("--name"),
+                  QStringLiteral("^tuvi$")});
     if (!search.waitForFinished(30000)) {
         search.kill();
         search.waitForFinished(1000);
         return false;
     }
-    mWindowId = QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n')).first();
+    mWindowId =
+        QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n')).first();
     if (mWindowId.isEmpty())
         return false;
     xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mWindowId});
@@ -299,8 +302,8 @@ State App::wait_state(const std::function<bool(const State&)>& ok, int ms) {
 }
 
 Control App::wait_control(const QStringList& parts, int ms, const QString& cls) {
-    const State s = wait_state(
-        [&](const State& st) { return !find_control(st, parts, cls).isEmpty(); }, ms);
+    const State s =
+        wait_state([&](const State& st) { return !find_control(st, parts, cls).isEmpty(); }, ms);
     return s.isEmpty() ? Control() : find_control(s, parts, cls);
 }
 
@@ -310,8 +313,9 @@ bool App::wait_active(const QString& task_name, int ms) {
 }
 
 bool App::wait_active_id(int id, int ms) {
-    return !wait_state([&](const State& s) { return s.value(QLatin1String("active_task")).toInt() == id; },
-                       ms)
+    return !wait_state(
+                [&](const State& s) { return s.value(QLatin1String("active_task")).toInt() == id; },
+                ms)
                 .isEmpty();
 }
 
@@ -343,9 +347,9 @@ bool App::xdotool(const QStringList& args) {
 bool App::click(QPoint at) {
     // The pointer rests a moment before the press, as a finger would. (No --sync:
     // it waits for ever when the pointer is at the spot already.)
-    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()),
-                    QString::number(at.y()), QStringLiteral("sleep"), QStringLiteral("0.05"),
-                    QStringLiteral("click"), QStringLiteral("1")});
+    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                    QStringLiteral("sleep"), QStringLiteral("0.05"), QStringLiteral("click"),
+                    QStringLiteral("1")});
 }
 
 bool App::tap(const Control& control) {
@@ -385,9 +389,8 @@ bool App::tap_task_id(int id, int ms) {
 }
 
 bool App::key(const QStringList& keys) {
-    return xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"),
-                               QStringLiteral("40")} +
-                   keys);
+    return xdotool(
+        QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + keys);
 }
 
 bool App::type(const QString& text) {
@@ -398,9 +401,8 @@ bool App::wheel(QPoint at, int clicks) {
     const QString button = clicks > 0 ? QStringLiteral("4") : QStringLiteral("5");
     return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                     QStringLiteral("sleep"), QStringLiteral("0.05"), QStringLiteral("click"),
-                    QStringLiteral("--repeat"),
-                    QString::number(qAbs(clicks)), QStringLiteral("--delay"), QStringLiteral("40"),
-                    button});
+                    QStringLiteral("--repeat"), QString::number(qAbs(clicks)),
+                    QStringLiteral("--delay"), QStringLiteral("40"), button});
 }
 
 // --- KeyLog
@@ -446,7 +448,8 @@ QStringList KeyLog::events() {
     mPending += mXev->readAllStandardOutput();
     // "KeyPress event, ..." is followed a line later by "... (keysym 0x68, h), ...".
     static const QRegularExpression kind(QStringLiteral("^(KeyPress|KeyRelease) event"));
-    static const QRegularExpression keysym(QStringLiteral("keysym (0x[0-9a-fA-F]+), (\\(no name\\)|[^)]+)\\)"));
+    static const QRegularExpression keysym(
+        QStringLiteral("keysym (0x[0-9a-fA-F]+), (\\(no name\\)|[^)]+)\\)"));
     qsizetype nl;
     while ((nl = mPending.indexOf('\n')) >= 0) {
         const QString line = QString::fromLocal8Bit(mPending.left(nl));
@@ -457,11 +460,11 @@ QStringList KeyLog::events() {
         }
         if (const auto m = keysym.match(line); m.hasMatch() && !mLastEvent.isEmpty()) {
             // A keysym without a name is logged by its number.
-            const QString name = m.captured(2) == QLatin1String("(no name)") ? m.captured(1)
-                                                                            : m.captured(2);
+            const QString name =
+                m.captured(2) == QLatin1String("(no name)") ? m.captured(1) : m.captured(2);
             if (!name.startsWith(QLatin1String("Shift_")))
                 mEvents << (mLastEvent == QLatin1String("KeyPress") ? QLatin1Char('+')
-                                                                     : QLatin1Char('-')) +
+                                                                    : QLatin1Char('-')) +
                                name;
             mLastEvent.clear();
         }

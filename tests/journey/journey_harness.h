@@ -3,6 +3,7 @@
 // driven by xdotool (clicks as taps, keys, wheel) and read through its state
 // dump (TUVI_DEBUG_STATE_FILE) and the screen's pixels.
 
+#include "support/private_network.h"
 #include "support/x_display.h"
 
 #include <QColor>

@@ -64,7 +64,8 @@ void JourneyBack::escape_on_every_task_keeps_running() {
     const State first = app.wait_state(
         [](const State& s) {
             return task_count(s, QStringLiteral("Orvel VNC")) == 2 &&
-                   task_id(s, QStringLiteral("Remote Connector")) > 0 && tasks_on_bar(s).size() >= 7;
+                   task_id(s, QStringLiteral("Remote Connector")) > 0 &&
+                   tasks_on_bar(s).size() >= 7;
         },
         20000);
     QVERIFY2(!first.isEmpty(), qPrintable(describe(app.state())));
@@ -74,7 +75,8 @@ void JourneyBack::escape_on_every_task_keeps_running() {
         const QString name = v.toObject().value(QLatin1String("name")).toString();
         if (!app.tap_task_id(id, 3000))
             continue; // gone: an earlier back request closed it
-        QVERIFY2(app.wait_active_id(id), qPrintable(name + QLatin1Char('\n') + describe(app.state())));
+        QVERIFY2(app.wait_active_id(id),
+                 qPrintable(name + QLatin1Char('\n') + describe(app.state())));
         // The second Escape comes when the first one has gone back as far as it goes.
         for (int press = 1; press <= 2; ++press) {
             QVERIFY(app.key({QStringLiteral("Escape")}));
@@ -102,7 +104,8 @@ void JourneyBack::ctrl_q_keeps_a_panel_text() {
         QVERIFY(app.tap_task(QStringLiteral("Widget Panels")));
         QVERIFY(app.wait_active(QStringLiteral("Widget Panels")));
         QVERIFY(app.tap_text({QStringLiteral("New")}, 10000, QStringLiteral("QPushButton")));
-        QVERIFY2(app.wait_active(QStringLiteral("Widget Panel 1")), qPrintable(describe(app.state())));
+        QVERIFY2(app.wait_active(QStringLiteral("Widget Panel 1")),
+                 qPrintable(describe(app.state())));
         QVERIFY(app.tap_text({QStringLiteral("Add")}, 10000, QStringLiteral("QPushButton")));
         QVERIFY2(app.tap_text({QStringLiteral("Text Edit")}), qPrintable(describe(app.state())));
         const Control edit = app.wait_control({}, 10000, editor);

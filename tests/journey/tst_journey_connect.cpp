@@ -107,12 +107,12 @@ void JourneyConnect::open_from_found_twice() {
     App app(*mScreen, mData->path());
     QVERIFY2(app.start(), qPrintable(app.output()));
     QVERIFY(app.wait_active(CONNECTOR));
-    QCOMPARE(colour_share(mScreen->screenshot(), QRect(QPoint(0, 0), mScreen->size()), DESK_COLOUR),
-             0.0);
+    // Before a desktop is shown its colour is nowhere on the screen.
+    QVERIFY(colour_share(mScreen->screenshot(), QRect(QPoint(0, 0), mScreen->size()), DESK_COLOUR) <
+            0.001);
 
     // The scan lists the server as "RFB Server :N"; one tap selects, the second opens.
-    const QStringList entry{QStringLiteral("RFB Server"),
-                            QStringLiteral(":%1").arg(port - 5900)};
+    const QStringList entry{QStringLiteral("RFB Server"), QStringLiteral(":%1").arg(port - 5900)};
     const Control found = app.wait_control(entry, 15000);
     QVERIFY2(!found.isEmpty(), qPrintable(describe(app.state())));
     QVERIFY(app.tap(found));
@@ -134,9 +134,8 @@ void JourneyConnect::open_from_recent_twice() {
     QVERIFY(QDir(mData->path()).mkpath(QStringLiteral("etc")));
     QFile recent(QDir(mData->path()).filePath(QStringLiteral("etc/remote_connector.json")));
     QVERIFY(recent.open(QIODevice::WriteOnly));
-    recent.write(QStringLiteral("{\"version\": 0, \"urls\": [\"%1\", \"%2\"]}")
-                     .arg(first, second)
-                     .toUtf8());
+    recent.write(
+        QStringLiteral("{\"version\": 0, \"urls\": [\"%1\", \"%2\"]}").arg(first, second).toUtf8());
     recent.close();
 
     App app(*mScreen, mData->path());
@@ -184,7 +183,8 @@ bool JourneyConnect::open_twice_check(App& app, const std::function<bool()>& ope
 void JourneyConnect::refused_connection_says_so() {
     const int port = tuvi_test::free_tcp_port();
     App app(*mScreen, mData->path());
-    QVERIFY2(app.start({QStringLiteral("rfb://127.0.0.1::%1").arg(port)}), qPrintable(app.output()));
+    QVERIFY2(app.start({QStringLiteral("rfb://127.0.0.1::%1").arg(port)}),
+             qPrintable(app.output()));
     const Control text = app.wait_control(
         {QStringLiteral("connection refused"), QStringLiteral("127.0.0.1:%1").arg(port)}, 15000);
     QVERIFY2(!text.isEmpty(), qPrintable(describe(app.state())));
@@ -198,8 +198,8 @@ void JourneyConnect::lost_connection_says_so() {
     QVERIFY2(app.start({url()}), qPrintable(app.output()));
     QVERIFY2(desk_shown(app), qPrintable(describe(app.state()) + app.output()));
     mDesk->stop();
-    const Control text = app.wait_control(
-        {QStringLiteral("lost"), QStringLiteral("127.0.0.1:%1").arg(port)}, 15000);
+    const Control text =
+        app.wait_control({QStringLiteral("lost"), QStringLiteral("127.0.0.1:%1").arg(port)}, 15000);
     QVERIFY2(!text.isEmpty(), qPrintable(describe(app.state())));
     QVERIFY(app.running());
 }

@@ -74,11 +74,11 @@ void JourneyKeys::keys_reach_the_remote_desktop_data() {
                                       QStringLiteral("W"), QStringLiteral("o"), QStringLiteral("r"),
                                       QStringLiteral("l"), QStringLiteral("d"),
                                       QStringLiteral("exclam")});
-    QTest::newRow("editing keys")
-        << QStringList{QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("BackSpace"),
-                       QStringLiteral("Tab"), QStringLiteral("Delete")}
-        << strokes({QStringLiteral("Return"), QStringLiteral("BackSpace"), QStringLiteral("Tab"),
-                    QStringLiteral("Delete")});
+    QTest::newRow("editing keys") << QStringList{QStringLiteral("key"), QStringLiteral("Return"),
+                                                 QStringLiteral("BackSpace"), QStringLiteral("Tab"),
+                                                 QStringLiteral("Delete")}
+                                  << strokes({QStringLiteral("Return"), QStringLiteral("BackSpace"),
+                                              QStringLiteral("Tab"), QStringLiteral("Delete")});
     QTest::newRow("ctrl+c") << QStringList{QStringLiteral("key"), QStringLiteral("ctrl+c")}
                             << QStringList{QStringLiteral("+Control_L"), QStringLiteral("+c"),
                                            QStringLiteral("-c"), QStringLiteral("-Control_L")};
