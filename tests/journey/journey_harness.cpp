@@ -138,6 +138,13 @@ QJsonArray tasks_on_bar(const State& s) {
     return out;
 }
 
+QRect task_bar_rect(const State& s) {
+    QRect r;
+    for (const QJsonValue& v : tasks_on_bar(s))
+        r |= rect_of(v.toObject());
+    return r;
+}
+
 int task_id(const State& s, const QString& name) {
     for (const QJsonValue& v : s.value(QLatin1String("tasks")).toArray())
         if (v.toObject().value(QLatin1String("name")).toString() == name)
@@ -352,6 +359,18 @@ bool App::click(QPoint at) {
                     QStringLiteral("1")});
 }
 
+bool App::drag(QPoint from, QPoint to) {
+    QStringList args{QStringLiteral("mousemove"), QString::number(from.x()),
+                     QString::number(from.y()), QStringLiteral("mousedown"), QStringLiteral("1")};
+    for (int i = 1; i <= 8; ++i) {
+        const QPoint p = from + (to - from) * i / 8;
+        args << QStringLiteral("sleep") << QStringLiteral("0.03") << QStringLiteral("mousemove")
+             << QString::number(p.x()) << QString::number(p.y());
+    }
+    args << QStringLiteral("mouseup") << QStringLiteral("1");
+    return xdotool(args);
+}
+
 bool App::tap(const Control& control) {
     const QRect r = rect_of(control);
     return !r.isEmpty() && click(r.center());
@@ -449,7 +468,7 @@ QStringList KeyLog::events() {
     // "KeyPress event, ..." is followed a line later by "... (keysym 0x68, h), ...".
     static const QRegularExpression kind(QStringLiteral("^(KeyPress|KeyRelease) event"));
     static const QRegularExpression keysym(
-        QStringLiteral("keysym (0x[0-9a-fA-F]+), (\\(no name\\)|[^)]+)\\)"));
+        QStringLiteral("keycode (\\d+) \\(keysym (0x[0-9a-fA-F]+), (\\(no name\\)|[^)]+)\\)"));
     qsizetype nl;
     while ((nl = mPending.indexOf('\n')) >= 0) {
         const QString line = QString::fromLocal8Bit(mPending.left(nl));
@@ -459,13 +478,19 @@ QStringList KeyLog::events() {
             continue;
         }
         if (const auto m = keysym.match(line); m.hasMatch() && !mLastEvent.isEmpty()) {
-            // A keysym without a name is logged by its number.
-            const QString name =
-                m.captured(2) == QLatin1String("(no name)") ? m.captured(1) : m.captured(2);
+            // A keysym without a name is logged by its number. xev names a release
+            // by the modifiers of that moment (H released after Shift reads "h"):
+            // a release takes the name its key's press had.
+            const int code = m.captured(1).toInt();
+            const bool press = mLastEvent == QLatin1String("KeyPress");
+            QString name =
+                m.captured(3) == QLatin1String("(no name)") ? m.captured(2) : m.captured(3);
+            if (press)
+                mPressed.insert(code, name);
+            else if (const QString pressed = mPressed.take(code); !pressed.isEmpty())
+                name = pressed;
             if (!name.startsWith(QLatin1String("Shift_")))
-                mEvents << (mLastEvent == QLatin1String("KeyPress") ? QLatin1Char('+')
-                                                                    : QLatin1Char('-')) +
-                               name;
+                mEvents << (press ? QLatin1Char('+') : QLatin1Char('-')) + name;
             mLastEvent.clear();
         }
     }

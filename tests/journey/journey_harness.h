@@ -7,6 +7,7 @@
 #include "support/x_display.h"
 
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -51,6 +52,8 @@ QJsonArray tasks_on_bar(const State& s);
 Control find_control(const State& s, const QStringList& parts, const QString& cls = {});
 // The id of the first task of that name, or -1.
 int task_id(const State& s, const QString& name);
+// The part of the task bar that holds the visible items.
+QRect task_bar_rect(const State& s);
 int task_count(const State& s, const QString& name);
 QString active_task_name(const State& s);
 // The texts of the controls, one per line (for failure messages).
@@ -94,6 +97,8 @@ class App {
 
     // Input through the X server, as a person gives it.
     bool click(QPoint at);
+    // A finger put down at `from`, moved to `to` in steps and lifted.
+    bool drag(QPoint from, QPoint to);
     bool tap(const Control& control);
     // Waits for a control with that text and taps its centre.
     bool tap_text(const QStringList& parts, int ms = 10000, const QString& cls = {});
@@ -139,6 +144,7 @@ class KeyLog {
     QByteArray mPending;
     QStringList mEvents;
     QString mLastEvent;
+    QHash<int, QString> mPressed; // keycode -> keysym name of its press
 };
 
 // Share of the pixels of `area` within `tolerance` per channel of `colour`.

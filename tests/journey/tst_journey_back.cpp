@@ -73,10 +73,22 @@ void JourneyBack::escape_on_every_task_keeps_running() {
     for (const QJsonValue& v : tasks_on_bar(first)) {
         const int id = v.toObject().value(QLatin1String("id")).toInt();
         const QString name = v.toObject().value(QLatin1String("name")).toString();
-        if (!app.tap_task_id(id, 3000))
-            continue; // gone: an earlier back request closed it
-        QVERIFY2(app.wait_active_id(id),
-                 qPrintable(name + QLatin1Char('\n') + describe(app.state())));
+        // On a narrow screen the item may lie under the bar's edge: the bar is
+        // dragged along until a tap reaches it.
+        bool shown = false;
+        for (int attempt = 0; attempt < 6 && !shown; ++attempt) {
+            if (!app.tap_task_id(id, 3000))
+                break; // gone: an earlier back request closed it
+            shown = app.wait_active_id(id, 1500);
+            if (!shown) {
+                const QRect bar = task_bar_rect(app.state());
+                app.drag({bar.center().x() + bar.width() / 4, bar.center().y()},
+                         {bar.center().x() - bar.width() / 4, bar.center().y()});
+            }
+        }
+        if (!app.running() || task_id(app.state(), name) < 0)
+            QVERIFY2(app.running(), qPrintable(app.output()));
+        QVERIFY2(shown, qPrintable(name + QLatin1Char('\n') + describe(app.state())));
         // The second Escape comes when the first one has gone back as far as it goes.
         for (int press = 1; press <= 2; ++press) {
             QVERIFY(app.key({QStringLiteral("Escape")}));

@@ -81,7 +81,7 @@ void JourneyKeys::keys_reach_the_remote_desktop_data() {
                                               QStringLiteral("Tab"), QStringLiteral("Delete")});
     QTest::newRow("ctrl+c") << QStringList{QStringLiteral("key"), QStringLiteral("ctrl+c")}
                             << QStringList{QStringLiteral("+Control_L"), QStringLiteral("+c"),
-                                           QStringLiteral("-c"), QStringLiteral("-Control_L")};
+                                           QStringLiteral("-Control_L"), QStringLiteral("-c")};
     // While the viewer has the keyboard Escape is a key of the remote desktop.
     QTest::newRow("escape") << QStringList{QStringLiteral("key"), QStringLiteral("Escape")}
                             << strokes({QStringLiteral("Escape")});
