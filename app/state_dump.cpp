@@ -5,6 +5,7 @@
 #include "tuvi/lib/root_view.h"
 #include "tuvi/lib/widget_frame.h"
 #include "tuvi/tuvi.h"
+#include "tuvi/lib/scroller.h"
 #include "tuvi/wm/taskbar.h"
 #include "tuvi/wm/window_manager.h"
 
@@ -188,8 +189,12 @@ QJsonObject state_json(const tuvi::RootView* view, int seq) {
                       {QStringLiteral("name"), task->name()},
                       {QStringLiteral("parent"), task->get_parent_task_id()},
                       {QStringLiteral("type"), task->type()}};
+        // The part of the item that the bar's scroller shows, if any.
         if (tuvi::TaskBarItem* item = bar->item_for(task->get_id()); item && item->isVisible())
-            t.insert(QStringLiteral("item"), rect_json(screen_rect(item->button())));
+            if (const QRect shown =
+                    screen_rect(item->button()) & screen_rect(bar->items_scroller());
+                !shown.isEmpty())
+                t.insert(QStringLiteral("item"), rect_json(shown));
         tasks.append(t);
     }
     top.insert(QStringLiteral("tasks"), tasks);

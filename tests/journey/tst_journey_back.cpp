@@ -6,6 +6,7 @@
 #include "support/xtigervnc_server.h"
 
 #include <QtTest>
+#include <optional>
 
 using namespace journey;
 
@@ -61,33 +62,56 @@ void JourneyBack::escape_on_every_task_keeps_running() {
                         QStringLiteral("rfb"), QStringLiteral("vjoy")},
                        {QStringLiteral("TUVI_DEBUG_SPAWN=logger")}),
              qPrintable(app.output()));
+    // Tasks with a name have an item on the task bar (widget factories have none).
+    const auto named_tasks = [](const State& s) {
+        QList<QPair<int, QString>> out;
+        for (const QJsonValue& v : s.value(QLatin1String("tasks")).toArray()) {
+            const QJsonObject t = v.toObject();
+            if (!t.value(QLatin1String("name")).toString().isEmpty())
+                out.append({t.value(QLatin1String("id")).toInt(),
+                            t.value(QLatin1String("name")).toString()});
+        }
+        return out;
+    };
     const State first = app.wait_state(
-        [](const State& s) {
+        [&](const State& s) {
             return task_count(s, QStringLiteral("Orvel VNC")) == 2 &&
                    task_id(s, QStringLiteral("Remote Connector")) > 0 &&
-                   tasks_on_bar(s).size() >= 7;
+                   named_tasks(s).size() >= 7;
         },
         20000);
     QVERIFY2(!first.isEmpty(), qPrintable(describe(app.state())));
 
-    for (const QJsonValue& v : tasks_on_bar(first)) {
-        const int id = v.toObject().value(QLatin1String("id")).toInt();
-        const QString name = v.toObject().value(QLatin1String("name")).toString();
-        // On a narrow screen the item may lie under the bar's edge: the bar is
+    // The task's item on the bar: nothing when the task is gone, an empty
+    // rectangle while the item is scrolled out of sight.
+    const auto item_of = [](const State& s, int id) -> std::optional<QRect> {
+        for (const QJsonValue& v : s.value(QLatin1String("tasks")).toArray())
+            if (v.toObject().value(QLatin1String("id")).toInt() == id)
+                return rect_of(v.toObject());
+        return std::nullopt;
+    };
+    for (const auto& [id, name] : named_tasks(first)) {
+        // On a narrow screen the item may lie beyond the bar's edge: the bar is
         // dragged along until a tap reaches it.
         bool shown = false;
-        for (int attempt = 0; attempt < 6 && !shown; ++attempt) {
-            if (!app.tap_task_id(id, 3000))
-                break; // gone: an earlier back request closed it
-            shown = app.wait_active_id(id, 1500);
-            if (!shown) {
-                const QRect bar = task_bar_rect(app.state());
-                app.drag({bar.center().x() + bar.width() / 4, bar.center().y()},
-                         {bar.center().x() - bar.width() / 4, bar.center().y()});
+        bool gone = false;
+        for (int attempt = 0; attempt < 8 && !shown && !gone; ++attempt) {
+            const State s = app.state();
+            const std::optional<QRect> item = item_of(s, id);
+            gone = !item;
+            if (gone)
+                break;
+            if (!item->isEmpty() && app.click(item->center()) && app.wait_active_id(id, 1500)) {
+                shown = true;
+                break;
             }
+            const QRect bar = task_bar_rect(s);
+            app.drag({bar.center().x() + bar.width() / 4, bar.center().y()},
+                     {bar.center().x() - bar.width() / 4, bar.center().y()});
         }
-        if (!app.running() || task_id(app.state(), name) < 0)
-            QVERIFY2(app.running(), qPrintable(app.output()));
+        if (gone)
+            continue; // an earlier back request closed it
+        QVERIFY2(app.running(), qPrintable(app.output()));
         QVERIFY2(shown, qPrintable(name + QLatin1Char('\n') + describe(app.state())));
         // The second Escape comes when the first one has gone back as far as it goes.
         for (int press = 1; press <= 2; ++press) {
