@@ -47,11 +47,10 @@ private slots:
     void _on_service_discovered(const QVariantMap& record);
 
 private:
-    void destroy_scanners();
+    void end_scanners();
 
     QStringList mScannerPaths;
     bool mScanning = false;
-    int mForwarding = 0; // depth of record forwarding in progress
     QObject* mScanners = nullptr;
     platform::Timer* mAbortScanTimer = nullptr;
 };
