@@ -11,6 +11,7 @@
 #include "tuvi/tuvi.h"
 
 #include <QMetaMethod>
+#include <QPointer>
 
 namespace network_scanners {
 
@@ -24,8 +25,7 @@ NetworkScannerService::NetworkScannerService() {
 
 NetworkScannerService::~NetworkScannerService() {
     // Scanners go first, while the service can still be disconnected from them.
-    for (QObject* s : mScanners->children())
-        disconnect(s, nullptr, this, nullptr);
+    destroy_scanners();
     delete mScanners;
     mScanners = nullptr;
 }
@@ -83,24 +83,33 @@ void NetworkScannerService::start_scan() {
 }
 
 void NetworkScannerService::stop_scan() {
-    end_scanners();
+    destroy_scanners();
     mAbortScanTimer->stop();
     mScanning = false;
     emit scan_finished();
 }
 
-void NetworkScannerService::end_scanners() {
+void NetworkScannerService::destroy_scanners() {
     const QObjectList scanners = mScanners->children();
     for (QObject* s : scanners) {
         disconnect(s, nullptr, this, nullptr);
-        // A scanner may be passing a record on right now: it halts at once and
-        // goes at the end of the frame.
-        platform::end(s);
+        // A scanner whose record is being passed on is still running its own code:
+        // it stops now and goes at the end of the frame.
+        if (mForwarding > 0) {
+            qCDebug(lc_scanners) << "scanner ended while its record is passed on:" << s->objectName();
+            platform::end(s);
+        } else {
+            delete s;
+        }
     }
 }
 
 void NetworkScannerService::_on_service_discovered(const QVariantMap& record) {
+    QPointer<NetworkScannerService> self(this);
+    ++mForwarding;
     emit service_discovered(record);
+    if (self) // a listener may destroy the service
+        --mForwarding;
 }
 
 } // namespace network_scanners

@@ -47,10 +47,11 @@ private slots:
     void _on_service_discovered(const QVariantMap& record);
 
 private:
-    void end_scanners();
+    void destroy_scanners();
 
     QStringList mScannerPaths;
     bool mScanning = false;
+    int mForwarding = 0; // depth of record forwarding in progress
     QObject* mScanners = nullptr;
     platform::Timer* mAbortScanTimer = nullptr;
 };
