@@ -42,7 +42,8 @@ void end_with_owner(QObject* obj);
 bool is_ended(const QObject* obj);
 
 // Frees what is not a QObject at the end of the frame, like end() (for example
-// what a running call of its own still uses). Without an engine it goes now.
+// what a running call of its own still uses). Without an engine it goes after
+// the current event, without an application at once.
 void free_at_end_of_frame(std::shared_ptr<void> keep);
 template <class T> void free_later(std::unique_ptr<T> obj) {
     if (obj)
