@@ -1,5 +1,6 @@
 #include "widget_grid_module.h"
 
+#include "platform/end.h"
 #include "platform/node.h"
 #include "platform/paths.h"
 #include "platform/scene_registry.h"
@@ -75,7 +76,7 @@ void WidgetGridModule::ready() {
     if (c && c->add_service(service)) {
         mService = service;
     } else {
-        delete service;
+        platform::end(service);
         tuvi::log_error(this, QStringLiteral("Unable to add widget_grid service"));
     }
     HostsModule::ready();
