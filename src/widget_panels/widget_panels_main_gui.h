@@ -62,6 +62,9 @@ class WidgetPanelsMainGui : public QWidget {
     void load_list();
     QPushButton* add_item(const QString& id, const QString& label, bool disabled);
     void mark_disabled(QPushButton* item, bool disabled);
+    // Shows the item's host with its kept port prefix (none: a new one) and keeps
+    // the prefix it got.
+    void show(QPushButton* item, const QString& prefix, bool shown);
 
     HostListKind mKind;
     QPointer<HostsModule> mModule;

@@ -95,7 +95,9 @@ class TstWidgetPanels : public QObject {
     void saving_after_deleting_everything_writes_an_empty_panel();
     void panel_saved_before_its_factory_fills_later();
     void toggle_hides_and_saves_disabled();
-    void rename_edits_label_in_place_and_prefix_at_next_start();
+    void rename_edits_label_and_keeps_the_prefix_across_restarts();
+    void kept_prefix_in_the_list_data();
+    void kept_prefix_in_the_list();
     void kill_closes_task_and_keeps_the_panel();
     void bad_list_entries_are_skipped_and_not_rewritten_data();
     void bad_list_entries_are_skipped_and_not_rewritten();
@@ -390,11 +392,16 @@ void TstWidgetPanels::back_leaves_fullscreen_then_list_then_gives_up() {
     QVERIFY(!gui->factories_panel()->isHidden());
     gui->button(QStringLiteral("fullscreen_button"))->click();
     QVERIFY(task->fullscreen());
-    QCOMPARE(task->canvas_region().value_or(QRectF()), QRectF(gui->grid_area()->geometry()));
+    // The grid area alone fills the canvas, which the window manager fits whole.
+    QVERIFY(!task->canvas_region());
+    QCOMPARE(gui->grid_area()->geometry(), gui->rect());
+    QVERIFY(gui->button(QStringLiteral("save_button"))->isHidden() ||
+             !gui->button(QStringLiteral("save_button"))->isVisibleTo(gui));
     const auto go_back = task->op(tuvi::task_keys::GO_BACK);
     QVERIFY(go_back.call().toBool());
     QVERIFY(!task->fullscreen());
     QVERIFY(!task->canvas_region());
+    QVERIFY(gui->grid_area()->geometry().top() > 0);
     QVERIFY(go_back.call().toBool());
     QVERIFY(gui->factories_panel()->isHidden());
     QVERIFY(!go_back.call().toBool());
@@ -484,7 +491,7 @@ void TstWidgetPanels::toggle_hides_and_saves_disabled() {
              QJsonValue(false));
 }
 
-void TstWidgetPanels::rename_edits_label_in_place_and_prefix_at_next_start() {
+void TstWidgetPanels::rename_edits_label_and_keeps_the_prefix_across_restarts() {
     World w;
     w.start_module();
     w.main()->new_panel();
@@ -502,12 +509,68 @@ void TstWidgetPanels::rename_edits_label_in_place_and_prefix_at_next_start() {
     QCOMPARE(w.main()->item(QStringLiteral("1"))->text(), QStringLiteral("Living Room"));
     QCOMPARE(w.core()->get_task(w.panel_task(QStringLiteral("1"))->task_id())->name(),
              QStringLiteral("Living Room"));
+    const QString port = QStringLiteral("tuvi/widget_panel_1/text_edit_widget.1/text");
     auto* router = w.fixture->router();
-    QVERIFY(router->has_input_port(QStringLiteral("tuvi/widget_panel_1/text_edit_widget.1/text")));
+    QVERIFY(router->has_input_port(port));
+    const QJsonObject entry = read_json(w.data(QStringLiteral("etc/widget_panels.conf")))
+                                  .value(QStringLiteral("panels"))
+                                  .toArray()[0]
+                                  .toObject();
+    QCOMPARE(entry.value(QStringLiteral("label")), QJsonValue(QStringLiteral("Living Room")));
+    QCOMPARE(entry.value(QStringLiteral("port_prefix")),
+             QJsonValue(QStringLiteral("tuvi/widget_panel_1")));
+    for (int run = 0; run < 2; ++run) {
+        w.restart();
+        QCOMPARE(w.main()->item(QStringLiteral("1"))->text(), QStringLiteral("Living Room"));
+        QVERIFY(router->has_input_port(port));
+        QVERIFY(!router->has_input_port(QStringLiteral("tuvi/living_room/text_edit_widget.1/text")));
+    }
+}
+
+void TstWidgetPanels::kept_prefix_in_the_list_data() {
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<QString>("prefix");
+    // Lists written before prefixes were kept: the label gave the prefix, and a
+    // panel renamed then keeps the ports its label gave it.
+    QTest::newRow("old list, label of a new panel")
+        << QByteArray("{\"id\":\"2\",\"label\":\"Widget Panel 2\"}")
+        << QStringLiteral("tuvi/widget_panel_2/");
+    QTest::newRow("old list, renamed") << QByteArray("{\"id\":\"2\",\"label\":\"Game Pad\"}")
+                                       << QStringLiteral("tuvi/game_pad/");
+    QTest::newRow("old list, separators in the label")
+        << QByteArray("{\"id\":\"2\",\"label\":\"../a/b\"}") << QStringLiteral("tuvi/.._a_b/");
+    QTest::newRow("kept prefix")
+        << QByteArray("{\"id\":\"2\",\"label\":\"Game Pad\",\"port_prefix\":\"tuvi/widget_panel_2\"}")
+        << QStringLiteral("tuvi/widget_panel_2/");
+    QTest::newRow("kept prefix with a path in it is not taken")
+        << QByteArray("{\"id\":\"2\",\"label\":\"Pad\",\"port_prefix\":\"tuvi/../x\"}")
+        << QStringLiteral("tuvi/pad/");
+    QTest::newRow("kept prefix outside tuvi/ is not taken")
+        << QByteArray("{\"id\":\"2\",\"label\":\"Pad\",\"port_prefix\":\"local/x\"}")
+        << QStringLiteral("tuvi/pad/");
+    QTest::newRow("kept prefix not text")
+        << QByteArray("{\"id\":\"2\",\"label\":\"Pad\",\"port_prefix\":7}")
+        << QStringLiteral("tuvi/pad/");
+}
+
+void TstWidgetPanels::kept_prefix_in_the_list() {
+    QFETCH(QByteArray, entry);
+    QFETCH(QString, prefix);
+    World w;
+    CoreFixture::write_file(w.data(QStringLiteral("etc/widget_panels.conf")),
+                            "{\"version\":0,\"panels\":[" + entry + "]}");
+    w.start_module();
+    QVERIFY(w.panel_task(QStringLiteral("2")));
+    QCOMPARE(w.panel(QStringLiteral("2"))->io_ports_path_prefix(), prefix);
+    // The next save of the list keeps the prefix the panel got, and a rename after
+    // that does not change it.
+    w.main()->press_item(w.main()->item(QStringLiteral("2")));
+    w.main()->rename_selected();
+    w.main()->rename_edit()->setText(QStringLiteral("Other"));
+    w.main()->apply_rename();
     w.restart();
-    QCOMPARE(w.main()->item(QStringLiteral("1"))->text(), QStringLiteral("Living Room"));
-    QVERIFY(router->has_input_port(QStringLiteral("tuvi/living_room/text_edit_widget.1/text")));
-    QVERIFY(!router->has_input_port(QStringLiteral("tuvi/widget_panel_1/text_edit_widget.1/text")));
+    QCOMPARE(w.main()->item(QStringLiteral("2"))->text(), QStringLiteral("Other"));
+    QCOMPARE(w.panel(QStringLiteral("2"))->io_ports_path_prefix(), prefix);
 }
 
 void TstWidgetPanels::kill_closes_task_and_keeps_the_panel() {
