@@ -20,6 +20,7 @@
 #include "tuvi/services/host_info_service.h"
 #include "tuvi/services/widgets_service.h"
 #include "tuvi/tuvi.h"
+#include "widget_panels/panel_view.h"
 #include "widget_panels/reshape_control.h"
 #include "widget_panels/reshape_grid.h"
 #include "widget_panels/widget_factories_panel.h"
@@ -84,6 +85,10 @@ class TstWidgetPanels : public QObject {
     void initTestCase();
     void first_panel_on_fresh_installation();
     void removed_panel_comes_back_with_its_file();
+    void view_fits_uniformly_data();
+    void view_fits_uniformly();
+    void pinch_zooms_about_the_fingers_data();
+    void pinch_zooms_about_the_fingers();
     void reshape_grid_snaps_outward_data();
     void reshape_grid_snaps_outward();
     void reshape_grid_press_and_release_paints_nothing();
@@ -193,6 +198,77 @@ void TstWidgetPanels::removed_panel_comes_back_with_its_file() {
     QCOMPARE(ids.size(), 2);
     QCOMPARE(ids[0].toObject().value(QStringLiteral("id")).toString(), QStringLiteral("2"));
     QCOMPARE(ids[1].toObject().value(QStringLiteral("id")).toString(), QStringLiteral("1"));
+}
+
+void TstWidgetPanels::view_fits_uniformly_data() {
+    QTest::addColumn<QSizeF>("design");
+    QTest::addColumn<QSizeF>("area");
+    QTest::addColumn<QRectF>("frame");
+    QTest::newRow("desktop panel on an upright phone")
+        << QSizeF(1280, 680) << QSizeF(480, 680) << QRectF(0, 212.5, 480, 255);
+    QTest::newRow("desktop panel on a phone on its side")
+        << QSizeF(1280, 680) << QSizeF(800, 360) << QRectF(61.18, 0, 677.65, 360);
+    QTest::newRow("phone panel on a desktop, scaled up")
+        << QSizeF(480, 680) << QSizeF(1280, 680) << QRectF(400, 0, 480, 680);
+    QTest::newRow("same size") << QSizeF(800, 400) << QSizeF(800, 400) << QRectF(0, 0, 800, 400);
+}
+
+void TstWidgetPanels::view_fits_uniformly() {
+    QFETCH(QSizeF, design);
+    QFETCH(QSizeF, area);
+    QFETCH(QRectF, frame);
+    widget_panels::PanelView v;
+    v.design = design;
+    v.area = area;
+    const QRectF f = v.frame();
+    QVERIFY2(qAbs(f.x() - frame.x()) < 0.01 && qAbs(f.y() - frame.y()) < 0.01 &&
+                 qAbs(f.width() - frame.width()) < 0.01 && qAbs(f.height() - frame.height()) < 0.01,
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(f.x()).arg(f.y()).arg(f.width()).arg(
+                 f.height())));
+    // Never stretched; design and area points map back and forth.
+    QVERIFY(qAbs(f.width() / f.height() - design.width() / design.height()) < 1e-9);
+    const QPointF p(design.width() * 0.3, design.height() * 0.7);
+    QVERIFY((v.to_design(v.to_area(p)) - p).manhattanLength() < 1e-9);
+}
+
+void TstWidgetPanels::pinch_zooms_about_the_fingers_data() {
+    QTest::addColumn<QPointF>("a0");
+    QTest::addColumn<QPointF>("b0");
+    QTest::addColumn<QPointF>("a1");
+    QTest::addColumn<QPointF>("b1");
+    QTest::addColumn<double>("zoom");
+    // Design 800x400 in an area of 400x200: fit 0.5.
+    QTest::newRow("spread to twice the distance about the centre")
+        << QPointF(150, 100) << QPointF(250, 100) << QPointF(100, 100) << QPointF(300, 100) << 2.0;
+    QTest::newRow("spread off centre keeps the point under the fingers")
+        << QPointF(100, 50) << QPointF(140, 50) << QPointF(80, 50) << QPointF(160, 50) << 2.0;
+    QTest::newRow("pinch in stops at the fit")
+        << QPointF(100, 100) << QPointF(300, 100) << QPointF(190, 100) << QPointF(210, 100) << 1.0;
+    QTest::newRow("spread far stops at the largest zoom")
+        << QPointF(199, 100) << QPointF(201, 100) << QPointF(0, 100) << QPointF(400, 100)
+        << widget_panels::PanelView::MAX_ZOOM;
+}
+
+void TstWidgetPanels::pinch_zooms_about_the_fingers() {
+    QFETCH(QPointF, a0);
+    QFETCH(QPointF, b0);
+    QFETCH(QPointF, a1);
+    QFETCH(QPointF, b1);
+    QFETCH(double, zoom);
+    widget_panels::PanelView start;
+    start.design = QSizeF(800, 400);
+    start.area = QSizeF(400, 200);
+    widget_panels::PinchZoom pinch;
+    pinch.begin(start, a0, b0);
+    const widget_panels::PanelView v = pinch.update(a1, b1);
+    QCOMPARE(v.zoom, zoom);
+    // The picture still covers the area where it is larger than it.
+    const QRectF f = v.frame();
+    QVERIFY(f.left() <= 1e-9 && f.right() >= 400 - 1e-9);
+    if (zoom > 1.0 && zoom < widget_panels::PanelView::MAX_ZOOM) {
+        const QPointF anchor = start.to_design((a0 + b0) / 2);
+        QVERIFY((v.to_area(anchor) - (a1 + b1) / 2).manhattanLength() < 1e-6);
+    }
 }
 
 void TstWidgetPanels::reshape_grid_snaps_outward_data() {
