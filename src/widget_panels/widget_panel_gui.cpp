@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPushButton>
 
 namespace widget_panels {
@@ -89,6 +90,13 @@ WidgetPanelGui::WidgetPanelGui(const HostKind& kind, QWidget* parent)
     mStageCanvas->set_resizable(false);
     mStageCanvas->set_content(mStage);
     mViewport = new PanelViewport(mGridArea);
+    mEmptyHint = new QLabel(mGridArea);
+    mEmptyHint->setObjectName(QStringLiteral("empty_hint"));
+    mEmptyHint->setAlignment(Qt::AlignCenter);
+    mEmptyHint->setWordWrap(true);
+    mEmptyHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    mEmptyHint->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; padding: 24px;")
+                                  .arg(tuvi::canvas_style::css(tuvi::canvas_style::MUTED_TEXT)));
     mFactories = new WidgetFactoriesPanel(this);
     mFactories->hide();
     lay_out();
@@ -122,6 +130,7 @@ WidgetPanelGui::WidgetPanelGui(const HostKind& kind, QWidget* parent)
             [this](WidgetFactoryItem* item) {
                 mPanel->add_factory_widget(item->get_widget_factory_task_id(), QPointF(0, 0));
                 mFactories->hide();
+                update_hint();
             });
     connect(mGrid, &ReshapeGrid::finished, this, &WidgetPanelGui::reshape_finished);
 }
@@ -163,7 +172,16 @@ void WidgetPanelGui::lay_out() {
     mControls->setGeometry(stage);
     mGrid->setGeometry(stage);
     mViewport->set_sizes(QSizeF(design), QSizeF(area));
+    mEmptyHint->setGeometry(QRect(QPoint(0, 0), area));
+    update_hint();
     mFactories->setGeometry(rect().adjusted(width() / 8, ROW_HEIGHT, -width() / 8, -8));
+}
+
+void WidgetPanelGui::update_hint() {
+    mEmptyHint->setText(mEditMode ? QStringLiteral("Tap Add to place a widget.")
+                                  : QStringLiteral("Tap Edit, then Add, to place a widget."));
+    mEmptyHint->setVisible(mPanel->containers().isEmpty());
+    mEmptyHint->raise();
 }
 
 QSize WidgetPanelGui::design_size() const {
@@ -353,6 +371,7 @@ void WidgetPanelGui::delete_selected() {
     platform::end(c);
     platform::end(mSelected);
     mSelected = nullptr;
+    update_hint();
 }
 
 void WidgetPanelGui::configure() {
@@ -408,6 +427,7 @@ void WidgetPanelGui::add_port_widget(QObject* port) {
     const int factory = service ? service->get_widget_factory_task_id(PORT_WIDGET_ID) : -1;
     tuvi::ContainerBase* c =
         factory > 0 ? mPanel->add_factory_widget(factory, QPointF(0, 0)) : nullptr;
+    update_hint();
     if (!c)
         return;
     // Configured as its own port picker would: through its configuration text.

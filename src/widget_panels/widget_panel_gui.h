@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 
+class QLabel;
 class QPushButton;
 
 namespace tuvi {
@@ -90,6 +91,8 @@ class WidgetPanelGui : public QWidget, public platform::Node {
     PanelViewport* viewport() const { return mViewport; }
     // The host's design size, or the grid area's size while it has none.
     QSize design_size() const;
+    // Says what to do while the host has no widgets.
+    QLabel* empty_hint() const { return mEmptyHint; }
     QWidget* edit_buttons() const { return mEditButtons; }
     QPushButton* button(const QString& name) const;
     tuvi::NodeSelector* port_selector() const { return mPortSelector; }
@@ -111,6 +114,7 @@ class WidgetPanelGui : public QWidget, public platform::Node {
     void select(ReshapeControl* control);
     void reshape_finished();
     void lay_out();
+    void update_hint();
     tuvi::ContainerBase* selected_container() const;
 
     HostKind mKind;
@@ -123,6 +127,7 @@ class WidgetPanelGui : public QWidget, public platform::Node {
     QWidget* mStage;
     tuvi::Canvas* mStageCanvas;
     PanelViewport* mViewport;
+    QLabel* mEmptyHint;
     tuvi::WidgetHost* mPanel;
     QWidget* mControls;
     ReshapeGrid* mGrid;

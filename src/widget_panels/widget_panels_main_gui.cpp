@@ -54,7 +54,8 @@ HostListKind panel_list_kind() {
             WidgetPanelsMainGui::PANELS_CONFIG_DIR,
             WidgetPanelsMainGui::CONFIG_FILE_PATH,
             QStringLiteral("Widget Panel "),
-            QStringLiteral("The panel's ports keep their names, so its connections keep working.")};
+            QStringLiteral("The panel's ports keep their names, so its connections keep working."),
+            QStringLiteral("No panels yet. Tap New to make one.")};
 }
 
 WidgetPanelsMainGui::WidgetPanelsMainGui(QWidget* parent)
@@ -78,6 +79,13 @@ WidgetPanelsMainGui::WidgetPanelsMainGui(const HostListKind& kind, QWidget* pare
     mItemsLayout = new QVBoxLayout(mItems);
     mItemsLayout->setContentsMargins(0, 0, 0, 0);
     container_layout->addWidget(mItems);
+    mEmptyHint = new QLabel(kind.empty_hint, container);
+    mEmptyHint->setObjectName(QStringLiteral("empty_hint"));
+    mEmptyHint->setWordWrap(true);
+    mEmptyHint->setAlignment(Qt::AlignCenter);
+    mEmptyHint->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; padding: 24px;")
+                                  .arg(tuvi::canvas_style::css(tuvi::canvas_style::MUTED_TEXT)));
+    container_layout->addWidget(mEmptyHint);
     container_layout->addStretch();
     layout->addWidget(container, 1);
 
@@ -169,7 +177,12 @@ QPushButton* WidgetPanelsMainGui::add_item(const QString& id, const QString& lab
     mItemsLayout->addWidget(b);
     connect(b, &QPushButton::clicked, this, [this, b] { press_item(b); });
     mark_disabled(b, disabled);
+    update_hint();
     return b;
+}
+
+void WidgetPanelsMainGui::update_hint() {
+    mEmptyHint->setVisible(items().isEmpty() && !mKind.empty_hint.isEmpty());
 }
 
 void WidgetPanelsMainGui::mark_disabled(QPushButton* item, bool disabled) {
@@ -256,6 +269,7 @@ void WidgetPanelsMainGui::remove_selected() {
     mItemsLayout->removeWidget(b);
     mSelected = nullptr;
     platform::end(b);
+    update_hint();
     save_list();
 }
 

@@ -25,6 +25,7 @@
 #include "widget_panels/widget_panels_main_gui.h"
 #include "widget_panels/widget_panels_module.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -74,6 +75,8 @@ class PhoneJourneys : public QObject {
     void rename_keeps_connections_across_restarts();
     void desktop_panel_fits_and_its_stick_works_data() { add_screen_rows(); }
     void desktop_panel_fits_and_its_stick_works();
+    void empty_places_say_what_to_do_data() { add_screen_rows(); }
+    void empty_places_say_what_to_do();
 };
 
 void PhoneJourneys::initTestCase() {
@@ -243,6 +246,36 @@ void PhoneJourneys::desktop_panel_fits_and_its_stick_works() {
     const QRectF f = view.frame();
     QVERIFY(qAbs(f.left() - (view.area.width() - f.right())) < 1);
     QVERIFY(qAbs(f.top() - (view.area.height() - f.bottom())) < 1);
+}
+
+// The empty list of panels says how to make one; a new panel says how to place
+// a widget, in edit mode what is left to do, and nothing once it has one.
+void PhoneJourneys::empty_places_say_what_to_do() {
+    QFETCH(QSize, screen);
+    QTemporaryDir data;
+    App app(data.path(), screen);
+    auto* list = app.list();
+    app.wm->show_task(app.panels()->main_gui_task()->get_task_id());
+    app.frames();
+    QVERIFY(list->empty_hint()->isVisible());
+    QCOMPARE(list->empty_hint()->text(), QStringLiteral("No panels yet. Tap New to make one."));
+    app.tap(list->button(QStringLiteral("new")));
+    auto* task = app.panels()->panel_task(QStringLiteral("1"));
+    QVERIFY(task);
+    widget_panels::WidgetPanelGui* gui = task->gui();
+    QVERIFY(gui->empty_hint()->isVisible());
+    QCOMPARE(gui->empty_hint()->text(), QStringLiteral("Tap Edit, then Add, to place a widget."));
+    app.tap(gui->button(QStringLiteral("edit_widgets_button")));
+    QCOMPARE(gui->empty_hint()->text(), QStringLiteral("Tap Add to place a widget."));
+    QVERIFY(app.add_widget(gui, QStringLiteral("Text Edit")));
+    QVERIFY(!gui->empty_hint()->isVisible());
+    // Back on the list, which now has its panel and no hint.
+    app.wm->show_task(app.panels()->main_gui_task()->get_task_id());
+    app.frames();
+    QVERIFY(!list->empty_hint()->isVisible());
+    app.tap(list->item(QStringLiteral("1")));
+    app.tap(list->button(QStringLiteral("remove")));
+    QVERIFY(list->empty_hint()->isVisible());
 }
 
 TUVI_TEST_MAIN_ON_SCREEN(PhoneJourneys, 1280, 800)
