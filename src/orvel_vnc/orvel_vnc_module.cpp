@@ -78,6 +78,7 @@ void OrvelVncModule::connect_to_server(const QString& address, int port) {
     tuvi::log_notice(this, QStringLiteral("Opening connection to %1:%2").arg(address).arg(port));
     mAddress = address;
     mPort = port;
+    mTask.set_name(QStringLiteral("VNC ") + address); // two viewers told apart in the task bar
     QString problem;
     const EncodingPrefs prefs = VncSettingsFile(VncSettingsFile::default_path())
                                     .load(VncSettingsFile::host_key(address, port), &problem);

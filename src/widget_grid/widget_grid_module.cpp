@@ -40,7 +40,8 @@ widget_panels::HostListKind grid_list_kind() {
             WidgetGridModule::GRIDS_DIR,
             WidgetGridModule::LIST_FILE,
             QStringLiteral("Widget Grid "),
-            QStringLiteral("The grid's port names follow its number, not its label.")};
+            QStringLiteral("The grid's port names follow its number, not its label."),
+            QStringLiteral("No grids yet. Tap New to make one.")};
 }
 
 } // namespace
