@@ -75,7 +75,7 @@ struct App : AppWorld {
     }
     QVariant output(const QString& path) const {
         auto* p = qobject_cast<data_router::OutputPort*>(router->get_output_port(path));
-        return p ? p->mData : QVariant();
+        return p ? p->get_data() : QVariant();
     }
 };
 

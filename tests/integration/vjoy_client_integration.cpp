@@ -53,7 +53,7 @@ class VjoyClientIntegration : public QObject {
     QVariant status(int id) const {
         auto* port = qobject_cast<data_router::OutputPort*>(
             mWorld->router()->get_output_port(u"testpc/vjoy_server/vjoy%1/status"_s.arg(id)));
-        return port ? port->mData : QVariant();
+        return port ? port->get_data() : QVariant();
     }
 
     std::unique_ptr<tuvi_test::CoreFixture> mWorld;
@@ -103,7 +103,7 @@ void VjoyClientIntegration::connect_and_configure() {
     QVERIFY(run_until([&] {
         auto* status = qobject_cast<data_router::OutputPort*>(
             mWorld->router()->get_output_port(u"testpc/vjoy_server/vjoy1/status"_s));
-        return status && status->mData == QVariant(u"ok"_s);
+        return status && status->get_data() == QVariant(u"ok"_s);
     }));
     QVERIFY(!input(u"vjoy1/button9"_s));
     QVERIFY(!input(u"vjoy2/axis_x"_s));
