@@ -100,6 +100,23 @@ struct Form {
     int task;
 };
 
+// One push button at the top of a form, and where the platform window shows it.
+struct PushForm {
+    explicit PushForm(Shell& shell) : push(new QPushButton(QStringLiteral("Press"))) {
+        auto* form = new QWidget;
+        auto* layout = new QVBoxLayout(form);
+        layout->addWidget(push);
+        layout->addStretch();
+        Form f(shell, form);
+        settle();
+        win = shell.view->windowHandle();
+        at = f.centre(push).toPoint();
+    }
+    QPushButton* push;
+    QWindow* win = nullptr;
+    QPoint at;
+};
+
 } // namespace
 
 class TstCanvasControls : public QObject {
@@ -203,16 +220,10 @@ void TstCanvasControls::line_edit_selects_by_mouse_drag() {
 
 void TstCanvasControls::platform_events_press_once() {
     Shell shell;
-    auto* form = new QWidget;
-    auto* layout = new QVBoxLayout(form);
-    auto* push = new QPushButton(QStringLiteral("Press"));
-    layout->addWidget(push);
-    layout->addStretch();
-    Form f(shell, form);
-    settle();
-    QSignalSpy clicked(push, &QPushButton::clicked);
-    QWindow* win = shell.view->windowHandle();
-    const QPoint p = f.centre(push).toPoint();
+    PushForm form(shell);
+    QSignalSpy clicked(form.push, &QPushButton::clicked);
+    QWindow* win = form.win;
+    const QPoint p = form.at;
     QTest::mouseClick(win, Qt::LeftButton, {}, p);
     QCOMPARE(clicked.size(), 1);
     // Mouse events that Qt makes from the touch are not counted again.
@@ -239,22 +250,14 @@ void TstCanvasControls::only_the_left_button_is_input() {
     QFETCH(Qt::MouseButton, button);
     QFETCH(int, clicks);
     Shell shell;
-    auto* form = new QWidget;
-    auto* layout = new QVBoxLayout(form);
-    auto* push = new QPushButton(QStringLiteral("Press"));
-    layout->addWidget(push);
-    layout->addStretch();
-    Form f(shell, form);
-    settle();
-    QSignalSpy clicked(push, &QPushButton::clicked);
-    QWindow* win = shell.view->windowHandle();
-    const QPoint p = f.centre(push).toPoint();
+    PushForm form(shell);
+    QSignalSpy clicked(form.push, &QPushButton::clicked);
     const int seen = shell.root()->last_input_event_id();
-    QTest::mousePress(win, button, {}, p);
+    QTest::mousePress(form.win, button, {}, form.at);
     // The root canvas took the press as an event, and counts no touch for it unless it is input.
     QVERIFY(shell.root()->last_input_event_id() > seen);
     QCOMPARE(shell.root()->touches_down(), clicks);
-    QTest::mouseRelease(win, button, {}, p);
+    QTest::mouseRelease(form.win, button, {}, form.at);
     QCOMPARE(clicked.size(), clicks);
     QCOMPARE(shell.root()->touches_down(), 0);
 }
