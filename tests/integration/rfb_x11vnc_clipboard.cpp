@@ -9,7 +9,7 @@
 #include "orvel_vnc/rfb_extended_clipboard.h"
 #include "support/core_fixture.h"
 #include "support/private_network.h"
-#include "support/real_time.h"
+#include "support/pump.h"
 #include "support/x11vnc_server.h"
 
 #include <QTcpServer>
@@ -144,7 +144,7 @@ class RfbX11vncClipboard : public QObject {
   private:
     // The engine's clock follows real time: the server answers in real time.
     template <class P> bool pump(P pred, int ms = 8000) {
-        return tuvi_test::pump_real_time(fx->engine(), pred, ms);
+        return tuvi_test::pump_real_time(fx->engine(), pred, ms / 1000.0);
     }
     // The X cut buffer's text (Latin-1 bytes).
     QString x_cut_buffer();

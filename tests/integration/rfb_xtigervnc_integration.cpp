@@ -2,7 +2,7 @@
 #include "orvel_vnc/connection.h"
 #include "orvel_vnc/rfb_writer.h"
 #include "support/core_fixture.h"
-#include "support/real_time.h"
+#include "support/pump.h"
 #include "support/x11vnc_server.h"
 
 #include <QProcess>
@@ -43,7 +43,7 @@ class RfbXtigervncIntegration : public QObject {
     // The engine's clock follows real time here: the server answers in real time,
     // and the connection's handshake limit is on the engine's clock.
     template <class P> bool pump(P pred, int ms = 20000) {
-        return tuvi_test::pump_real_time(fx->engine(), pred, ms);
+        return tuvi_test::pump_real_time(fx->engine(), pred, ms / 1000.0);
     }
     bool establish(const QString& password) { return establish(c, password); }
     bool establish(C* conn, const QString& password);

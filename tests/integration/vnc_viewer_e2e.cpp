@@ -12,7 +12,7 @@
 #include "orvel_vnc/orvel_vnc_module.h"
 #include "orvel_vnc/rfb_client_gui.h"
 #include "orvel_vnc/vnc_input.h"
-#include "support/real_time.h"
+#include "support/pump.h"
 #include "support/xtigervnc_server.h"
 #include "tuvi/services/host_info_service.h"
 #include "tuvi/tst_canvas_support.h"
@@ -47,7 +47,7 @@ class ViewerSessionE2e : public QObject {
         return server.run_x(program, args);
     }
     template <class P> bool pump(P pred, int ms = 20000) {
-        return tuvi_test::pump_real_time(shell->fixture->engine(), pred, ms);
+        return tuvi_test::pump_real_time(shell->fixture->engine(), pred, ms / 1000.0);
     }
     void type(const QString& text) {
         for (QChar ch : text) {

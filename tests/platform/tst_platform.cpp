@@ -3,6 +3,7 @@
 #include "platform/func_ref.h"
 #include "platform/groups.h"
 #include "platform/info_file.h"
+#include "platform/input_event.h"
 #include "platform/lifetime.h"
 #include "platform/meta.h"
 #include "platform/node.h"
@@ -51,6 +52,8 @@ QStringList names(const QList<QObject*>& objs) {
 class TestPlatform : public QObject {
     Q_OBJECT
 private slots:
+    void button_numbers_data();
+    void button_numbers();
     void frames_and_fixed_step_data();
     void frames_and_fixed_step();
     void fixed_step_across_fps_change();
@@ -76,6 +79,28 @@ private slots:
     void func_ref();
     void lifetime_watch();
 };
+
+void TestPlatform::button_numbers_data() {
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<int>("number");
+    QTest::newRow("left") << Qt::LeftButton << 1;
+    QTest::newRow("right") << Qt::RightButton << 2;
+    QTest::newRow("middle") << Qt::MiddleButton << 3;
+    QTest::newRow("back") << Qt::BackButton << 8;
+    QTest::newRow("forward") << Qt::ForwardButton << 9;
+    QTest::newRow("extra 3") << Qt::ExtraButton3 << 10;
+    QTest::newRow("extra 6") << Qt::ExtraButton6 << 13;
+    QTest::newRow("extra 9") << Qt::ExtraButton9 << 16;
+    QTest::newRow("extra 10") << Qt::ExtraButton10 << 0;
+    QTest::newRow("extra 24") << Qt::ExtraButton24 << 0;
+    QTest::newRow("none") << Qt::NoButton << 0;
+}
+
+void TestPlatform::button_numbers() {
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(int, number);
+    QCOMPARE(platform::button_number(button), number);
+}
 
 void TestPlatform::frames_and_fixed_step_data() {
     QTest::addColumn<int>("fps");
