@@ -1,5 +1,7 @@
 #include "debug_hooks.h"
 
+#include "state_dump.h"
+
 #include "tuvi/lib/root_view.h"
 #include "tuvi/tuvi.h"
 #include "tuvi/wm/demo_tasks.h"
@@ -16,6 +18,9 @@ void install_debug_hooks(tuvi::RootView* view) {
             std::fprintf(stderr, "first_paint\n");
             std::fflush(stderr);
         });
+    if (const QString state_file = qEnvironmentVariable("TUVI_DEBUG_STATE_FILE");
+        !state_file.isEmpty())
+        install_state_dump(view, state_file);
     const QStringList spawn =
         qEnvironmentVariable("TUVI_DEBUG_SPAWN").split(QLatin1Char(','), Qt::SkipEmptyParts);
     const int demos = qEnvironmentVariableIntValue("TUVI_DEBUG_DEMO_TASKS");

@@ -1,9 +1,12 @@
 #pragma once
-// Command-line options of the benchmarks: "--name VALUE" or "--name=VALUE" for
-// each known option, --help prints them, anything else is refused.
+// Command-line options of the benchmarks, parsed by QCommandLineParser: "--name
+// VALUE" or "--name=VALUE" for each known option, --help (-h) prints them,
+// anything else is refused. Works before the QCoreApplication exists.
 
+#include <QCommandLineParser>
+#include <QStringList>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,53 +17,60 @@ struct Option {
     const char* name;       // without the leading "--"
     const char* value_name; // shown in the help
     const char* help;
-    std::string* value; // holds the default; set when given
+    std::string* value; // holds the default (none when empty); set when given
 };
 
 // Nothing when the bench should run; otherwise the exit code (0 after --help,
-// 2 for an unknown option or a missing value).
+// 2 for an unknown option or argument or a missing value).
 inline std::optional<int> parse_args(int argc, char** argv, const char* about,
                                      const std::vector<Option>& options) {
     auto usage = [&](FILE* out) {
         std::fprintf(out, "usage: %s [options]\n%s\noptions:\n", argv[0], about);
         for (const Option& o : options) {
             const std::string left = std::string("--") + o.name + " " + o.value_name;
-            std::fprintf(out, "  %-22s %s (default %s)\n", left.c_str(), o.help, o.value->c_str());
+            if (o.value->empty())
+                std::fprintf(out, "  %-22s %s\n", left.c_str(), o.help);
+            else
+                std::fprintf(out, "  %-22s %s (default %s)\n", left.c_str(), o.help,
+                             o.value->c_str());
         }
         std::fprintf(out, "  %-22s %s\n", "--help", "print this and exit");
     };
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            usage(stdout);
-            return 0;
-        }
-        const Option* hit = nullptr;
-        const char* value = nullptr;
-        for (const Option& o : options) {
-            const size_t n = std::strlen(o.name);
-            if (std::strncmp(arg, "--", 2) != 0 || std::strncmp(arg + 2, o.name, n) != 0)
-                continue;
-            if (arg[2 + n] == '\0') {
-                hit = &o;
-                value = i + 1 < argc ? argv[++i] : nullptr;
-            } else if (arg[2 + n] == '=') {
-                hit = &o;
-                value = arg + 3 + n;
-            }
-            if (hit)
-                break;
-        }
-        if (!hit) {
-            std::fprintf(stderr, "%s: unknown argument '%s'\n", argv[0], arg);
-            usage(stderr);
+    QCommandLineParser parser;
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("print this and exit"));
+    parser.addOption(help);
+    for (const Option& o : options)
+        parser.addOption(QCommandLineOption(QString::fromUtf8(o.name), QString::fromUtf8(o.help),
+                                            QString::fromUtf8(o.value_name)));
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (!parser.parse(args)) {
+        std::fprintf(stderr, "%s: %s\n", argv[0], qPrintable(parser.errorText()));
+        usage(stderr);
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        usage(stdout);
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "%s: unknown argument '%s'\n", argv[0],
+                     qPrintable(parser.positionalArguments().constFirst()));
+        usage(stderr);
+        return 2;
+    }
+    for (const Option& o : options) {
+        const QString name = QString::fromUtf8(o.name);
+        if (!parser.isSet(name))
+            continue;
+        const QString value = parser.value(name);
+        if (value.isEmpty()) {
+            std::fprintf(stderr, "%s: --%s needs a value\n", argv[0], o.name);
             return 2;
         }
-        if (!value || !*value) {
-            std::fprintf(stderr, "%s: --%s needs a value\n", argv[0], hit->name);
-            return 2;
-        }
-        *hit->value = value;
+        *o.value = value.toStdString();
     }
     return std::nullopt;
 }
@@ -73,6 +83,19 @@ inline std::optional<double> number(const char* prog, const char* name, const st
     if (text.empty() || *end != '\0' || v < lo || v > hi) {
         std::fprintf(stderr, "%s: --%s wants a number from %g to %g, not '%s'\n", prog, name, lo,
                      hi, text.c_str());
+        return std::nullopt;
+    }
+    return v;
+}
+
+// The option's value as a whole number in [lo, hi], or nothing (and a message).
+inline std::optional<long long> whole(const char* prog, const char* name, const std::string& text,
+                                      long long lo, long long hi) {
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < lo || v > hi) {
+        std::fprintf(stderr, "%s: --%s wants a whole number from %lld to %lld, not '%s'\n", prog,
+                     name, lo, hi, text.c_str());
         return std::nullopt;
     }
     return v;

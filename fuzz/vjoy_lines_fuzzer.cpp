@@ -118,7 +118,7 @@ Outcome run(const QByteArray& stream, qsizetype chunk, qsizetype max_line) {
         out.state << QStringLiteral("in ") + port->get_port_path();
     for (auto* port : w.router->get_output_ports())
         out.state << QStringLiteral("out ") + port->get_port_path() + QLatin1Char('=') +
-                         port->mData.toString();
+                         port->get_data().toString();
 
     client->kill();
     w.engine->flush_end_of_frame();

@@ -3,6 +3,7 @@
 // counted, not sent), on the test clock. Prints the records the scanner
 // emitted, the wall time it spent per simulated second, and, measured by the
 // same run, what decoding the icon of every message would have cost.
+#include "bench_args.h"
 #include "network_scanners/discovery.h"
 #include "network_scanners/local_addresses.h"
 #include "network_scanners/quibhost_ap_scanner.h"
@@ -13,8 +14,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QRandomGenerator>
+#include <climits>
 #include <cstdio>
-#include <cstring>
 
 using namespace network_scanners;
 
@@ -42,36 +43,24 @@ QString noise_png_base64(int side) {
     return QString::fromLatin1(bytes.toBase64());
 }
 
-int usage(FILE* to) {
-    std::fprintf(to, "usage: discovery_flood [--sources N] [--rate PER_SECOND] [--seconds S]\n"
-                     "  --sources N      access points flooding at once (default 1000)\n"
-                     "  --rate R         service messages each sends per second (default 20)\n"
-                     "  --seconds S      simulated seconds (default 10)\n");
-    return to == stdout ? 0 : 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    int sources = 1000, rate = 20, seconds = 10;
-    for (int i = 1; i < argc; ++i) {
-        auto number = [&](int& out) {
-            if (i + 1 >= argc)
-                return false;
-            bool ok = false;
-            out = QByteArray(argv[++i]).toInt(&ok);
-            return ok && out > 0;
-        };
-        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h"))
-            return usage(stdout);
-        const bool ok = (!std::strcmp(argv[i], "--sources") && number(sources)) ||
-                        (!std::strcmp(argv[i], "--rate") && number(rate)) ||
-                        (!std::strcmp(argv[i], "--seconds") && number(seconds));
-        if (!ok) {
-            std::fprintf(stderr, "discovery_flood: bad argument %s\n", argv[i]);
-            return usage(stderr);
-        }
-    }
+    std::string sources_text = "1000", rate_text = "20", seconds_text = "10";
+    if (auto rc = bench::parse_args(
+            argc, argv,
+            "A flood of service messages from many access points, handed to the quib access\n"
+            "point scanner on the test clock (no socket is opened).",
+            {{"sources", "N", "access points flooding at once", &sources_text},
+             {"rate", "PER_SECOND", "service messages each sends per second", &rate_text},
+             {"seconds", "S", "simulated seconds", &seconds_text}}))
+        return *rc;
+    const auto sources_value = bench::whole(argv[0], "sources", sources_text, 1, INT_MAX);
+    const auto rate_value = bench::whole(argv[0], "rate", rate_text, 1, INT_MAX);
+    const auto seconds_value = bench::whole(argv[0], "seconds", seconds_text, 1, INT_MAX);
+    if (!sources_value || !rate_value || !seconds_value)
+        return 2;
+    const int sources = int(*sources_value), rate = int(*rate_value), seconds = int(*seconds_value);
     QCoreApplication app(argc, argv);
     platform::Engine engine(platform::Engine::ClockKind::Test);
     set_local_network({{}, [] {

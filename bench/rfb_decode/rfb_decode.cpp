@@ -124,12 +124,10 @@ class Replay : private RfbHandler {
     const uint8_t* pixels() const { return mFb.data(); }
 
   private:
-    void report(Event event, int, std::string_view text, bool) override {
-        if (event == Event::Failed)
-            mError = std::string(text);
-        if (event == Event::DesktopChanged)
-            ++mChanged;
+    void failed(RfbFailure, std::optional<std::string_view> text) override {
+        mError = std::string(text.value_or(std::string_view()));
     }
+    void desktop_changed() override { ++mChanged; }
     bool has_password() const override { return false; }
     void auth_response(const uint8_t*, uint8_t*) override {}
     bool server_init(int, int, const uint8_t*, std::string_view) override { return true; }

@@ -2,6 +2,7 @@
 // the same run: a plain client that reads the same stream with blocking reads,
 // the pixel rows straight into a framebuffer (one copy, by the kernel). Rates come with the
 // CPU time per update of the thread that reads (getrusage). See --help.
+#include "bench_args.h"
 #include "orvel_vnc/connection.h"
 #include "platform/engine.h"
 #include "rfb_bench_server.h"
@@ -163,26 +164,6 @@ Figure run_plain(int port, double seconds, qint64 pixel_bytes) {
     return {n / s, n * double(pixel_bytes) / s / 1e6, cpu * 1e3 / n};
 }
 
-const char USAGE[] =
-    "usage: rfb_throughput [options]\n"
-    "  (no mode)          the client against a synthetic server in this process, for\n"
-    "                     1 x 1920x1080, 32 strips and 510 tiles, next to the one-copy\n"
-    "                     limit measured in the same run\n"
-    "  --connect HOST:PORT  the client against a running server (updates/s, MB/s of\n"
-    "                     the whole desktop, CPU ms per update)\n"
-    "  --password TEXT    with --connect: the password a server asks for\n"
-    "  --serve SHAPE      only run the synthetic server (full, strips or tiles) on a\n"
-    "                     loopback port, printed on the first line, for other clients\n"
-    "  --serve-seconds S  how long --serve runs (default 60)\n"
-    "  --seconds S        seconds per shape and side, or for --connect (default 3)\n"
-    "  --rounds N         alternating rounds of client and limit (default 4)\n"
-    "  --help             this text\n";
-
-int usage_error(const QString& what) {
-    std::fprintf(stderr, "rfb_throughput: %s\n%s", qPrintable(what), USAGE);
-    return 2;
-}
-
 int serve(RfbBenchServer::Shape shape, double seconds) {
     RfbBenchServer server;
     server.set_update(RfbBenchServer::make_update(shape));
@@ -198,43 +179,47 @@ int serve(RfbBenchServer::Shape shape, double seconds) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::string seconds_text = "3", serve_seconds_text = "60", rounds_text = "4";
+    std::string connect_text, password_text, serve_text;
+    if (auto rc = bench::parse_args(
+            argc, argv,
+            "Without a mode: the client against a synthetic server in this process, for\n"
+            "1 x 1920x1080, 32 strips and 510 tiles, next to the one-copy limit measured in\n"
+            "the same run. --connect: the client against a running server (updates/s, MB/s\n"
+            "of the whole desktop, CPU ms per update). --serve: only the synthetic server,\n"
+            "on a loopback port printed on the first line, for other clients.",
+            {{"connect", "HOST:PORT", "the client against a running server", &connect_text},
+             {"password", "TEXT", "with --connect: the password a server asks for", &password_text},
+             {"serve", "SHAPE", "only run the synthetic server (full, strips or tiles)",
+              &serve_text},
+             {"serve-seconds", "S", "how long --serve runs", &serve_seconds_text},
+             {"seconds", "S", "seconds per shape and side, or for --connect", &seconds_text},
+             {"rounds", "N", "alternating rounds of client and limit", &rounds_text}}))
+        return *rc;
+    const auto seconds_value = bench::number(argv[0], "seconds", seconds_text, 1e-3, 1e6);
+    const auto serve_seconds_value =
+        bench::number(argv[0], "serve-seconds", serve_seconds_text, 1e-3, 1e7);
+    const auto rounds_value = bench::whole(argv[0], "rounds", rounds_text, 1, 1000000);
+    if (!seconds_value || !serve_seconds_value || !rounds_value)
+        return 2;
+    const double seconds = *seconds_value, serve_seconds = *serve_seconds_value;
+    const int rounds = int(*rounds_value);
+    const QString connect = QString::fromStdString(connect_text);
+    const QString password = QString::fromStdString(password_text);
+    const QString serve_shape = QString::fromStdString(serve_text);
+    if (!connect.isEmpty() && connect.lastIndexOf(QLatin1Char(':')) <= 0) {
+        std::fprintf(stderr, "%s: --connect wants HOST:PORT, not '%s'\n", argv[0],
+                     connect_text.c_str());
+        return 2;
+    }
+    if (!serve_shape.isEmpty() && serve_shape != QLatin1String("full") &&
+        serve_shape != QLatin1String("strips") && serve_shape != QLatin1String("tiles")) {
+        std::fprintf(stderr, "%s: --serve wants full, strips or tiles, not '%s'\n", argv[0],
+                     serve_text.c_str());
+        return 2;
+    }
     QCoreApplication app(argc, argv);
     platform::Engine engine(platform::Engine::ClockKind::Real);
-    double seconds = 3.0, serve_seconds = 60.0;
-    int rounds = 4;
-    QString connect, serve_shape, password;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        const QString& a = args[i];
-        const bool has_value = i + 1 < args.size();
-        bool ok = true;
-        if (a == QLatin1String("--help")) {
-            std::fputs(USAGE, stdout);
-            return 0;
-        } else if (a == QLatin1String("--seconds") && has_value) {
-            seconds = args[++i].toDouble(&ok);
-            ok = ok && seconds > 0;
-        } else if (a == QLatin1String("--serve-seconds") && has_value) {
-            serve_seconds = args[++i].toDouble(&ok);
-            ok = ok && serve_seconds > 0;
-        } else if (a == QLatin1String("--rounds") && has_value) {
-            rounds = args[++i].toInt(&ok);
-            ok = ok && rounds > 0;
-        } else if (a == QLatin1String("--connect") && has_value) {
-            connect = args[++i];
-            ok = connect.lastIndexOf(QLatin1Char(':')) > 0;
-        } else if (a == QLatin1String("--password") && has_value) {
-            password = args[++i];
-        } else if (a == QLatin1String("--serve") && has_value) {
-            serve_shape = args[++i];
-            ok = serve_shape == QLatin1String("full") || serve_shape == QLatin1String("strips") ||
-                 serve_shape == QLatin1String("tiles");
-        } else {
-            return usage_error(QStringLiteral("unknown option or missing value: %1").arg(a));
-        }
-        if (!ok)
-            return usage_error(QStringLiteral("bad value for %1: %2").arg(a, args[i]));
-    }
 
     if (!serve_shape.isEmpty()) {
         const RfbBenchServer::Shape shape =

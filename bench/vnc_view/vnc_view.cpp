@@ -8,6 +8,7 @@
 //   vnc_view [--seconds S] [--rounds N]
 // S seconds per measurement (default 2), split over N rounds (default 4) that
 // alternate the connection alone and with the viewer, so drift hits both alike.
+#include "bench_args.h"
 #include "orvel_vnc/connection.h"
 #include "orvel_vnc/fb_viewer.h"
 #include "platform/engine.h"
@@ -170,26 +171,25 @@ void tap_latency(RfbBenchServer& server) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::string seconds_text = "2", rounds_text = "4";
+    if (auto rc = bench::parse_args(
+            argc, argv,
+            "What the framebuffer viewer costs on top of the connection, offscreen, against a "
+            "synthetic\nserver on loopback; then the time from a tap to its PointerEvent.",
+            {{"seconds", "S", "seconds per measurement", &seconds_text},
+             {"rounds", "N", "rounds per measurement, alternating without and with the viewer",
+              &rounds_text}}))
+        return *rc;
+    const auto seconds_value = bench::number(argv[0], "seconds", seconds_text, 1e-3, 1e6);
+    const auto rounds_value = bench::whole(argv[0], "rounds", rounds_text, 1, 1000000);
+    if (!seconds_value || !rounds_value)
+        return 2;
+    const double seconds = *seconds_value;
+    const int rounds = int(*rounds_value);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     platform::Engine engine(platform::Engine::ClockKind::Real);
-    double seconds = 2.0;
-    int rounds = 4;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--seconds") && i + 1 < args.size()) {
-            seconds = args[++i].toDouble();
-        } else if (args[i] == QLatin1String("--rounds") && i + 1 < args.size()) {
-            rounds = std::max(1, args[++i].toInt());
-        } else if (args[i] == QLatin1String("--help")) {
-            std::printf("usage: vnc_view [--seconds S] [--rounds N]\n");
-            return 0;
-        } else {
-            std::fprintf(stderr, "vnc_view: unknown option %s\n", qPrintable(args[i]));
-            return 2;
-        }
-    }
     RfbBenchServer server;
     if (!server.start()) {
         std::fprintf(stderr, "cannot listen on loopback\n");

@@ -94,6 +94,13 @@ void OutputPort::put_data(const QVariant& value) {
         mConnections[i]->put_data(mData);
 }
 
+bool OutputPort::put_if_changed(const QVariant& value) {
+    if (mData == value)
+        return false;
+    put_data(value);
+    return true;
+}
+
 QVariant OutputPort::access_data() {
     emit data_access();
     return mData;

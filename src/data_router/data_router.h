@@ -52,15 +52,16 @@ public:
     int get_port_type() const { return PORT_TYPE_OUTPUT; }
     QString get_port_path() const;
     void put_data(const QVariant& value);
+    // Puts value only when it differs from the stored one; true when it did.
+    bool put_if_changed(const QVariant& value);
     // Signals data_access first, so a lazy producer can put a fresh value.
     QVariant access_data();
+    // The stored value, read without the access notification.
+    const QVariant& get_data() const { return mData; }
     bool add_connection(InputPort* input);
     bool remove_connection(InputPort* input);
     QList<InputPort*> get_connections() const;
     bool is_connected() const { return !mConnections.empty(); }
-
-    // The stored value, read without the access notification.
-    QVariant mData;
 
 signals:
     void data_access();
@@ -70,6 +71,7 @@ private:
     friend class InputPort;
     friend class DataRouter;
     void drop_input(InputPort* input);
+    QVariant mData;
     std::vector<InputPort*> mConnections;
 };
 

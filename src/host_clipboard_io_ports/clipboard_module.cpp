@@ -92,13 +92,8 @@ void HostClipboardIoPorts::read_clipboard() {
 }
 
 void HostClipboardIoPorts::put_if_changed(const QString& text) {
-    auto* out = mOutput.output_port();
-    if (!out)
-        return;
-    const QVariant value(text);
-    if (out->mData.typeId() == QMetaType::QString && out->mData.toString() == text)
-        return;
-    out->put_data(value);
+    if (auto* out = mOutput.output_port())
+        out->put_if_changed(text);
 }
 
 void register_scenes() {

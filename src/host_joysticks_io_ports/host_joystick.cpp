@@ -82,8 +82,7 @@ void HostJoystick::read(size_t n) {
     const int i = int(n);
     const QVariant value =
         i < NUM_AXES ? QVariant(mController->axis(i)) : QVariant(mController->button(i - NUM_AXES));
-    if (port->mData != value)
-        port->put_data(value);
+    port->put_if_changed(value);
 }
 
 void HostJoystick::on_connections_changed() {

@@ -118,8 +118,8 @@ void HostSensor::read(int axis) {
     if (!active())
         return;
     const QVariant value = component(mSensor, axis);
-    if (port && value.isValid() && port->mData != value)
-        port->put_data(value);
+    if (port && value.isValid())
+        port->put_if_changed(value);
 }
 
 void HostSensor::on_connections_changed() {

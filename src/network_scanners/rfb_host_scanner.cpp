@@ -1,6 +1,7 @@
 #include "rfb_host_scanner.h"
 
 #include "discovery.h"
+#include "platform/end.h"
 #include "platform/icons.h"
 #include "probe_memory.h"
 #include "tcp_port_tester.h"
@@ -16,7 +17,12 @@ void RfbHostScanner::scan_host(const QString& address) {
     mAddress = address;
     mDone = false;
     mFailed = false;
-    delete mTester.data();
+    if (mTester) {
+        // The last host's tester may be reporting right now: it stops and goes.
+        mTester->stop();
+        disconnect(mTester, nullptr, this, nullptr);
+        platform::end(mTester);
+    }
     mTester = new TcpPortTester;
     mTester->setParent(this);
     connect(mTester, &TcpPortTester::port_open, this, [this](int port) {

@@ -70,9 +70,9 @@ QString latin1(std::string_view text) {
 Connection::Connection(QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("connection"));
     mStreamFactory = [] { return std::make_unique<RfbTcpStream>(); };
-    mDesktopFb = new RFBFramebuffer(this);
+    mDesktopFb = new RfbFramebuffer(this);
     mDesktopFb->setObjectName(QStringLiteral("desktop_fb"));
-    mCursorFb = new RFBFramebuffer(this);
+    mCursorFb = new RfbFramebuffer(this);
     mCursorFb->setObjectName(QStringLiteral("cursor_fb"));
     auto make_timer = [this](const char* name, double interval, bool one_shot, auto tick) {
         auto* t = new platform::Timer(interval, one_shot, this);
@@ -112,7 +112,6 @@ Connection::Connection(QObject* parent) : QObject(parent) {
 
 Connection::~Connection() {
     release_input(); // while the stream is still open
-    mLife->alive = false;
     if (mStream)
         mStream->on_ready_read = nullptr;
 }
@@ -182,11 +181,63 @@ void Connection::log_debug(const QString& text) {
 
 // ---- What the core reports, and its questions
 
-void Connection::report(Event event, int value, std::string_view text, bool has_text) {
-    const bool utf8 = event == Event::CutText && value == CUT_TEXT_UTF8;
-    mPending.push_back(
-        {event, value, utf8 ? QString::fromUtf8(text.data(), qsizetype(text.size())) : latin1(text),
-         has_text});
+void Connection::state_changed(RfbState state) {
+    later([this, state] {
+        if (state == State::FramebufferRect)
+            update_began();
+        else if (state == State::ServerMessages)
+            update_ended();
+        state_entered(state);
+        emit connection_state_changed(int(state));
+    });
+}
+
+void Connection::established() {
+    later([this] {
+        const platform::Lifetime::Watch w = mLife.watch();
+        mSessionBegun = true;
+        emit connection_established();
+        if (w.same() && input_open())
+            mPointerTimer->start();
+    });
+}
+
+void Connection::desktop_changed() {
+    later([this] {
+        mDesktopDamage = std::exchange(mDamage, {});
+        emit desktop_fb_changed(mDesktopFb);
+    });
+}
+
+void Connection::size_changed() {
+    later([this] {
+        mAuto.set_desktop_size(mDesktopSize.width(), mDesktopSize.height());
+        emit desktop_size_changed(mDesktopSize);
+    });
+}
+
+void Connection::cursor_changed() {
+    later([this] { emit cursor_fb_changed(mCursorFb); });
+}
+
+void Connection::bell() {
+    later([this] { emit bell_msg_received(); });
+}
+
+void Connection::cut_text(std::string_view text, bool utf8) {
+    later([this, t = utf8 ? QString::fromUtf8(text.data(), qsizetype(text.size())) : latin1(text)] {
+        emit server_cut_text_msg_received(t);
+    });
+}
+
+void Connection::failed(RfbFailure kind, std::optional<std::string_view> text) {
+    later([this, kind, has_text = text.has_value(), t = latin1(text.value_or(std::string_view()))] {
+        enter_error(has_text ? std::optional<QString>(t) : std::nullopt, core_failure(kind, t));
+    });
+}
+
+void Connection::debug(std::string_view text) {
+    later([this, t = latin1(text)] { log_debug(t); });
 }
 
 void Connection::auth_response(const uint8_t* challenge, uint8_t* response) {
@@ -204,7 +255,7 @@ void Connection::auth_response(const uint8_t* challenge, uint8_t* response) {
 bool Connection::server_init(int width, int height, const uint8_t* pixel_format,
                              std::string_view name) {
     mDesktopSize = QSize(width, height);
-    mNaturalPixelFormat = RFBPixelFormat::from_bytes(reinterpret_cast<const char*>(pixel_format));
+    mNaturalPixelFormat = RfbPixelFormat::from_bytes(reinterpret_cast<const char*>(pixel_format));
     mDesktopName = latin1(name);
     mDesktopFb->set_pixel_format(mPixelFormat);
     mCursorFb->set_pixel_format(mPixelFormat);
@@ -248,61 +299,19 @@ void Connection::cursor_shape_done() {
 // ---- The shell
 
 bool Connection::deliver() {
-    const Epoch e = epoch();
-    for (;;) {
-        if (e.changed())
-            return false;
-        if (mPending.empty())
-            return true;
-        std::vector<Pending> batch;
+    const platform::Lifetime::Watch w = mLife.watch();
+    while (w.same() && !mPending.empty()) {
+        std::vector<std::function<void()>> batch;
         batch.swap(mPending);
-        for (const Pending& p : batch) {
+        for (const std::function<void()>& announce : batch) {
             // A listener may have destroyed the connection or connected it again:
             // nothing of the old step is announced after that.
-            if (e.changed())
+            if (!w.same())
                 return false;
-            switch (p.event) {
-            case Event::State:
-                if (State(p.value) == State::FramebufferRect)
-                    update_began();
-                else if (State(p.value) == State::ServerMessages)
-                    update_ended();
-                state_entered(State(p.value));
-                emit connection_state_changed(p.value);
-                break;
-            case Event::Established:
-                mSessionBegun = true;
-                emit connection_established();
-                if (!e.changed() && input_open())
-                    mPointerTimer->start();
-                break;
-            case Event::DesktopChanged:
-                mDesktopDamage = std::exchange(mDamage, {});
-                emit desktop_fb_changed(mDesktopFb);
-                break;
-            case Event::DesktopResized:
-                mAuto.set_desktop_size(mDesktopSize.width(), mDesktopSize.height());
-                emit desktop_size_changed(mDesktopSize);
-                break;
-            case Event::CursorChanged:
-                emit cursor_fb_changed(mCursorFb);
-                break;
-            case Event::Bell:
-                emit bell_msg_received();
-                break;
-            case Event::CutText:
-                emit server_cut_text_msg_received(p.text);
-                break;
-            case Event::Failed:
-                enter_error(p.has_text ? std::optional<QString>(p.text) : std::nullopt,
-                            core_failure(p.value, p.text));
-                break;
-            case Event::Debug:
-                log_debug(p.text);
-                break;
-            }
+            announce();
         }
     }
+    return w.same();
 }
 
 void Connection::set_state(State state) {
@@ -317,7 +326,7 @@ void Connection::state_entered(State state) {
         mHandshakeTimer->stop();
 }
 
-rlib::NetFailure Connection::core_failure(int kind, const QString& text) const {
+rlib::NetFailure Connection::core_failure(RfbFailure kind, const QString& text) const {
     using K = rlib::NetFailure::Kind;
     rlib::NetFailure f;
     f.kind = K::Protocol;
@@ -325,17 +334,17 @@ rlib::NetFailure Connection::core_failure(int kind, const QString& text) const {
     f.connected = true;
     f.established = mSessionBegun;
     switch (kind) {
-    case FAILED_SERVER_REASON:
+    case RfbFailure::ServerReason:
         f.kind = K::ServerReason;
         break;
-    case FAILED_AUTH:
+    case RfbFailure::Auth:
         f.kind = K::AuthFailed;
         f.reason.clear(); // the client's words, not the server's
         break;
-    case FAILED_AUTH_REASON:
+    case RfbFailure::AuthReason:
         f.kind = K::AuthFailed;
         break;
-    case FAILED_VERSION: {
+    case RfbFailure::Version: {
         // What the server sent instead of a version, printable.
         f.kind = K::Version;
         f.reason.clear();
@@ -346,7 +355,7 @@ rlib::NetFailure Connection::core_failure(int kind, const QString& text) const {
         }
         break;
     }
-    default:
+    case RfbFailure::Own:
         if (f.reason.isEmpty())
             f.reason = QStringLiteral("the server sent data this client cannot read");
         break;
@@ -374,8 +383,8 @@ void Connection::enter_error(const std::optional<QString>& text, rlib::NetFailur
 }
 
 bool Connection::connect_to_server(const QString& address, int port) {
-    ++mLife->generation;
-    const Epoch e = epoch();
+    mLife.renew();
+    const platform::Lifetime::Watch w = mLife.watch();
     release_input(); // to the server left, before its stream closes
     mPointer.button_changes.clear();
     mPointer.sent_mask = 0;
@@ -402,7 +411,7 @@ bool Connection::connect_to_server(const QString& address, int port) {
         mStream->close();
     }
     set_state(State::Connecting);
-    if (e.changed())
+    if (!w.same())
         return true; // a listener has connected again
     mStream = mStreamFactory ? mStreamFactory() : nullptr;
     if (!mStream || !mStream->open(address, port)) {
@@ -467,11 +476,11 @@ void Connection::send_step() {
 void Connection::read_step() {
     if (mInReadStep || !mStream || mCore.state() == State::Error)
         return;
-    const Epoch e = epoch();
+    const platform::Lifetime::Watch w = mLife.watch();
     mInReadStep = true;
     // A listener may destroy the connection inside the step: reset only if alive.
-    const auto reset = qScopeGuard([this, &e] {
-        if (e.alive())
+    const auto reset = qScopeGuard([this, &w] {
+        if (w.alive())
             mInReadStep = false;
     });
     const int status = mStream->status();
@@ -480,7 +489,7 @@ void Connection::read_step() {
     if (status == RfbStream::STATUS_CONNECTED) {
         if (mCore.state() == State::Connecting) {
             set_state(State::ProtocolVersion);
-            if (e.changed() || !mStream || mCore.state() == State::Error)
+            if (!w.same() || !mStream || mCore.state() == State::Error)
                 return;
         }
         run_steps(MAX_STEPS_PER_TICK, mStream.get());
@@ -495,7 +504,7 @@ void Connection::read_step() {
         status == RfbStream::STATUS_NOT_CONNECTED)
         f.socket_error = QAbstractSocket::RemoteHostClosedError;
     enter_error(QString::number(status), f);
-    if (!e.changed())
+    if (w.same())
         emit connection_error(status);
 }
 

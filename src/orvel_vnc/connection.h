@@ -2,6 +2,7 @@
 
 #include "platform/byte_buffer.h"
 #include "platform/input_event.h"
+#include "platform/lifetime.h"
 #include "platform/node.h"
 #include "rfb_auto_jpeg.h"
 #include "rfb_encodings.h"
@@ -122,14 +123,14 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     int get_connection_state() const { return int(mCore.state()); }
     int get_protocol_version() const { return mCore.protocol_version(); }
     QVariantMap get_state_data() const;
-    const RFBPixelFormat& get_pixel_format() const { return mPixelFormat; }
-    const RFBPixelFormat& get_natural_pixel_format() const { return mNaturalPixelFormat; }
+    const RfbPixelFormat& get_pixel_format() const { return mPixelFormat; }
+    const RfbPixelFormat& get_natural_pixel_format() const { return mNaturalPixelFormat; }
 
     // Server messages.
-    RFBFramebuffer* get_desktop_fb() const { return mDesktopFb; }
+    RfbFramebuffer* get_desktop_fb() const { return mDesktopFb; }
     QSize get_desktop_size() const { return mDesktopSize; }
     QString get_desktop_name() const { return mDesktopName; }
-    RFBFramebuffer* get_cursor_fb() const { return mCursorFb; }
+    RfbFramebuffer* get_cursor_fb() const { return mCursorFb; }
     QSize get_cursor_size() const { return mCursorSize; }
     QPoint get_cursor_hotspot() const { return mCursorHotspot; }
     // The desktop rectangles changed by the update that desktop_fb_changed announces.
@@ -184,18 +185,17 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     void connection_state_changed(int state);
     void connection_established();
     void connection_error(int status);
-    void desktop_fb_changed(orvel_vnc::RFBFramebuffer* fb);
+    void desktop_fb_changed(orvel_vnc::RfbFramebuffer* fb);
     // The server resized the desktop; desktop_fb_changed follows with the update.
     void desktop_size_changed(const QSize& size);
-    void cursor_fb_changed(orvel_vnc::RFBFramebuffer* fb);
+    void cursor_fb_changed(orvel_vnc::RfbFramebuffer* fb);
     void bell_msg_received();
     void server_cut_text_msg_received(const QString& text);
     // The Auto rule turned JPEG on or off (get_effective_encoding_prefs).
     void auto_jpeg_changed(bool on);
 
   private:
-    using State = RfbReader::State;
-    using Event = RfbHandler::Event;
+    using State = RfbState;
 
     struct Pointer {
         double fpos_x = 0, fpos_y = 0;
@@ -214,16 +214,17 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
         qint64 key;
         quint32 keysym;
     };
-    // What the core reported in a step, announced after it.
-    struct Pending {
-        Event event;
-        int value;
-        QString text;
-        bool has_text;
-    };
-
-    // RfbHandler: the core's reports and questions.
-    void report(Event event, int value, std::string_view text, bool has_text) override;
+    // RfbHandler: the core's reports (each queued, and announced after the
+    // step) and its questions.
+    void state_changed(RfbState state) override;
+    void established() override;
+    void desktop_changed() override;
+    void size_changed() override;
+    void cursor_changed() override;
+    void bell() override;
+    void cut_text(std::string_view text, bool utf8) override;
+    void failed(RfbFailure kind, std::optional<std::string_view> text) override;
+    void debug(std::string_view text) override;
     bool has_password() const override { return mPassword.has_value(); }
     void auth_response(const uint8_t* challenge, uint8_t* response) override;
     bool desktop_resized(int width, int height) override;
@@ -235,6 +236,8 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     PixelRows cursor_shape(int hotspot_x, int hotspot_y, int width, int height) override;
     void cursor_shape_done() override;
 
+    // Queues an announcement of what the core reported.
+    void later(std::function<void()> announce) { mPending.push_back(std::move(announce)); }
     // Announces what the core reported, in order. False once a listener has
     // destroyed the connection or connected it again: the caller stops at once.
     bool deliver();
@@ -258,8 +261,8 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     // Fails into CS_ERROR: stores the text when there is one, logs the message
     // the failure makes, closes the stream, stops the timers and drops both buffers.
     void enter_error(const std::optional<QString>& text, rlib::NetFailure failure);
-    // The failure the core reported (Event::Failed's value and text).
-    rlib::NetFailure core_failure(int kind, const QString& text) const;
+    // The failure the core reported.
+    rlib::NetFailure core_failure(RfbFailure kind, const QString& text) const;
     void log_error(const QString& text);
     void log_debug(const QString& text);
     // Runs up to max_steps steps; the count of messages handled.
@@ -283,15 +286,15 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     platform::ByteBuffer mRecv;
     platform::ByteBuffer mSend;
     RfbReader mCore{*this, mRecv, mSend};
-    std::vector<Pending> mPending;
-    RFBUtil mUtil;
-    RFBPixelFormat mNaturalPixelFormat;
-    RFBPixelFormat mPixelFormat = RFBPixelFormat::client_format();
+    std::vector<std::function<void()>> mPending; // announcements of the step
+    RfbUtil mUtil;
+    RfbPixelFormat mNaturalPixelFormat;
+    RfbPixelFormat mPixelFormat = RfbPixelFormat::client_format();
 
-    RFBFramebuffer* mDesktopFb = nullptr;
+    RfbFramebuffer* mDesktopFb = nullptr;
     QSize mDesktopSize;
     QString mDesktopName;
-    RFBFramebuffer* mCursorFb = nullptr;
+    RfbFramebuffer* mCursorFb = nullptr;
     QSize mCursorSize{0, 0};
     QPoint mCursorHotspot{0, 0};
     QList<QRect> mDamage;        // of the update being read
@@ -315,21 +318,9 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     platform::Timer* mPointerTimer = nullptr;
     platform::Timer* mHandshakeTimer = nullptr;
     platform::Timer* mStallTimer = nullptr;
-    // The generation is bumped by every connect and `alive` cleared by the
-    // destructor, so code that emitted a signal can tell that a listener
-    // restarted or destroyed the connection under it.
-    struct Life {
-        quint64 generation = 0;
-        bool alive = true;
-    };
-    struct Epoch {
-        std::shared_ptr<const Life> life;
-        quint64 generation;
-        bool alive() const { return life->alive; }
-        bool changed() const { return !life->alive || life->generation != generation; }
-    };
-    Epoch epoch() const { return {mLife, mLife->generation}; }
-    std::shared_ptr<Life> mLife = std::make_shared<Life>();
+    // Renewed by every connect, so code that emitted a signal can tell that a
+    // listener restarted or destroyed the connection under it.
+    platform::Lifetime mLife;
     bool mContinuationPending = false;
     bool mInReadStep = false;
 };

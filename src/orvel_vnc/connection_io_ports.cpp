@@ -264,7 +264,7 @@ void ConnectionIoPorts::refresh_image() {
     if (mDesktopDirty)
         mDesktopImage = mConnection->get_desktop_fb()->get_image();
     if (mCursorDirty) {
-        RFBFramebuffer* fb = mConnection->get_cursor_fb();
+        RfbFramebuffer* fb = mConnection->get_cursor_fb();
         mCursorImage = fb->get_size().isEmpty() ? QImage() : fb->get_image();
     }
     mDesktopDirty = mCursorDirty = false;

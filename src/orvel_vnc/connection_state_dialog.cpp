@@ -1,7 +1,6 @@
 #include "connection_state_dialog.h"
 
 #include "connection.h"
-#include "orvel_vnc_module.h"
 #include "rlib/net_failure.h"
 #include "spinner.h"
 
@@ -106,12 +105,15 @@ ConnectionStateDialog::ConnectionStateDialog(QWidget* parent) : QWidget(parent) 
 }
 
 bool ConnectionStateDialog::live() const {
-    return mConnection && mModule && !mModule->ended();
+    return mConnection;
 }
 
-void ConnectionStateDialog::initialize(OrvelVncModule* module, Connection* connection) {
-    mModule = module;
+void ConnectionStateDialog::initialize(Connection* connection) {
+    if (mConnection)
+        mConnection->disconnect(this);
     mConnection = connection;
+    if (!connection)
+        return;
     connect(connection, &Connection::connection_state_changed, this,
             &ConnectionStateDialog::on_state_changed);
     on_state_changed(connection->get_connection_state());

@@ -10,7 +10,6 @@ class QPushButton;
 namespace orvel_vnc {
 
 class Connection;
-class OrvelVncModule;
 class Spinner;
 
 // Asks for the password: "prompt" (which server asks), "line_edit" (a
@@ -44,7 +43,8 @@ class ConnectionStateDialog : public QWidget {
   public:
     explicit ConnectionStateDialog(QWidget* parent = nullptr);
 
-    void initialize(OrvelVncModule* module, Connection* connection);
+    // Follows this connection (retry and password go to it); null: none.
+    void initialize(Connection* connection);
 
     QLabel* label() const { return mLabel; }
     Spinner* spinner() const { return mSpinner; }
@@ -65,7 +65,6 @@ class ConnectionStateDialog : public QWidget {
     void on_state_changed(int state);
     bool live() const;
 
-    QPointer<OrvelVncModule> mModule;
     QPointer<Connection> mConnection;
     QLabel* mLabel;
     Spinner* mSpinner;

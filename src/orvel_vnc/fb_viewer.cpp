@@ -155,7 +155,7 @@ void FbViewer::flush_damage() {
 void FbViewer::update_cursor() {
     mCursorDirty = false;
     update(cursor_rect());
-    RFBFramebuffer* fb = mConnection ? mConnection->get_cursor_fb() : nullptr;
+    RfbFramebuffer* fb = mConnection ? mConnection->get_cursor_fb() : nullptr;
     mCursor = fb && !fb->get_size().isEmpty() ? fb->get_image() : QImage();
     mHotspot = mConnection ? mConnection->get_cursor_hotspot() : QPoint();
     update(cursor_rect());

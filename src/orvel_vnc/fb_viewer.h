@@ -17,7 +17,7 @@ class Timer;
 namespace orvel_vnc {
 
 class Connection;
-class RFBFramebuffer;
+class RfbFramebuffer;
 
 // Draws the remote desktop at a zoom around the view centre, with the remote
 // cursor unscaled at the viewer's centre, and turns taps and drags into pointer
@@ -115,7 +115,7 @@ class FbViewer : public QWidget, public tuvi::CanvasInputReceiver {
     QPointF local_pos(const platform::InputEvent& event) const;
 
     QPointer<Connection> mConnection;
-    QPointer<RFBFramebuffer> mDesktopFb;
+    QPointer<RfbFramebuffer> mDesktopFb;
     double mZoom = 1.0;
     State mState = STATE_IDLE;
     QList<int> mTouchList;

@@ -2,8 +2,6 @@
 
 #include "connection.h"
 #include "fb_viewer.h"
-#include "orvel_vnc_module.h"
-#include "rfb_client_gui.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -94,12 +92,12 @@ MainDialog::MainDialog(Variant variant, QWidget* parent) : QWidget(parent), mVar
             v->zoom_out();
     });
     connect(mOptions, &QPushButton::clicked, this, [this] {
-        if (mGui && live())
-            mGui->show_dialog(QStringLiteral("options_dialog"));
+        if (live())
+            emit options_pressed();
     });
     connect(mFullscreen, &QPushButton::clicked, this, [this] {
         if (live())
-            mModule->set_fullscreen(mVariant == Variant::Main);
+            emit fullscreen_requested(mVariant == Variant::Main);
     });
 }
 
@@ -112,14 +110,13 @@ QPushButton* MainDialog::add_button(QWidget* parent, const QString& name, const 
 }
 
 bool MainDialog::live() const {
-    return mConnection && mModule && !mModule->ended();
+    return mConnection;
 }
 
-void MainDialog::initialize(OrvelVncModule* module, RfbClientGui* gui, Connection* connection) {
-    mModule = module;
-    mGui = gui;
+void MainDialog::initialize(Connection* connection) {
     mConnection = connection;
-    tuvi::enable_canvas_input(this);
+    if (connection)
+        tuvi::enable_canvas_input(this);
 }
 
 void MainDialog::take_viewer(FbViewer* viewer) {

@@ -14,8 +14,6 @@ namespace orvel_vnc {
 
 class Connection;
 class FbViewer;
-class OrvelVncModule;
-class RfbClientGui;
 
 // The viewer with its controls: "controls/button1" .. "button3" (remote buttons
 // held while down), "toggle_keyboard", "zoom_out", "zoom_in", "zoom_buttons"
@@ -32,7 +30,8 @@ class MainDialog : public QWidget, public tuvi::CanvasInputReceiver {
 
     explicit MainDialog(Variant variant, QWidget* parent = nullptr);
 
-    void initialize(OrvelVncModule* module, RfbClientGui* gui, Connection* connection);
+    // Drives this connection (its buttons and keys); null: none.
+    void initialize(Connection* connection);
 
     Variant variant() const { return mVariant; }
     // Puts the viewer into this dialog, above the controls.
@@ -54,6 +53,11 @@ class MainDialog : public QWidget, public tuvi::CanvasInputReceiver {
 
     void _canvas_input(const platform::InputEvent& event) override;
 
+  signals:
+    void options_pressed();
+    // Fullscreen (in the main variant) or back to the window.
+    void fullscreen_requested(bool on);
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -62,9 +66,7 @@ class MainDialog : public QWidget, public tuvi::CanvasInputReceiver {
     bool live() const;
 
     Variant mVariant;
-    QPointer<OrvelVncModule> mModule;
     QPointer<Connection> mConnection;
-    QPointer<RfbClientGui> mGui;
     QVBoxLayout* mLayout;
     QBoxLayout* mRows;
     QList<QPushButton*> mRemoteButtons;

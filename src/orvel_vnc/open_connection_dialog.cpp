@@ -1,6 +1,5 @@
 #include "open_connection_dialog.h"
 
-#include "orvel_vnc_module.h"
 #include "rfb_url.h"
 
 #include <utility>
@@ -18,14 +17,13 @@ OpenConnectionDialog::OpenConnectionDialog(QWidget* parent)
     connect(this, &ServerAddressForm::connect_button_pressed, this,
             [this](const QString& address, int port) {
                 mChanging = false;
-                if (mModule)
-                    mModule->connect_to_server(address, port);
+                emit connect_requested(address, port);
             });
     connect(this, &ServerAddressForm::cancel_button_pressed, this, [this] {
         if (std::exchange(mChanging, false))
             emit change_cancelled();
-        else if (mModule)
-            mModule->kill();
+        else
+            emit close_requested();
     });
 }
 
@@ -34,10 +32,6 @@ void OpenConnectionDialog::change_server(const QString& address, int port) {
     address_edit()->setText(address);
     port_edit()->setText(port > 0 ? QString::number(port) : QString());
     address_edit()->selectAll();
-}
-
-void OpenConnectionDialog::initialize(OrvelVncModule* module, Connection*) {
-    mModule = module;
 }
 
 } // namespace orvel_vnc

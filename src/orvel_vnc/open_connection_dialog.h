@@ -2,12 +2,7 @@
 
 #include "tuvi/lib/server_address_form.h"
 
-#include <QPointer>
-
 namespace orvel_vnc {
-
-class Connection;
-class OrvelVncModule;
 
 // Asks for the server: "address_edit", "port_edit" (a decimal TCP port, not a
 // display number), "connect_button", "cancel_button"; a port outside 1..65535 is
@@ -18,17 +13,19 @@ class OpenConnectionDialog : public tuvi::ServerAddressForm {
   public:
     explicit OpenConnectionDialog(QWidget* parent = nullptr);
 
-    void initialize(OrvelVncModule* module, Connection* connection);
     // Fills in the server tried last, to be changed.
     void change_server(const QString& address, int port);
     bool changing_server() const { return mChanging; }
 
   signals:
+    // Connect with the server given.
+    void connect_requested(const QString& address, int port);
+    // Cancel, except while changing the server: the task should close.
+    void close_requested();
     // Cancel while changing the server.
     void change_cancelled();
 
   private:
-    QPointer<OrvelVncModule> mModule;
     bool mChanging = false;
 };
 

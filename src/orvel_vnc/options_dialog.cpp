@@ -1,7 +1,6 @@
 #include "options_dialog.h"
 
 #include "connection.h"
-#include "orvel_vnc_module.h"
 #include "rfb_client_gui.h"
 
 #include <QButtonGroup>
@@ -170,17 +169,19 @@ void OptionsDialog::set_prefs(const EncodingPrefs& prefs, bool apply) {
     mLevel.minus->setEnabled(prefs.compression_level > -1);
     mLevel.plus->setEnabled(prefs.compression_level < 9);
     if (apply && live())
-        mModule->set_encoding_prefs(prefs);
+        emit encoding_prefs_chosen(prefs);
 }
 
 bool OptionsDialog::live() const {
-    return mConnection && mModule && !mModule->ended();
+    return mConnection;
 }
 
-void OptionsDialog::initialize(OrvelVncModule* module, RfbClientGui* gui, Connection* connection) {
-    mModule = module;
-    mGui = gui;
+void OptionsDialog::initialize(Connection* connection) {
+    if (mConnection)
+        mConnection->disconnect(this);
     mConnection = connection;
+    if (!connection)
+        return;
     connect(connection, &Connection::auto_jpeg_changed, this, [this] { set_prefs(mPrefs, false); });
 }
 
@@ -194,8 +195,8 @@ void OptionsDialog::showEvent(QShowEvent* event) {
 }
 
 void OptionsDialog::back() {
-    if (mGui && mModule && !mModule->ended())
-        mGui->show_viewer();
+    if (live())
+        emit back_requested();
 }
 
 } // namespace orvel_vnc

@@ -14,8 +14,6 @@ class QPushButton;
 namespace orvel_vnc {
 
 class Connection;
-class OrvelVncModule;
-class RfbClientGui;
 
 // "pointer_speed_multiplier": confirming the entry sets the connection's
 // multiplier and returns to the main dialog, as does "back_button"; text that
@@ -31,7 +29,8 @@ class OptionsDialog : public QWidget {
   public:
     explicit OptionsDialog(QWidget* parent = nullptr);
 
-    void initialize(OrvelVncModule* module, RfbClientGui* gui, Connection* connection);
+    // Shows and sets this connection's options; null: none.
+    void initialize(Connection* connection);
 
     QLineEdit* pointer_speed_multiplier() const { return mMultiplier; }
     QLabel* multiplier_error() const { return mMultiplierError; }
@@ -51,18 +50,22 @@ class OptionsDialog : public QWidget {
     // What the controls show.
     EncodingPrefs shown_prefs() const { return mPrefs; }
 
+  signals:
+    // Encoding preferences chosen: for the connection, and to be saved.
+    void encoding_prefs_chosen(const orvel_vnc::EncodingPrefs& prefs);
+    // Back to the viewer.
+    void back_requested();
+
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
     void back();
     Stepper make_stepper(const QString& name);
-    // Shows these preferences; with `apply` also hands them to the module.
+    // Shows these preferences; with `apply` also announces them.
     void set_prefs(const EncodingPrefs& prefs, bool apply);
     bool live() const;
 
-    QPointer<OrvelVncModule> mModule;
-    QPointer<RfbClientGui> mGui;
     QPointer<Connection> mConnection;
     QLineEdit* mMultiplier;
     QLabel* mMultiplierError;

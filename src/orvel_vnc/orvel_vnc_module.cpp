@@ -41,7 +41,12 @@ QImage OrvelVncModule::spinner_icon() {
 void OrvelVncModule::ready() {
     connect(mConnection, &Connection::connection_state_changed, this,
             &OrvelVncModule::on_state_changed);
-    mGui->initialize(this, mConnection);
+    mGui->initialize(mConnection);
+    connect(mGui, &RfbClientGui::connect_requested, this, &OrvelVncModule::connect_to_server);
+    connect(mGui, &RfbClientGui::close_requested, this, &OrvelVncModule::kill);
+    connect(mGui, &RfbClientGui::fullscreen_requested, this, &OrvelVncModule::set_fullscreen);
+    connect(mGui, &RfbClientGui::encoding_prefs_chosen, this,
+            &OrvelVncModule::set_encoding_prefs);
     mTask.set_name(QStringLiteral("Orvel VNC"));
     mTask.set_icon(icon());
     mTask.set_canvas(mCanvas);
@@ -53,25 +58,27 @@ void OrvelVncModule::ready() {
     mTask.set_ops(ops);
     // While the viewer has the keyboard, Escape is a key of the remote desktop.
     mTask.set_takes_escape(platform::FuncRef::make([self = QPointer<OrvelVncModule>(this)] {
-        return self && !self->mEnded && self->mGui->fb_viewer()->has_keyboard();
+        return self && !self->ended() && self->mGui->fb_viewer()->has_keyboard();
     }));
     mTask.add();
 }
 
 void OrvelVncModule::ending() {
-    mEnded = true;
-    // Whatever the connection still announces before it is freed reaches nobody.
+    // Whatever the connection still announces before it is freed reaches nobody,
+    // and the GUI drives it no more.
     mConnection->blockSignals(true);
+    mGui->release();
     mIoPorts->remove_ports();
     mTask.reset();
 }
 
 void OrvelVncModule::connect_to_server(const QString& address, int port) {
-    if (mEnded)
+    if (ended())
         return;
     tuvi::log_notice(this, QStringLiteral("Opening connection to %1:%2").arg(address).arg(port));
     mAddress = address;
     mPort = port;
+    mTask.set_name(QStringLiteral("VNC ") + address); // two viewers told apart in the task bar
     QString problem;
     const EncodingPrefs prefs = VncSettingsFile(VncSettingsFile::default_path())
                                     .load(VncSettingsFile::host_key(address, port), &problem);
@@ -82,7 +89,7 @@ void OrvelVncModule::connect_to_server(const QString& address, int port) {
 }
 
 void OrvelVncModule::set_encoding_prefs(const EncodingPrefs& prefs) {
-    if (mEnded)
+    if (ended())
         return;
     mConnection->set_encoding_prefs(prefs);
     if (mAddress.isEmpty())
@@ -101,14 +108,14 @@ void OrvelVncModule::kill() {
 }
 
 void OrvelVncModule::set_fullscreen(bool on) {
-    if (mEnded)
+    if (ended())
         return;
     mTask.set_fullscreen(on);
     mGui->set_fullscreen(on);
 }
 
 void OrvelVncModule::on_state_changed(int state) {
-    if (mEnded)
+    if (ended())
         return;
     switch (state) {
     case Connection::CS_CONNECTING:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/end.h"
 #include "platform/node.h"
 #include "rfb_encodings.h"
 #include "tuvi/task_handle.h"
@@ -55,7 +56,7 @@ class OrvelVncModule : public QObject, public platform::Node {
     ConnectionIoPorts* io_ports() const { return mIoPorts; }
     RfbClientGui* gui() const { return mGui; }
     tuvi::Canvas* canvas() const { return mCanvas; }
-    bool ended() const { return mEnded; }
+    bool ended() const { return platform::is_ended(this); }
 
     static QImage icon();
     static QImage spinner_icon();
@@ -68,7 +69,6 @@ class OrvelVncModule : public QObject, public platform::Node {
     QString mAddress;
     int mPort = -1;
     bool mSpinning = false;
-    bool mEnded = false;
     tuvi::Canvas* mCanvas = nullptr;
     RfbClientGui* mGui = nullptr;
     Connection* mConnection = nullptr;

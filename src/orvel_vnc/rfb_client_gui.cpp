@@ -6,7 +6,6 @@
 #include "main_dialog.h"
 #include "open_connection_dialog.h"
 #include "options_dialog.h"
-#include "orvel_vnc_module.h"
 
 #include <QVBoxLayout>
 
@@ -27,27 +26,49 @@ RfbClientGui::RfbClientGui(QWidget* parent) : QWidget(parent) {
                                                       mFullscreenDialog, mOptionsDialog})
         layout->addWidget(d);
     show_dialog(mOpenDialog->objectName());
-}
 
-void RfbClientGui::initialize(OrvelVncModule* module, Connection* connection) {
-    mModule = module;
-    connect(connection, &Connection::connection_state_changed, this,
-            &RfbClientGui::on_state_changed);
-    mOpenDialog->initialize(module, connection);
-    mStateDialog->initialize(module, connection);
-    QPointer<Connection> conn(connection);
-    connect(mStateDialog, &ConnectionStateDialog::change_server_pressed, this, [this, conn] {
-        if (!conn)
-            return;
-        mOpenDialog->change_server(conn->get_remote_address(), conn->get_remote_port());
-        show_dialog(mOpenDialog->objectName());
-    });
+    connect(mOpenDialog, &OpenConnectionDialog::connect_requested, this,
+            &RfbClientGui::connect_requested);
+    connect(mOpenDialog, &OpenConnectionDialog::close_requested, this,
+            &RfbClientGui::close_requested);
     connect(mOpenDialog, &OpenConnectionDialog::change_cancelled, this,
             [this] { show_dialog(mStateDialog->objectName()); });
-    mMainDialog->initialize(module, this, connection);
-    mFullscreenDialog->initialize(module, this, connection);
-    mOptionsDialog->initialize(module, this, connection);
+    connect(mStateDialog, &ConnectionStateDialog::change_server_pressed, this, [this] {
+        if (!mConnection)
+            return;
+        mOpenDialog->change_server(mConnection->get_remote_address(),
+                                   mConnection->get_remote_port());
+        show_dialog(mOpenDialog->objectName());
+    });
+    for (MainDialog* d : {mMainDialog, mFullscreenDialog}) {
+        connect(d, &MainDialog::options_pressed, this,
+                [this] { show_dialog(mOptionsDialog->objectName()); });
+        connect(d, &MainDialog::fullscreen_requested, this, &RfbClientGui::fullscreen_requested);
+    }
+    connect(mOptionsDialog, &OptionsDialog::back_requested, this, &RfbClientGui::show_viewer);
+    connect(mOptionsDialog, &OptionsDialog::encoding_prefs_chosen, this,
+            &RfbClientGui::encoding_prefs_chosen);
+}
+
+void RfbClientGui::initialize(Connection* connection) {
+    mConnection = connection;
+    connect(connection, &Connection::connection_state_changed, this,
+            &RfbClientGui::on_state_changed);
+    mStateDialog->initialize(connection);
+    mMainDialog->initialize(connection);
+    mFullscreenDialog->initialize(connection);
+    mOptionsDialog->initialize(connection);
     mViewer->initialize(connection);
+}
+
+void RfbClientGui::release() {
+    if (mConnection)
+        mConnection->disconnect(this);
+    mConnection = nullptr;
+    mStateDialog->initialize(nullptr);
+    mMainDialog->initialize(nullptr);
+    mFullscreenDialog->initialize(nullptr);
+    mOptionsDialog->initialize(nullptr);
 }
 
 void RfbClientGui::show_dialog(const QString& name) {
@@ -79,7 +100,7 @@ void RfbClientGui::set_fullscreen(bool on) {
 }
 
 void RfbClientGui::on_state_changed(int state) {
-    if (!mModule || mModule->ended())
+    if (!mConnection)
         return;
     switch (state) {
     case Connection::CS_ERROR:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rfb_encodings.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -12,17 +14,19 @@ class FbViewer;
 class MainDialog;
 class OpenConnectionDialog;
 class OptionsDialog;
-class OrvelVncModule;
 
 // The VNC task's panel: shows one dialog at a time and follows the connection
 // (the state dialog from the connect through the handshake and on errors, the
-// main dialog, or its fullscreen variant, once the connection runs).
+// main dialog, or its fullscreen variant, once the connection runs). What the
+// dialogs ask of the task comes out as its signals.
 class RfbClientGui : public QWidget {
     Q_OBJECT
   public:
     explicit RfbClientGui(QWidget* parent = nullptr);
 
-    void initialize(OrvelVncModule* module, Connection* connection);
+    void initialize(Connection* connection);
+    // From here on the GUI follows and drives no connection (its task ends).
+    void release();
 
     // Shows the child dialog of that name and hides every other one.
     void show_dialog(const QString& name);
@@ -39,10 +43,16 @@ class RfbClientGui : public QWidget {
     OptionsDialog* options_dialog() const { return mOptionsDialog; }
     FbViewer* fb_viewer() const { return mViewer; }
 
+  signals:
+    void connect_requested(const QString& address, int port);
+    void close_requested();
+    void fullscreen_requested(bool on);
+    void encoding_prefs_chosen(const orvel_vnc::EncodingPrefs& prefs);
+
   private:
     void on_state_changed(int state);
 
-    QPointer<OrvelVncModule> mModule;
+    QPointer<Connection> mConnection;
     OpenConnectionDialog* mOpenDialog;
     ConnectionStateDialog* mStateDialog;
     MainDialog* mMainDialog;

@@ -2,24 +2,27 @@
 
 namespace orvel_vnc {
 
-Decode CopyRectDecoder::decode(const RectHeader& r, int desktop_width, int desktop_height,
-                               RectContext& ctx) {
+Decode CopyRectDecoder::begin(const RectHeader& r, RectContext& ctx) {
+    mRect = r;
+    return resume(ctx);
+}
+
+Decode CopyRectDecoder::resume(RectContext& ctx) {
+    const RectHeader& r = mRect;
     if (!ctx.buffered(4))
         return Decode::Wait;
     const int sx = ctx.buf.u16(0), sy = ctx.buf.u16(2);
-    auto inside = [&](int64_t x, int64_t y) {
-        return x + r.width <= desktop_width && y + r.height <= desktop_height;
-    };
-    if (!inside(r.x, r.y)) {
+    if (!ctx.inside(r)) {
         ctx.error = "CopyRect destination outside the desktop";
         return Decode::Failed;
     }
-    if (!inside(sx, sy)) {
+    if (!ctx.inside({sx, sy, r.width, r.height, r.encoding})) {
         ctx.error = "CopyRect source outside the desktop";
         return Decode::Failed;
     }
     ctx.buf.consume(4);
     ctx.handler.copy_rect(sx, sy, r.width, r.height, r.x, r.y);
+    ctx.damaged(r);
     return Decode::Done;
 }
 

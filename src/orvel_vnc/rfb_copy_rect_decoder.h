@@ -6,9 +6,13 @@ namespace orvel_vnc {
 
 // CopyRect: a u16 source x and y; the desktop copies the source rectangle to
 // the header's position.
-class CopyRectDecoder {
+class CopyRectDecoder : public Decoder {
   public:
-    Decode decode(const RectHeader& r, int desktop_width, int desktop_height, RectContext& ctx);
+    Decode begin(const RectHeader& r, RectContext& ctx) override;
+    Decode resume(RectContext& ctx) override;
+
+  private:
+    RectHeader mRect;
 };
 
 } // namespace orvel_vnc

@@ -4,7 +4,8 @@
 
 namespace orvel_vnc {
 
-Decode CursorDecoder::begin(const RectHeader& r, int max_side, RectContext& ctx) {
+Decode CursorDecoder::begin(const RectHeader& r, RectContext& ctx) {
+    const int max_side = ctx.limits.max_cursor_side;
     if (r.width > max_side || r.height > max_side) {
         ctx.error =
             "Cursor shape too large: " + std::to_string(r.width) + "x" + std::to_string(r.height);
@@ -15,6 +16,7 @@ Decode CursorDecoder::begin(const RectHeader& r, int max_side, RectContext& ctx)
     mRows = ctx.handler.cursor_shape(r.x, r.y, r.width, r.height);
     if (mWidth == 0 || mHeight == 0) {
         ctx.handler.cursor_shape_done();
+        ctx.update.cursor_dirty = true;
         return Decode::Done;
     }
     if (!mRows.first) {
@@ -42,6 +44,7 @@ Decode CursorDecoder::resume(RectContext& ctx) {
     apply_mask(reinterpret_cast<const uint8_t*>(ctx.buf.data()));
     ctx.buf.consume(mask);
     ctx.handler.cursor_shape_done();
+    ctx.update.cursor_dirty = true;
     return Decode::Done;
 }
 

@@ -9,12 +9,12 @@ namespace orvel_vnc {
 // in Raw, then the bitmask (1 = opaque, most significant bit first, rows padded
 // to whole bytes). Pixels go into the cursor shape as they arrive; the mask,
 // once whole, sets each pixel's alpha.
-class CursorDecoder {
+class CursorDecoder : public Decoder {
   public:
     static int64_t mask_bytes(int width, int height) { return int64_t((width + 7) / 8) * height; }
 
-    Decode begin(const RectHeader& r, int max_side, RectContext& ctx);
-    Decode resume(RectContext& ctx);
+    Decode begin(const RectHeader& r, RectContext& ctx) override;
+    Decode resume(RectContext& ctx) override;
 
   private:
     void apply_mask(const uint8_t* mask);

@@ -8,9 +8,9 @@ static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "pixels are stored in wire order"
 
 namespace orvel_vnc {
 
-RFBFramebuffer::RFBFramebuffer(QObject* parent) : QObject(parent) {}
+RfbFramebuffer::RfbFramebuffer(QObject* parent) : QObject(parent) {}
 
-bool RFBFramebuffer::set_size(const QSize& size) {
+bool RfbFramebuffer::set_size(const QSize& size) {
     mMasked = false;
     if (size.width() <= 0 || size.height() <= 0) {
         mImage = QImage();
@@ -22,14 +22,14 @@ bool RFBFramebuffer::set_size(const QSize& size) {
     return !mImage.isNull();
 }
 
-bool RFBFramebuffer::contains(const QRect& rect) const {
+bool RfbFramebuffer::contains(const QRect& rect) const {
     if (rect.x() < 0 || rect.y() < 0 || rect.width() < 0 || rect.height() < 0)
         return false;
     return qint64(rect.x()) + rect.width() <= mImage.width() &&
            qint64(rect.y()) + rect.height() <= mImage.height();
 }
 
-bool RFBFramebuffer::put_rows_raw(const QRect& rect, int first_row, int rows, const char* src) {
+bool RfbFramebuffer::put_rows_raw(const QRect& rect, int first_row, int rows, const char* src) {
     if (!contains(rect) || first_row < 0 || rows < 0 || qint64(first_row) + rows > rect.height())
         return false;
     const qint64 row_bytes = qint64(rect.width()) * BYTES_PER_PIXEL;
@@ -47,14 +47,14 @@ bool RFBFramebuffer::put_rows_raw(const QRect& rect, int first_row, int rows, co
     return true;
 }
 
-uchar* RFBFramebuffer::pixels_at(int x, int y) {
+uchar* RfbFramebuffer::pixels_at(int x, int y) {
     if (mImage.isNull())
         return nullptr;
     mMasked = false;
     return mImage.bits() + qint64(y) * mImage.bytesPerLine() + qint64(x) * BYTES_PER_PIXEL;
 }
 
-bool RFBFramebuffer::put_rect_raw(const QRect& rect, const QByteArray& data, qint64 offset) {
+bool RfbFramebuffer::put_rect_raw(const QRect& rect, const QByteArray& data, qint64 offset) {
     if (!contains(rect) || offset < 0)
         return false;
     const qint64 need = qint64(rect.width()) * rect.height() * BYTES_PER_PIXEL;
@@ -64,7 +64,7 @@ bool RFBFramebuffer::put_rect_raw(const QRect& rect, const QByteArray& data, qin
     return put_rows_raw(rect, 0, rect.height(), data.constData() + offset);
 }
 
-bool RFBFramebuffer::copy_rect(const QRect& source, const QPoint& dest) {
+bool RfbFramebuffer::copy_rect(const QRect& source, const QPoint& dest) {
     const QRect target(dest, source.size());
     if (!contains(source) || !contains(target))
         return false;
@@ -86,7 +86,7 @@ bool RFBFramebuffer::copy_rect(const QRect& source, const QPoint& dest) {
     return true;
 }
 
-bool RFBFramebuffer::put_rect_cursor(const QRect& rect, const QByteArray& data, qint64 offset) {
+bool RfbFramebuffer::put_rect_cursor(const QRect& rect, const QByteArray& data, qint64 offset) {
     if (!contains(rect) || offset < 0)
         return false;
     const qint64 pixel_bytes = qint64(rect.width()) * rect.height() * BYTES_PER_PIXEL;
@@ -109,7 +109,7 @@ bool RFBFramebuffer::put_rect_cursor(const QRect& rect, const QByteArray& data, 
     return true;
 }
 
-QImage RFBFramebuffer::get_image() const {
+QImage RfbFramebuffer::get_image() const {
     if (mImage.isNull())
         return {};
     if (mMasked)

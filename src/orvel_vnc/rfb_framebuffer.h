@@ -15,15 +15,15 @@ namespace orvel_vnc {
 // unused), kept in a QImage whose memory has exactly that layout, so pixel rows
 // from the wire are copied straight in. Every operation checks its rectangle and
 // its data and answers false instead of writing outside.
-class RFBFramebuffer : public QObject {
+class RfbFramebuffer : public QObject {
     Q_OBJECT
   public:
     static constexpr int BYTES_PER_PIXEL = 4;
 
-    explicit RFBFramebuffer(QObject* parent = nullptr);
+    explicit RfbFramebuffer(QObject* parent = nullptr);
 
-    void set_pixel_format(const RFBPixelFormat& format) { mFormat = format; }
-    const RFBPixelFormat& get_pixel_format() const { return mFormat; }
+    void set_pixel_format(const RfbPixelFormat& format) { mFormat = format; }
+    const RfbPixelFormat& get_pixel_format() const { return mFormat; }
 
     // Content becomes undefined. False when the image cannot be allocated.
     bool set_size(const QSize& size);
@@ -58,7 +58,7 @@ class RFBFramebuffer : public QObject {
   private:
     bool contains(const QRect& rect) const;
 
-    RFBPixelFormat mFormat = RFBPixelFormat::client_format();
+    RfbPixelFormat mFormat = RfbPixelFormat::client_format();
     QImage mImage;
     bool mMasked = false;
 };

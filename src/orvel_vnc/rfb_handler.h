@@ -1,7 +1,9 @@
 #pragma once
 
+#include "rfb_state.h"
+
 #include <cstdint>
-#include <string>
+#include <optional>
 #include <string_view>
 
 namespace orvel_vnc {
@@ -15,39 +17,34 @@ struct PixelRows {
 
 // What the protocol core reports while it decodes, and the few things it asks.
 // Reports happen inside a step; the receiver queues what it must announce and
-// announces it after the step.
+// announces it after the step. Texts are valid only during the call.
 class RfbHandler {
   public:
-    enum class Event {
-        State,
-        Established,
-        DesktopChanged,
-        DesktopResized,
-        CursorChanged,
-        Bell,
-        CutText,
-        Failed,
-        Debug
-    };
-
-    static constexpr int CUT_TEXT_UTF8 = 1;
-    // What an Event::Failed value says about its text.
-    static constexpr int FAILED_OWN = 0;           // the client's own words
-    static constexpr int FAILED_SERVER_REASON = 1; // the server's reason for refusing
-    static constexpr int FAILED_AUTH = 2;          // authentication failed, in the client's words
-    static constexpr int FAILED_AUTH_REASON = 3;   // authentication failed, the server's reason
-    static constexpr int FAILED_VERSION = 4;       // no protocol version in common
-
     virtual ~RfbHandler() = default;
-    // Event::State carries the state number; Event::CutText, Event::Failed and
-    // Event::Debug carry text (Failed: `has_text` false when it has none).
-    // Cut text is Latin-1, or UTF-8 when its value is CUT_TEXT_UTF8.
-    virtual void report(Event event, int value = 0, std::string_view text = {},
-                        bool has_text = true) = 0;
 
+    // Reports.
+    virtual void state_changed(RfbState /*state*/) {}
+    // ServerInit is handled: the server messages begin.
+    virtual void established() {}
+    // An update changed the desktop (the damaged rectangles say where).
+    virtual void desktop_changed() {}
+    // The server resized the desktop (desktop_resized has allocated it).
+    virtual void size_changed() {}
+    virtual void cursor_changed() {}
+    virtual void bell() {}
+    // The server's clipboard: Latin-1, or UTF-8 from the extended clipboard.
+    virtual void cut_text(std::string_view /*text*/, bool /*utf8*/) {}
+    // The connection failed (state Error); `text` says why when it can.
+    virtual void failed(RfbFailure /*kind*/, std::optional<std::string_view> /*text*/) {}
+    // A developer trace.
+    virtual void debug(std::string_view /*text*/) {}
+
+    // Questions.
     virtual bool has_password() const = 0;
     // The 16-byte VNC Authentication response to a 16-byte challenge.
     virtual void auth_response(const uint8_t* challenge, uint8_t* response) = 0;
+
+    // The framebuffer sink.
     // ServerInit: false when the desktop framebuffer cannot be allocated.
     virtual bool server_init(int width, int height, const uint8_t* pixel_format,
                              std::string_view name) = 0;
@@ -57,7 +54,7 @@ class RfbHandler {
     // Rows of a rectangle that lies inside the desktop.
     virtual PixelRows desktop_rows(int x, int y) = 0;
     virtual void copy_rect(int sx, int sy, int width, int height, int dx, int dy) = 0;
-    // A desktop rectangle that the current update changes (Raw or CopyRect).
+    // A desktop rectangle that the current update changes.
     virtual void desktop_damaged(int /*x*/, int /*y*/, int /*width*/, int /*height*/) {}
     // A new cursor shape of this size, its rows (nothing for an empty shape), and
     // the shape finished once its mask is applied.

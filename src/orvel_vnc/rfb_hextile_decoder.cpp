@@ -16,9 +16,9 @@ void fill(PixelRows rows, int x, int y, int w, int h, const uint8_t* pixel) {
 }
 } // namespace
 
-Decode HextileDecoder::begin(const RectHeader& r, int desktop_width, int desktop_height,
-                             RectContext& ctx) {
-    if (int64_t(r.x) + r.width > desktop_width || int64_t(r.y) + r.height > desktop_height) {
+Decode HextileDecoder::begin(const RectHeader& r, RectContext& ctx) {
+    ctx.damaged(r);
+    if (!ctx.inside(r)) {
         ctx.error = "Hextile rectangle outside the desktop";
         return Decode::Failed;
     }

@@ -9,15 +9,14 @@ namespace orvel_vnc {
 // its data: Raw pixels, or a background, a foreground and subrectangles. The
 // background and foreground carry over from tile to tile. A tile is decoded
 // once it is buffered whole, so a rectangle resumes at its next tile.
-class HextileDecoder {
+class HextileDecoder : public Decoder {
   public:
     static constexpr int TILE = 16;
     static constexpr uint8_t RAW = 1, BACKGROUND = 2, FOREGROUND = 4, ANY_SUBRECTS = 8,
                              SUBRECTS_COLOURED = 16;
 
-    // The rectangle must lie inside a desktop of this size.
-    Decode begin(const RectHeader& r, int desktop_width, int desktop_height, RectContext& ctx);
-    Decode resume(RectContext& ctx);
+    Decode begin(const RectHeader& r, RectContext& ctx) override;
+    Decode resume(RectContext& ctx) override;
 
   private:
     // The bytes of the tile at the front of the buffer, or -1 to wait.

@@ -4,7 +4,7 @@
 
 namespace orvel_vnc {
 
-QByteArray RFBPixelFormat::to_bytes() const {
+QByteArray RfbPixelFormat::to_bytes() const {
     QByteArray b(16, '\0');
     auto* p = reinterpret_cast<uchar*>(b.data());
     p[0] = uchar(mBitsPerPixel);
@@ -20,9 +20,9 @@ QByteArray RFBPixelFormat::to_bytes() const {
     return b;
 }
 
-RFBPixelFormat RFBPixelFormat::from_bytes(const char* data) {
+RfbPixelFormat RfbPixelFormat::from_bytes(const char* data) {
     const auto* p = reinterpret_cast<const uchar*>(data);
-    RFBPixelFormat f;
+    RfbPixelFormat f;
     f.mBitsPerPixel = p[0];
     f.mDepth = p[1];
     f.mBigEndian = p[2];
@@ -36,8 +36,8 @@ RFBPixelFormat RFBPixelFormat::from_bytes(const char* data) {
     return f;
 }
 
-RFBPixelFormat RFBPixelFormat::client_format() {
-    RFBPixelFormat f;
+RfbPixelFormat RfbPixelFormat::client_format() {
+    RfbPixelFormat f;
     f.mBitsPerPixel = 32;
     f.mDepth = 32;
     f.mBigEndian = 0;

@@ -5,7 +5,7 @@
 namespace orvel_vnc {
 
 // The RFB pixel format record (16 bytes on the wire).
-class RFBPixelFormat {
+class RfbPixelFormat {
 public:
     void set_bits_per_pixel(int v) { mBitsPerPixel = v; }
     void set_depth(int v) { mDepth = v; }
@@ -31,11 +31,11 @@ public:
 
     // The 16-byte wire layout, and the reverse (data must hold 16 bytes).
     QByteArray to_bytes() const;
-    static RFBPixelFormat from_bytes(const char* data);
+    static RfbPixelFormat from_bytes(const char* data);
     // 32 bits, depth 32, little-endian, true colour, 8 bits per channel at 16/8/0.
-    static RFBPixelFormat client_format();
+    static RfbPixelFormat client_format();
 
-    bool operator==(const RFBPixelFormat&) const = default;
+    bool operator==(const RfbPixelFormat&) const = default;
 
 private:
     int mBitsPerPixel = 0;

@@ -7,11 +7,10 @@ namespace orvel_vnc {
 
 // Raw: width x height pixels, rows top to bottom, written into the desktop as
 // they arrive.
-class RawDecoder {
+class RawDecoder : public Decoder {
   public:
-    // The rectangle must lie inside a desktop of this size.
-    Decode begin(const RectHeader& r, int desktop_width, int desktop_height, RectContext& ctx);
-    Decode resume(RectContext& ctx);
+    Decode begin(const RectHeader& r, RectContext& ctx) override;
+    Decode resume(RectContext& ctx) override;
 
   private:
     RowFill mFill;

@@ -1,5 +1,6 @@
 #include "rfb_tcp_stream.h"
 
+#include "platform/end.h"
 #include "rlib/net_failure.h"
 
 #include <QHostInfo>
@@ -32,7 +33,7 @@ void drop(QPointer<QSocketNotifier>& n) {
         return;
     n->setEnabled(false);
     n->disconnect();
-    n->deleteLater(); // it may be inside its own signal right now
+    platform::end(n); // it may be inside its own signal right now
     n = nullptr;
 }
 } // namespace
@@ -40,7 +41,6 @@ void drop(QPointer<QSocketNotifier>& n) {
 RfbTcpStream::RfbTcpStream() = default;
 
 RfbTcpStream::~RfbTcpStream() {
-    *mAlive = false;
     close();
 }
 
@@ -57,7 +57,7 @@ bool RfbTcpStream::open(const QString& host, int port) {
     mPhase = Phase::Resolving;
     mLookup = new QObject;
     QHostInfo::lookupHost(host, mLookup.data(), [this](const QHostInfo& info) {
-        mLookup->deleteLater();
+        platform::end(mLookup); // the lookup's result is being delivered to it
         mLookup = nullptr;
         const QList<QHostAddress> found = info.addresses();
         if (info.error() != QHostInfo::NoError || found.isEmpty()) {
@@ -103,13 +103,13 @@ void RfbTcpStream::start_connect(const QHostAddress& address) {
     ::setsockopt(mFd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one); // input is small and urgent
     mReadNotifier = new QSocketNotifier(qintptr(mFd), QSocketNotifier::Read);
     QObject::connect(mReadNotifier.data(), &QSocketNotifier::activated, [this] {
-        const std::shared_ptr<bool> alive = mAlive;
+        const platform::Lifetime::Watch w = mLife.watch();
         mDrained = false;
         notify();
         // Bytes left unread (the reader holds back) are not announced again
         // until a read drains the socket: no busy loop, and no notifier changes
         // while the reader keeps up.
-        if (*alive && !mDrained && mReadNotifier)
+        if (w.alive() && !mDrained && mReadNotifier)
             mReadNotifier->setEnabled(false);
     });
     mReadNotifier->setEnabled(false);
@@ -291,7 +291,7 @@ qint64 RfbTcpStream::write(const char* src, qint64 len) {
 
 void RfbTcpStream::close() {
     if (mLookup) {
-        mLookup->deleteLater();
+        platform::end(mLookup); // its result may be under delivery right now
         mLookup = nullptr;
     }
     drop(mReadNotifier);

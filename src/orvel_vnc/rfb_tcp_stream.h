@@ -1,12 +1,11 @@
 #pragma once
 
+#include "platform/lifetime.h"
 #include "rfb_stream.h"
 
 #include <QHostAddress>
 #include <QPointer>
 #include <QSocketNotifier>
-
-#include <memory>
 
 namespace orvel_vnc {
 
@@ -54,9 +53,8 @@ class RfbTcpStream : public RfbStream {
     bool mReadSinceStatus = false;
     // A read found the socket drained since the last notification.
     bool mDrained = false;
-    // Cleared by the destructor: a notification that ends the stream returns
-    // without touching it.
-    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+    // A notification that ends the stream returns without touching it.
+    platform::Lifetime mLife;
     QPointer<QSocketNotifier> mReadNotifier;
     QPointer<QSocketNotifier> mWriteNotifier;
     QPointer<QObject> mLookup; // context of a running host lookup

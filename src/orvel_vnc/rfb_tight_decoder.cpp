@@ -52,9 +52,9 @@ void TightDecoder::reset() {
         s->close();
 }
 
-Decode TightDecoder::begin(const RectHeader& r, int desktop_width, int desktop_height,
-                           RectContext& ctx) {
-    if (int64_t(r.x) + r.width > desktop_width || int64_t(r.y) + r.height > desktop_height) {
+Decode TightDecoder::begin(const RectHeader& r, RectContext& ctx) {
+    ctx.damaged(r);
+    if (!ctx.inside(r)) {
         ctx.error = "Tight rectangle outside the desktop";
         return Decode::Failed;
     }

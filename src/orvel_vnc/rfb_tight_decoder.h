@@ -22,7 +22,7 @@ namespace orvel_vnc {
 // Pixels (TPIXELs) are the client format's four bytes: servers shorten them
 // to three (red, green, blue) only for depth 24, and the client says 32.
 // The rectangle is decoded once it is buffered whole.
-class TightDecoder {
+class TightDecoder : public Decoder {
   public:
     static constexpr int STREAMS = 4;
     static constexpr int TPIXEL_BYTES = 4;
@@ -34,15 +34,14 @@ class TightDecoder {
     static constexpr int64_t CHUNK_BYTES = 1 << 20;
 
     TightDecoder();
-    ~TightDecoder();
+    ~TightDecoder() override;
     TightDecoder(const TightDecoder&) = delete;
     TightDecoder& operator=(const TightDecoder&) = delete;
 
     // A new connection starts new zlib streams.
-    void reset();
-    // The rectangle must lie inside a desktop of this size.
-    Decode begin(const RectHeader& r, int desktop_width, int desktop_height, RectContext& ctx);
-    Decode resume(RectContext& ctx);
+    void reset() override;
+    Decode begin(const RectHeader& r, RectContext& ctx) override;
+    Decode resume(RectContext& ctx) override;
 
     // The most compressed bytes accepted for data that inflates to `raw`
     // bytes, and for a JPEG image of a rectangle of `pixels` pixels.

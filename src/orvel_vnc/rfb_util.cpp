@@ -18,7 +18,7 @@ quint8 reverse_bits(quint8 b) {
 }
 } // namespace
 
-QByteArray RFBUtil::des_encrypt(const QByteArray& challenge, const QByteArray& key) const {
+QByteArray RfbUtil::des_encrypt(const QByteArray& challenge, const QByteArray& key) const {
     if (challenge.size() != 16 || key.size() != 8)
         return {};
     quint8 k[DES_KEY_SIZE];

@@ -5,7 +5,7 @@
 namespace orvel_vnc {
 
 // The VNC Authentication cipher.
-class RFBUtil {
+class RfbUtil {
 public:
     // Encrypts each 8-byte half of the 16-byte challenge with DES under the 8-byte
     // key, the bits of every key byte reversed as RFB servers expect. Returns an

@@ -96,14 +96,14 @@ int64_t ZrleDecoder::max_inflated(int width, int height) {
     return total;
 }
 
-Decode ZrleDecoder::begin(const RectHeader& r, int desktop_width, int desktop_height,
-                          int64_t max_data, RectContext& ctx) {
-    if (int64_t(r.x) + r.width > desktop_width || int64_t(r.y) + r.height > desktop_height) {
+Decode ZrleDecoder::begin(const RectHeader& r, RectContext& ctx) {
+    ctx.damaged(r);
+    if (!ctx.inside(r)) {
         ctx.error = "ZRLE rectangle outside the desktop";
         return Decode::Failed;
     }
     mRect = r;
-    mMaxData = max_data;
+    mMaxData = ctx.limits.max_receive_buffer / 2;
     mLength = -1;
     return resume(ctx);
 }

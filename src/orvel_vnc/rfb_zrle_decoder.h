@@ -15,23 +15,21 @@ namespace orvel_vnc {
 // palette (2..16 colours), plain RLE or palette RLE. Colours are CPIXELs of
 // three bytes (blue, green, red): the client format's colours fit in its low
 // three bytes, and servers send three then whatever the depth says.
-class ZrleDecoder {
+class ZrleDecoder : public Decoder {
   public:
     static constexpr int TILE = 64;
     static constexpr int CPIXEL_BYTES = 3;
 
     ZrleDecoder();
-    ~ZrleDecoder();
+    ~ZrleDecoder() override;
     ZrleDecoder(const ZrleDecoder&) = delete;
     ZrleDecoder& operator=(const ZrleDecoder&) = delete;
 
     // A new connection starts a new zlib stream.
-    void reset();
-    // The rectangle must lie inside a desktop of this size; at most max_data
-    // compressed bytes are accepted.
-    Decode begin(const RectHeader& r, int desktop_width, int desktop_height, int64_t max_data,
-                 RectContext& ctx);
-    Decode resume(RectContext& ctx);
+    void reset() override;
+    // At most half the receive buffer's cap of compressed bytes are accepted.
+    Decode begin(const RectHeader& r, RectContext& ctx) override;
+    Decode resume(RectContext& ctx) override;
 
     // The most bytes a rectangle of this size can inflate to.
     static int64_t max_inflated(int width, int height);

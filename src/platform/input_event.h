@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <QString>
+#include <QtCore/qnamespace.h>
 
 namespace platform {
 
@@ -30,5 +31,9 @@ struct InputEvent {
     bool is_touch() const { return kind == ScreenTouch || kind == ScreenDrag; }
     QString kind_name() const;
 };
+
+// A mouse button's number as input events and ports count them: left 1, right 2,
+// middle 3, back 8, forward 9, Qt::ExtraButton3..9 as 10..16; 0 for any other.
+int button_number(Qt::MouseButton button);
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/engine.h"
 #include "platform/icons.h"
+#include "platform/input_event.h"
 #include "platform/meta.h"
 #include "platform/scene_registry.h"
 #include "pointer_io_ports.h"
@@ -30,6 +31,11 @@ QString path(const QString& below) {
 bool is_true(const QVariant& v) {
     return v.isValid() && !v.isNull() && v.toBool();
 }
+
+void put_if_changed(data_router::OutputPort* port, const QVariant& value) {
+    if (port)
+        port->put_if_changed(value);
+}
 } // namespace
 
 PointerIoPorts::PointerIoPorts() {
@@ -38,28 +44,6 @@ PointerIoPorts::PointerIoPorts() {
 
 PointerIoPorts::~PointerIoPorts() {
     ending();
-}
-
-int PointerIoPorts::button_number(Qt::MouseButton button) {
-    switch (button) {
-    case Qt::LeftButton:
-        return 1;
-    case Qt::RightButton:
-        return 2;
-    case Qt::MiddleButton:
-        return 3;
-    case Qt::BackButton:
-        return 8;
-    case Qt::ForwardButton:
-        return 9;
-    default:
-        break;
-    }
-    // Qt::ExtraButton3 .. ExtraButton9 follow as 10 .. 16.
-    for (int i = 3; i <= 9; ++i)
-        if (button == Qt::MouseButton(Qt::ExtraButton3 << (i - 3)))
-            return 7 + i;
-    return 0;
 }
 
 void PointerIoPorts::ready() {
@@ -105,7 +89,7 @@ void PointerIoPorts::add_ports() {
     for (int i = 1; i <= NUM_BUTTONS; ++i) {
         bool pressed = false;
         for (int bit = 0; bit < 32; ++bit)
-            if ((down & (1u << bit)) && button_number(Qt::MouseButton(1u << bit)) == i)
+            if ((down & (1u << bit)) && platform::button_number(Qt::MouseButton(1u << bit)) == i)
                 pressed = true;
         auto* port =
             add_out(QStringLiteral("buttons/") + QString::number(i), pressed, b, PORT_BUTTON);
@@ -203,7 +187,8 @@ bool PointerIoPorts::eventFilter(QObject* watched, QEvent* event) {
         auto* me = static_cast<QMouseEvent*>(event);
         if (me->source() != Qt::MouseEventNotSynthesized)
             return false;
-        mouse_button(button_number(me->button()), event->type() != QEvent::MouseButtonRelease);
+        mouse_button(platform::button_number(me->button()),
+                     event->type() != QEvent::MouseButtonRelease);
         return false;
     }
     case QEvent::Wheel: {
@@ -279,11 +264,6 @@ void PointerIoPorts::apply_capture() {
         mHaveLastPos = false;
     }
     qCDebug(lc_pointer) << "captured" << mCaptured;
-}
-
-void PointerIoPorts::put_if_changed(data_router::OutputPort* port, const QVariant& value) {
-    if (port && port->mData != value)
-        port->put_data(value);
 }
 
 void register_scenes() {

@@ -44,9 +44,6 @@ class PointerIoPorts : public QObject, public platform::Node {
     // Where a captured pointer is held (the middle of the view, in its pixels).
     QPointF hold_point() const;
 
-    // Qt's button to the port's number (0 for buttons without a port).
-    static int button_number(Qt::MouseButton button);
-
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -54,7 +51,6 @@ class PointerIoPorts : public QObject, public platform::Node {
     void add_ports();
     void watch_view();
     void reset_speed();
-    void put_if_changed(data_router::OutputPort* port, const QVariant& value);
     void put_speed(const QPointF& speed);
     void apply_capture();
 

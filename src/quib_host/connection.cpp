@@ -1,7 +1,8 @@
 #include "connection.h"
 
 #include "quib_host_api.h"
-#include "quib_host_module.h"
+
+#include "platform/end.h"
 
 #include <QTcpSocket>
 
@@ -11,7 +12,7 @@ void UnbufferedTcpServer::incomingConnection(qintptr descriptor) {
     auto* socket = new QTcpSocket(this);
     if (!socket->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState,
                                      QIODevice::ReadWrite | QIODevice::Unbuffered)) {
-        delete socket;
+        platform::end(socket);
         return;
     }
     // Commands and the quib's messages are small and interactive.
@@ -31,8 +32,7 @@ Connection::Connection(QObject* parent) : QObject(parent) {
 
 Connection::~Connection() = default;
 
-void Connection::initialize(QuibHostModule* host, QuibHostApi* api, QTcpSocket* stream) {
-    mQuibHost = host;
+void Connection::initialize(QuibHostApi* api, QTcpSocket* stream) {
     mQuibHostApi = api;
     mStream = stream;
     if (mStream) {
@@ -103,13 +103,24 @@ void Connection::send_pending() {
 }
 
 void Connection::log(LogLevel level, const QVariant& content) {
-    if (mQuibHost)
-        mQuibHost->add_log_entry(this, level_name(level), content);
+    if (!mQuibHostApi)
+        return;
+    switch (level) {
+    case LogLevel::Debug:
+        mQuibHostApi->log_debug(this, content);
+        return;
+    case LogLevel::Notice:
+        mQuibHostApi->log_notice(this, content);
+        return;
+    case LogLevel::Error:
+        mQuibHostApi->log_error(this, content);
+        return;
+    }
 }
 
 void Connection::set_var(const QString& name, const QString& value) {
-    if (mQuibHost)
-        mQuibHost->set_variable(name, value);
+    if (mQuibHostApi)
+        mQuibHostApi->set_var(name, value);
 }
 
 bool Connection::has_zolm_extension(const QString& command) {
@@ -123,16 +134,16 @@ QString Connection::call_zolm_extension(const QString& command, const Cmdline& c
 }
 
 void Connection::update_quib_download_progress(double fraction) {
-    if (mQuibHost)
-        mQuibHost->update_quib_download_progress(fraction);
+    if (mQuibHostApi)
+        mQuibHostApi->update_quib_download_progress(fraction);
 }
 
 QString Connection::load_quib(const QByteArray& package) {
-    return mQuibHost ? mQuibHost->load_quib(package) : QString();
+    return mQuibHostApi ? mQuibHostApi->load_quib(package).toString() : QString();
 }
 
 QString Connection::remove_quib() {
-    return mQuibHost ? mQuibHost->remove_quib() : QString();
+    return mQuibHostApi ? mQuibHostApi->call(QStringLiteral("remove_quib")).toString() : QString();
 }
 
 } // namespace quib_host

@@ -11,12 +11,11 @@ class QTcpSocket;
 
 namespace quib_host {
 
-class QuibHostModule;
 class QuibHostApi;
 
 // One accepted ZOLM connection: its stream and its ZOLM protocol core. The host
 // runs poll() at each tick of its network timer;
-// the commands of the peer reach the host and its API object.
+// the commands of the peer reach the host through its API object.
 // Named by its remote address string "tcp!ADDRESS!PORT".
 class Connection : public QObject, private ZolmHandler {
     Q_OBJECT
@@ -28,7 +27,7 @@ class Connection : public QObject, private ZolmHandler {
     ~Connection() override;
 
     // Takes over the stream (a connected socket) and names the object.
-    void initialize(QuibHostModule* host, QuibHostApi* api, QTcpSocket* stream);
+    void initialize(QuibHostApi* api, QTcpSocket* stream);
 
     QString get_remote_address() const { return mRemoteAddress; }
     int get_remote_port() const { return mRemotePort; }
@@ -60,7 +59,6 @@ class Connection : public QObject, private ZolmHandler {
     QString load_quib(const QByteArray& package) override;
     QString remove_quib() override;
 
-    QuibHostModule* mQuibHost = nullptr;
     QuibHostApi* mQuibHostApi = nullptr;
     QTcpSocket* mStream = nullptr;
     QHostAddress mRemoteHost;

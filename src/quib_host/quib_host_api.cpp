@@ -66,65 +66,116 @@ QVariant QuibHostApi::load_quib(const QVariant& bytes) {
     return error.isEmpty() ? QVariant() : QVariant(error);
 }
 
-// No host operation takes more than three arguments; the others are accepted and unused.
+namespace {
+// The host operations `call` reaches by name. No host operation takes more
+// than three arguments; the others are accepted and unused.
+struct CallArgs {
+    const QVariant& a0;
+    const QVariant& a1;
+    const QVariant& a2;
+};
+using Operation = QVariant (*)(QuibHostApi& api, QuibHostModule& host, const CallArgs& args);
+
+const QHash<QString, Operation>& operations() {
+    static const QHash<QString, Operation> table{
+        {QStringLiteral("load_quib"),
+         [](QuibHostApi& api, QuibHostModule&, const CallArgs& a) { return api.load_quib(a.a0); }},
+        {QStringLiteral("add_log_entry"),
+         [](QuibHostApi&, QuibHostModule& h, const CallArgs& a) {
+             return h.add_log_entry(a.a0.value<QObject*>(), a.a1.toString(), plain(a.a2));
+         }},
+        {QStringLiteral("set_variable"),
+         [](QuibHostApi&, QuibHostModule& h, const CallArgs& a) {
+             return h.set_variable(a.a0.toString(), plain(a.a1));
+         }},
+        {QStringLiteral("get_variable"),
+         [](QuibHostApi&, QuibHostModule& h, const CallArgs& a) {
+             return QVariant(h.get_variable(a.a0.toString()));
+         }},
+        {QStringLiteral("get_variables"),
+         [](QuibHostApi&, QuibHostModule& h, const CallArgs&) {
+             return QVariant(h.get_variables());
+         }},
+        {QStringLiteral("send"),
+         [](QuibHostApi& api, QuibHostModule&, const CallArgs& a) {
+             return QVariant(api.send(a.a0, a.a1.toString(), a.a2.value<QObject*>()));
+         }},
+        {QStringLiteral("show_region"),
+         [](QuibHostApi& api, QuibHostModule&, const CallArgs& a) {
+             return QVariant(api.show_region(a.a0, a.a1.toBool()));
+         }},
+        {QStringLiteral("set_icon"),
+         [](QuibHostApi& api, QuibHostModule&, const CallArgs& a) {
+             return QVariant(api.set_icon(a.a0));
+         }},
+        {QStringLiteral("remove_widget_factory"),
+         [](QuibHostApi&, QuibHostModule& h, const CallArgs& a) {
+             return QVariant(h.remove_widget_factory(a.a0.toString()));
+         }},
+        {QStringLiteral("parse_cmdline"),
+         [](QuibHostApi&, QuibHostModule& h, const CallArgs& a) {
+             const auto parsed = h.parse_cmdline(a.a0.toString());
+             return parsed ? QVariant(parsed->to_variant()) : QVariant();
+         }},
+        {QStringLiteral("get_path_from_node"),
+         [](QuibHostApi&, QuibHostModule& h, const CallArgs& a) {
+             return h.get_path_from_node(a.a0.value<QObject*>());
+         }},
+        {QStringLiteral("get_node_from_path"),
+         [](QuibHostApi& api, QuibHostModule&, const CallArgs& a) {
+             return QVariant::fromValue(api.get_node_from_path(a.a0.toString()));
+         }},
+        {QStringLiteral("get_tmp_dir"),
+         [](QuibHostApi&, QuibHostModule& h, const CallArgs&) {
+             return QVariant(h.get_tmp_dir());
+         }},
+        {QStringLiteral("get_connections"),
+         [](QuibHostApi&, QuibHostModule& h, const CallArgs&) {
+             QVariantList out;
+             for (QObject* c : h.get_connections())
+                 out << QVariant::fromValue(c);
+             return QVariant(out);
+         }},
+        {QStringLiteral("update_quib_download_progress"),
+         [](QuibHostApi&, QuibHostModule& h, const CallArgs& a) {
+             h.update_quib_download_progress(a.a0.toDouble());
+             return QVariant();
+         }},
+        {QStringLiteral("go_back"),
+         [](QuibHostApi&, QuibHostModule& h, const CallArgs&) { return QVariant(h.go_back()); }},
+        {QStringLiteral("kill"),
+         [](QuibHostApi&, QuibHostModule& h, const CallArgs&) {
+             h.kill();
+             return QVariant();
+         }},
+        {QStringLiteral("exit"),
+         [](QuibHostApi&, QuibHostModule& h, const CallArgs&) {
+             h.kill();
+             return QVariant();
+         }},
+        {QStringLiteral("remove_quib"),
+         [](QuibHostApi&, QuibHostModule& h, const CallArgs& a) {
+             return QVariant(h.remove_quib(a.a0.toString()));
+         }},
+        {QStringLiteral("connect_to_interface"),
+         [](QuibHostApi&, QuibHostModule& h, const CallArgs& a) {
+             h.connect_to_interface(a.a0.toString(), a.a1.toInt());
+             return QVariant();
+         }},
+    };
+    return table;
+}
+} // namespace
+
 QVariant QuibHostApi::call(const QString& operation, const QVariant& a0, const QVariant& a1,
                            const QVariant& a2, const QVariant&, const QVariant&, const QVariant&,
                            const QVariant&, const QVariant&, const QVariant&, const QVariant&) {
     if (!mHost)
         return {};
-    QuibHostModule* h = mHost;
-    const QString& op = operation;
-    if (op == u"load_quib")
-        return load_quib(a0);
-    if (op == u"add_log_entry")
-        return h->add_log_entry(a0.value<QObject*>(), a1.toString(), plain(a2));
-    if (op == u"set_variable")
-        return h->set_variable(a0.toString(), plain(a1));
-    if (op == u"get_variable")
-        return h->get_variable(a0.toString());
-    if (op == u"get_variables")
-        return h->get_variables();
-    if (op == u"send")
-        return send(a0, a1.toString(), a2.value<QObject*>());
-    if (op == u"show_region")
-        return show_region(a0, a1.toBool());
-    if (op == u"set_icon")
-        return set_icon(a0);
-    if (op == u"remove_widget_factory")
-        return h->remove_widget_factory(a0.toString());
-    if (op == u"parse_cmdline") {
-        const auto parsed = h->parse_cmdline(a0.toString());
-        return parsed ? QVariant(parsed->to_variant()) : QVariant();
-    }
-    if (op == u"get_path_from_node")
-        return h->get_path_from_node(a0.value<QObject*>());
-    if (op == u"get_node_from_path")
-        return QVariant::fromValue(get_node_from_path(a0.toString()));
-    if (op == u"get_tmp_dir")
-        return h->get_tmp_dir();
-    if (op == u"get_connections") {
-        QVariantList out;
-        for (QObject* c : h->get_connections())
-            out << QVariant::fromValue(c);
-        return out;
-    }
-    if (op == u"update_quib_download_progress") {
-        h->update_quib_download_progress(a0.toDouble());
-        return {};
-    }
-    if (op == u"go_back")
-        return h->go_back();
-    if (op == u"kill" || op == u"exit") {
-        h->kill();
-        return {};
-    }
-    if (op == u"remove_quib")
-        return h->remove_quib(a0.toString());
-    if (op == u"connect_to_interface") {
-        h->connect_to_interface(a0.toString(), a1.toInt());
-        return {};
-    }
-    return QStringLiteral("unknown operation: ") + operation;
+    const Operation op = operations().value(operation);
+    if (!op)
+        return QStringLiteral("unknown operation: ") + operation;
+    return op(*this, *mHost, CallArgs{a0, a1, a2});
 }
 
 void QuibHostApi::enable_canvas_input(QObject* object) {

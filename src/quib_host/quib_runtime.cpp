@@ -5,6 +5,8 @@
 #include "sandbox_ui_loader.h"
 #include "script_watchdog.h"
 
+#include "platform/end.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QEvent>
@@ -205,7 +207,7 @@ QWidget* QuibRuntime::load_form(const QString& file, bool* malformed) {
     buffer.open(QIODevice::ReadOnly);
     QWidget* form = loader.load(&buffer, d->holder.get());
     if (!loader.refused().isEmpty()) {
-        delete form;
+        platform::end(form);
         d->log(LogLevel::Error, file + QStringLiteral(": class ") + loader.refused().first() +
                                     QStringLiteral(" is not allowed"));
         return nullptr;

@@ -151,7 +151,7 @@ void Tuvi::start(QWidget* view) {
 void Tuvi::add_startup_service(const QString& scene, const QString& failure) {
     QObject* service = platform::SceneRegistry::instance(scene);
     if (!service || !add_service(service)) {
-        delete service;
+        platform::end(service);
         log_error(this, failure);
     }
 }

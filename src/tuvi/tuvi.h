@@ -2,6 +2,7 @@
 
 #include "data_router/port_handle.h"
 #include "log.h"
+#include "platform/end.h"
 #include "platform/func_ref.h"
 #include "task.h"
 #include "task_handle.h"
@@ -26,8 +27,8 @@ public:
     // The view (canvas or root view) that holds obj, or null.
     virtual QObject* view_of(QObject* obj) const = 0;
     // Dangling controls carried by a finger (drag-and-drop between widgets). A wm
-    // without them frees the control at once and holds none.
-    virtual void pick_up_control(QWidget* control, int /*index*/) { delete control; }
+    // without them ends the control and holds none.
+    virtual void pick_up_control(QWidget* control, int /*index*/) { platform::end(control); }
     virtual QWidget* get_dangling_control(int /*index*/) const { return nullptr; }
 };
 

@@ -1,5 +1,6 @@
 #include "connection.h"
 
+#include "platform/end.h"
 #include "platform/engine.h"
 #include "tuvi/log.h"
 #include "tuvi/tuvi.h"
@@ -30,7 +31,10 @@ bool Connection::connect_to_server(const QString& address, int port) {
     mAnswerTimer->stop();
     if (address.isEmpty() || port < 0 || port > 65535)
         return false;
-    delete mStream;
+    if (mStream) {
+        mStream->abort();
+        platform::end(mStream);
+    }
     mStream = new QTcpSocket(this);
     mStream->setReadBufferSize(MAX_PENDING);
     mStream->connectToHost(address, quint16(port));

@@ -1,43 +1,37 @@
 #include "line_splitter.h"
 
 #include <QStringDecoder>
+#include <cstring>
 
 namespace vjoyctrl {
 
 void LineSplitter::append(const QByteArray& bytes) {
-    if (bytes.isEmpty())
+    const char* from = bytes.constData();
+    qsizetype n = bytes.size();
+    if (n == 0)
         return;
     if (mDiscarding) {
-        const qsizetype lf = bytes.indexOf('\n');
-        if (lf < 0)
+        const auto* lf = static_cast<const char*>(std::memchr(from, '\n', size_t(n)));
+        if (!lf)
             return;
         mDiscarding = false;
-        mBuffer.append(bytes.constData() + lf, bytes.size() - lf); // keeps the LF: an empty line
-        return;
+        n -= lf - from;
+        from = lf; // keeps the LF: an empty line
     }
-    mBuffer.append(bytes);
-}
-
-void LineSplitter::compact() {
-    if (mOffset == mBuffer.size()) {
-        mBuffer.clear();
-        mOffset = 0;
-    } else if (mOffset > 4096 && mOffset * 2 > mBuffer.size()) {
-        mBuffer.remove(0, mOffset);
-        mOffset = 0;
-    }
+    mBuffer.append(from, n);
 }
 
 int LineSplitter::split(int budget, const LineFn& on_line, const ErrorFn& on_error) {
     int used = 0;
-    while (used < budget && mOffset < mBuffer.size()) {
-        const qsizetype lf = mBuffer.indexOf('\n', mOffset);
-        if (lf < 0) {
-            if (mBuffer.size() - mOffset > mMaxLine) {
+    while (used < budget && !mBuffer.empty()) {
+        const char* start = mBuffer.data();
+        const auto* lf =
+            static_cast<const char*>(std::memchr(start, '\n', size_t(mBuffer.size())));
+        if (!lf) {
+            if (mBuffer.size() > mMaxLine) {
                 // No end in sight: drop what there is and the rest of the line.
                 ++used;
-                mBuffer.clear();
-                mOffset = 0;
+                mBuffer.release();
                 mDiscarding = true;
                 if (on_error)
                     on_error(Error::LineTooLong);
@@ -45,30 +39,31 @@ int LineSplitter::split(int budget, const LineFn& on_line, const ErrorFn& on_err
             break;
         }
         ++used;
-        const qsizetype start = mOffset;
         qsizetype length = lf - start;
-        mOffset = lf + 1;
         // The cap applies to the line as received, so a line cut short while
         // waiting for its LF and the same line whole are judged alike.
-        if (length > mMaxLine) {
+        const bool too_long = length > mMaxLine;
+        if (!too_long && length > 0 && lf[-1] == '\r')
+            --length; // CR LF ends a line as LF does
+        QString line;
+        bool valid = true;
+        if (!too_long && length > 0) {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            line = decoder.decode(QByteArrayView(start, length));
+            valid = !decoder.hasError();
+        }
+        // Consumed before the callbacks, which may append.
+        mBuffer.consume(lf + 1 - start);
+        if (too_long) {
             if (on_error)
                 on_error(Error::LineTooLong);
-            continue;
-        }
-        if (length > 0 && mBuffer.at(lf - 1) == '\r')
-            --length; // CR LF ends a line as LF does
-        if (length == 0)
-            continue;
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString line = decoder.decode(QByteArrayView(mBuffer.constData() + start, length));
-        if (decoder.hasError()) {
+        } else if (!valid) {
             if (on_error)
                 on_error(Error::InvalidUtf8);
-            continue;
+        } else if (length > 0) {
+            on_line(line);
         }
-        on_line(line);
     }
-    compact();
     return used;
 }
 

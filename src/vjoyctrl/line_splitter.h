@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/byte_buffer.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -7,11 +9,10 @@
 namespace vjoyctrl {
 
 // Splits a received byte stream into LF-terminated UTF-8 lines; one CR right
-// before the LF is not part of the line. Bytes are
-// consumed from the front by moving an offset; the buffer is compacted only when
-// the consumed part is large. A line longer than the cap is dropped (with one
-// error) instead of being buffered without end, and so is a line that is not
-// valid UTF-8.
+// before the LF is not part of the line. Bytes wait in a platform::ByteBuffer,
+// which consumes handled lines from the front in O(1). A line longer than the
+// cap is dropped (with one error) instead of being buffered without end, and so
+// is a line that is not valid UTF-8.
 class LineSplitter {
   public:
     static constexpr qsizetype DEFAULT_MAX_LINE = 64 * 1024;
@@ -33,16 +34,13 @@ class LineSplitter {
     int split(int budget, const LineFn& on_line, const ErrorFn& on_error = {});
 
     // Bytes waiting (not yet consumed, not discarded).
-    qsizetype pending() const { return mBuffer.size() - mOffset; }
+    qsizetype pending() const { return qsizetype(mBuffer.size()); }
     // Storage held, consumed front included (for tests of the compaction).
-    qsizetype capacity_used() const { return mBuffer.size(); }
+    qsizetype capacity_used() const { return qsizetype(mBuffer.footprint()); }
 
   private:
-    void compact();
-
     qsizetype mMaxLine;
-    QByteArray mBuffer;
-    qsizetype mOffset = 0;
+    platform::ByteBuffer mBuffer;
     // Inside an overlong line whose error was reported: drop bytes up to its LF.
     bool mDiscarding = false;
 };

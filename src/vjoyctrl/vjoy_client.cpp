@@ -94,7 +94,7 @@ void VjoyClient::ready() {
 }
 
 void VjoyClient::connect_to_server(const QString& address, int port) {
-    if (mEnded)
+    if (platform::is_ended(this))
         return;
     mServerAddress = address;
     mServerTcpPort = port;
@@ -112,12 +112,12 @@ void VjoyClient::connect_to_server(const QString& address, int port) {
 }
 
 void VjoyClient::retry() {
-    if (!mEnded && !mServerAddress.isNull())
+    if (!platform::is_ended(this) && !mServerAddress.isNull())
         connect_to_server(mServerAddress, mServerTcpPort);
 }
 
 void VjoyClient::show_status() {
-    if (mEnded)
+    if (platform::is_ended(this))
         return;
     const QString target = rlib::endpoint_text(mServerAddress, mServerTcpPort);
     StatusPanel* panel = status_panel();
@@ -153,7 +153,7 @@ void VjoyClient::show_status() {
 }
 
 void VjoyClient::show_controllers() {
-    if (mEnded)
+    if (platform::is_ended(this))
         return;
     QStringList lines;
     for (VjoyController* ctrl : controllers()) {
@@ -218,7 +218,7 @@ VjoyController* VjoyClient::controller(const QString& id_word) const {
 }
 
 void VjoyClient::on_message_received(const QString& text) {
-    if (mEnded)
+    if (platform::is_ended(this))
         return;
     mConnectedOnce = true; // lines can arrive after the stream already closed
     tuvi::log_debug(this, QStringLiteral("_on_message_received(): ") + text);
@@ -293,7 +293,7 @@ void VjoyClient::send_update() {
 
 void VjoyClient::perform_send() {
     mSendPending = false;
-    if (mEnded)
+    if (platform::is_ended(this))
         return;
     // A periodic send keeps the period's phase (so packets average one per
     // interval whatever the frame rate); an early send restarts the period.
@@ -330,8 +330,7 @@ void VjoyClient::kill() {
 
 void VjoyClient::ending() {
     qCDebug(lc_vjoyctrl) << "client ended:" << mServerAddress << mServerTcpPort;
-    // Until it is freed nothing is handled or sent.
-    mEnded = true;
+    // Until it is freed nothing is handled or sent (is_ended holds from now on).
     mTask.reset();
     // The client's own logger shows only its entries and has no way to be closed.
     end_logger(mLogger);

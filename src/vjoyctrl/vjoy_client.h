@@ -82,7 +82,6 @@ private:
     double mSendUpdateCountdown = SEND_UPDATE_INTERVAL;
     bool mSendPending = false;
     bool mSending = false; // periodic sending started by "init"
-    bool mEnded = false;   // killed: freed at the end of the frame
 
     QHostAddress mServerUdpAddress;
     int mLookupId = -1;

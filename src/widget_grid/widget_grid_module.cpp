@@ -1,5 +1,6 @@
 #include "widget_grid_module.h"
 
+#include "platform/end.h"
 #include "platform/node.h"
 #include "platform/paths.h"
 #include "platform/scene_registry.h"
@@ -39,7 +40,8 @@ widget_panels::HostListKind grid_list_kind() {
             WidgetGridModule::GRIDS_DIR,
             WidgetGridModule::LIST_FILE,
             QStringLiteral("Widget Grid "),
-            QStringLiteral("The grid's port names follow its number, not its label.")};
+            QStringLiteral("The grid's port names follow its number, not its label."),
+            QStringLiteral("No grids yet. Tap New to make one.")};
 }
 
 } // namespace
@@ -75,7 +77,7 @@ void WidgetGridModule::ready() {
     if (c && c->add_service(service)) {
         mService = service;
     } else {
-        delete service;
+        platform::end(service);
         tuvi::log_error(this, QStringLiteral("Unable to add widget_grid service"));
     }
     HostsModule::ready();

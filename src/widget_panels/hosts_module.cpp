@@ -70,12 +70,13 @@ WidgetPanelTask* HostsModule::host_task(const QString& id) const {
         mKind.task.object_prefix + id + mKind.task.object_suffix, Qt::FindDirectChildrenOnly);
 }
 
-WidgetPanelTask* HostsModule::show_host(const QString& id, const QString& label, bool shown) {
+WidgetPanelTask* HostsModule::show_host(const QString& id, const QString& label, bool shown,
+                                        const QString& prefix) {
     if (WidgetPanelTask* existing = host_task(id))
         return existing;
     auto* task = new WidgetPanelTask(mKind.task);
     task->setParent(mHostTasks);
-    task->initialize(id, label, mMainTask->get_task_id(), shown);
+    task->initialize(id, label, mMainTask->get_task_id(), shown, prefix);
     return task;
 }
 

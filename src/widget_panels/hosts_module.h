@@ -59,8 +59,10 @@ class HostsModule : public QObject, public platform::Node {
     void ready() override;
     void ending() override;
 
-    // Makes and initialises the host's task object (nothing when it exists).
-    WidgetPanelTask* show_host(const QString& id, const QString& label, bool shown = true);
+    // Makes and initialises the host's task object (nothing when it exists), with
+    // the port prefix it was made with (none: the kind's prefix of id and label).
+    WidgetPanelTask* show_host(const QString& id, const QString& label, bool shown = true,
+                               const QString& prefix = QString());
     // Destroys the host's task object at once, with its task and widgets.
     void hide_host(const QString& id);
     WidgetPanelTask* host_task(const QString& id) const;

@@ -13,12 +13,14 @@
 #include "tuvi/services/widgets_service.h"
 #include "tuvi/task_handle.h"
 #include "tuvi/tuvi.h"
+#include "panel_viewport.h"
 #include "widget_factories_panel.h"
 
 #include <QFile>
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPushButton>
 
 namespace widget_panels {
@@ -68,17 +70,33 @@ WidgetPanelGui::WidgetPanelGui(const HostKind& kind, QWidget* parent)
 
     mGridArea = new QWidget(this);
     mGridArea->setObjectName(QStringLiteral("grid_area"));
+    // The host, its reshape controls and the reshape grid lie on a stage of the
+    // host's design size, a canvas of its own that the viewport fits into the area.
+    mStage = new QWidget;
+    mStage->setObjectName(QStringLiteral("stage"));
     mPanel = kind.make_host();
-    mPanel->setParent(mGridArea);
+    mPanel->setParent(mStage);
     mPanel->setObjectName(kind.host_name);
     mPanel->show();
-    mControls = new QWidget(mGridArea);
+    mControls = new QWidget(mStage);
     mControls->setObjectName(QStringLiteral("reshape_controls"));
     // The layer lies over the widgets: only its controls draw.
     mControls->setStyleSheet(QStringLiteral("#reshape_controls { background: transparent; }"));
     mControls->hide();
-    mGrid = new ReshapeGrid(mGridArea);
+    mGrid = new ReshapeGrid(mStage);
     mGrid->hide();
+    mStageCanvas = new tuvi::Canvas(this);
+    mStageCanvas->setObjectName(QStringLiteral("stage_canvas"));
+    mStageCanvas->set_resizable(false);
+    mStageCanvas->set_content(mStage);
+    mViewport = new PanelViewport(mGridArea);
+    mEmptyHint = new QLabel(mGridArea);
+    mEmptyHint->setObjectName(QStringLiteral("empty_hint"));
+    mEmptyHint->setAlignment(Qt::AlignCenter);
+    mEmptyHint->setWordWrap(true);
+    mEmptyHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    mEmptyHint->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; padding: 24px;")
+                                  .arg(tuvi::canvas_style::css(tuvi::canvas_style::MUTED_TEXT)));
     mFactories = new WidgetFactoriesPanel(this);
     mFactories->hide();
     lay_out();
@@ -110,10 +128,9 @@ WidgetPanelGui::WidgetPanelGui(const HostKind& kind, QWidget* parent)
             &WidgetPanelGui::configure);
     connect(mFactories, &WidgetFactoriesPanel::item_selected, this,
             [this](WidgetFactoryItem* item) {
-                const QPoint at = mPanel->pos();
-                mPanel->add_factory_widget(item->get_widget_factory_task_id(),
-                                           QPointF(std::abs(at.x()), std::abs(at.y())));
+                mPanel->add_factory_widget(item->get_widget_factory_task_id(), QPointF(0, 0));
                 mFactories->hide();
+                update_hint();
             });
     connect(mGrid, &ReshapeGrid::finished, this, &WidgetPanelGui::reshape_finished);
 }
@@ -139,18 +156,37 @@ void WidgetPanelGui::resizeEvent(QResizeEvent*) {
 }
 
 void WidgetPanelGui::lay_out() {
-    const int rows = mEditMode ? 2 : 1;
+    const int rows = mFullscreen ? 0 : mEditMode ? 2 : 1;
+    mButtonArea->setVisible(!mFullscreen);
     mButtonArea->setGeometry(0, 0, width(), rows * ROW_HEIGHT);
     mButtonArea->findChild<QWidget*>(QStringLiteral("main_buttons"))
         ->setGeometry(0, 0, width(), ROW_HEIGHT);
     mEditButtons->setGeometry(0, ROW_HEIGHT, width(), ROW_HEIGHT);
     mGridArea->setGeometry(0, rows * ROW_HEIGHT, width(),
                            std::max(0, height() - rows * ROW_HEIGHT));
-    const QRect area(QPoint(0, 0), mGridArea->size());
-    mPanel->setGeometry(area);
-    mControls->setGeometry(area);
-    mGrid->setGeometry(area);
+    const QSize area = mGridArea->size();
+    const QSize design = design_size();
+    mStageCanvas->set_size(design);
+    const QRect stage(QPoint(0, 0), design);
+    mPanel->setGeometry(stage);
+    mControls->setGeometry(stage);
+    mGrid->setGeometry(stage);
+    mViewport->set_sizes(QSizeF(design), QSizeF(area));
+    mEmptyHint->setGeometry(QRect(QPoint(0, 0), area));
+    update_hint();
     mFactories->setGeometry(rect().adjusted(width() / 8, ROW_HEIGHT, -width() / 8, -8));
+}
+
+void WidgetPanelGui::update_hint() {
+    mEmptyHint->setText(mEditMode ? QStringLiteral("Tap Add to place a widget.")
+                                  : QStringLiteral("Tap Edit, then Add, to place a widget."));
+    mEmptyHint->setVisible(mPanel->containers().isEmpty());
+    mEmptyHint->raise();
+}
+
+QSize WidgetPanelGui::design_size() const {
+    const QSize d = mPanel->design_size();
+    return d.isEmpty() ? mGridArea->size().expandedTo(QSize(40, 40)) : d;
 }
 
 void WidgetPanelGui::init(const QString& panel_id, int task_id, const QString& ports_prefix) {
@@ -177,6 +213,9 @@ void WidgetPanelGui::ready() {
     }
     if (c)
         connect(c, &tuvi::Tuvi::about_to_quit, this, &WidgetPanelGui::save_before_quit);
+    // The stage is the content of a canvas of its own, not a child: it starts here.
+    platform::make_ready(mStage);
+    mViewport->show_canvas(mStageCanvas);
 }
 
 void WidgetPanelGui::update_available_widgets(const QList<int>& task_ids) {
@@ -198,6 +237,11 @@ void WidgetPanelGui::load() {
         button(QStringLiteral("edit_widgets_button"))->setChecked(false);
     const QString path = panel_file_path();
     mLoadFailed = !mPanel->load_from_file(path) && QFile::exists(path);
+    // A new panel is laid out at the size it is first shown at.
+    if (mPanel->design_size().isEmpty())
+        mPanel->set_design_size(design_size());
+    mViewport->reset_zoom();
+    lay_out();
 }
 
 void WidgetPanelGui::save_before_quit() {
@@ -210,13 +254,16 @@ void WidgetPanelGui::save_before_quit() {
 void WidgetPanelGui::show_fullscreen() {
     if (!mTask)
         return;
-    mTask->set_canvas_region(QRectF(mGridArea->geometry()));
+    // The grid area alone fills the screen, fitted as everywhere else.
+    mFullscreen = true;
+    lay_out();
     mTask->set_fullscreen(true);
 }
 
 bool WidgetPanelGui::go_back() {
     if (mTask && mTask->fullscreen()) {
-        mTask->set_canvas_region(std::nullopt);
+        mFullscreen = false;
+        lay_out();
         mTask->set_fullscreen(false);
         return true;
     }
@@ -248,6 +295,9 @@ void WidgetPanelGui::toggle_edit_mode(bool on) {
     mEditButtons->setVisible(on);
     mControls->setVisible(on);
     mPanel->toggle_edit_mode(on);
+    mViewport->set_pinch_enabled(on);
+    if (!on)
+        mViewport->reset_zoom();
     if (on) {
         for (tuvi::ContainerBase* c : mPanel->containers()) {
             auto* control = new ReshapeControl(mControls);
@@ -321,6 +371,7 @@ void WidgetPanelGui::delete_selected() {
     platform::end(c);
     platform::end(mSelected);
     mSelected = nullptr;
+    update_hint();
 }
 
 void WidgetPanelGui::configure() {
@@ -376,6 +427,7 @@ void WidgetPanelGui::add_port_widget(QObject* port) {
     const int factory = service ? service->get_widget_factory_task_id(PORT_WIDGET_ID) : -1;
     tuvi::ContainerBase* c =
         factory > 0 ? mPanel->add_factory_widget(factory, QPointF(0, 0)) : nullptr;
+    update_hint();
     if (!c)
         return;
     // Configured as its own port picker would: through its configuration text.

@@ -9,9 +9,11 @@
 #include <QWidget>
 #include <functional>
 
+class QLabel;
 class QPushButton;
 
 namespace tuvi {
+class Canvas;
 class NodeSelector;
 class TaskHandle;
 class ContainerBase;
@@ -21,6 +23,7 @@ class WidgetPanel;
 
 namespace widget_panels {
 
+class PanelViewport;
 class ReshapeControl;
 class ReshapeGrid;
 class WidgetFactoriesPanel;
@@ -82,6 +85,14 @@ class WidgetPanelGui : public QWidget, public platform::Node {
     ReshapeGrid* reshape_grid() const { return mGrid; }
     QWidget* reshape_controls() const { return mControls; }
     QWidget* grid_area() const { return mGridArea; }
+    // The host's stage (design size) and the window that fits it into the grid area.
+    QWidget* stage() const { return mStage; }
+    tuvi::Canvas* stage_canvas() const { return mStageCanvas; }
+    PanelViewport* viewport() const { return mViewport; }
+    // The host's design size, or the grid area's size while it has none.
+    QSize design_size() const;
+    // Says what to do while the host has no widgets.
+    QLabel* empty_hint() const { return mEmptyHint; }
     QWidget* edit_buttons() const { return mEditButtons; }
     QPushButton* button(const QString& name) const;
     tuvi::NodeSelector* port_selector() const { return mPortSelector; }
@@ -103,6 +114,7 @@ class WidgetPanelGui : public QWidget, public platform::Node {
     void select(ReshapeControl* control);
     void reshape_finished();
     void lay_out();
+    void update_hint();
     tuvi::ContainerBase* selected_container() const;
 
     HostKind mKind;
@@ -112,6 +124,10 @@ class WidgetPanelGui : public QWidget, public platform::Node {
     QWidget* mButtonArea;
     QWidget* mEditButtons;
     QWidget* mGridArea;
+    QWidget* mStage;
+    tuvi::Canvas* mStageCanvas;
+    PanelViewport* mViewport;
+    QLabel* mEmptyHint;
     tuvi::WidgetHost* mPanel;
     QWidget* mControls;
     ReshapeGrid* mGrid;
@@ -120,6 +136,7 @@ class WidgetPanelGui : public QWidget, public platform::Node {
     QPointer<ReshapeControl> mSelected;
     QPointer<tuvi::NodeSelector> mPortSelector;
     bool mEditMode = false;
+    bool mFullscreen = false;
     // The last load found a file it could not read.
     bool mLoadFailed = false;
     bool mStarted = false;

@@ -41,11 +41,25 @@ void WidgetPanelTask::ending() {
 }
 
 QString WidgetPanelTask::prefix_for(const QString& label) {
-    return QStringLiteral("tuvi/") + label.toLower().replace(QLatin1Char(' '), QLatin1Char('_'));
+    QString segment = label.toLower();
+    for (QChar& ch : segment)
+        if (ch == QLatin1Char(' ') || ch == QLatin1Char('/') || ch == QLatin1Char('\\') ||
+            !ch.isPrint())
+            ch = QLatin1Char('_');
+    if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
+        segment = QStringLiteral("_");
+    return QStringLiteral("tuvi/") + segment;
+}
+
+bool WidgetPanelTask::valid_prefix(const QString& prefix) {
+    const QString head = QStringLiteral("tuvi/");
+    if (!prefix.startsWith(head) || prefix.size() > 200)
+        return false;
+    return prefix_for(prefix.mid(head.size())) == prefix;
 }
 
 void WidgetPanelTask::initialize(const QString& id, const QString& label, int parent_task_id,
-                                 bool shown) {
+                                 bool shown, const QString& prefix) {
     mId = id;
     mParentTaskId = parent_task_id;
     setObjectName(mKind.object_prefix + id + mKind.object_suffix);
@@ -54,7 +68,7 @@ void WidgetPanelTask::initialize(const QString& id, const QString& label, int pa
     mTask.set_canvas(mCanvas);
     mTask.set_ops({platform::FuncRef::make([this] { return mGui->go_back(); }),
                    platform::FuncRef::make([this] { close_task(); })});
-    mPrefix = mKind.prefix(id, label);
+    mPrefix = valid_prefix(prefix) ? prefix : mKind.prefix(id, label);
     if (auto* r = data_router::router())
         r->set_node_icon(mPrefix, platform::load_icon(mKind.icon, 32), 32);
     if (shown)

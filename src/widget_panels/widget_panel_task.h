@@ -40,8 +40,10 @@ class WidgetPanelTask : public QObject, public platform::Node {
     ~WidgetPanelTask() override;
 
     // Names the object, shows the task (unless the panel is disabled), gives the
-    // panel its prefix and loads it.
-    void initialize(const QString& id, const QString& label, int parent_task_id, bool shown = true);
+    // panel its prefix and loads it. The prefix is the one the host was given when
+    // it was made (kept in the list), or when none, the kind's prefix of id and label.
+    void initialize(const QString& id, const QString& label, int parent_task_id, bool shown = true,
+                    const QString& prefix = QString());
     void ending() override;
 
     void show_task();
@@ -56,8 +58,11 @@ class WidgetPanelTask : public QObject, public platform::Node {
     tuvi::Canvas* canvas() const { return mCanvas; }
     WidgetPanelGui* gui() const { return mGui; }
 
-    // "tuvi/" + the label in lower case with blanks as "_".
+    // "tuvi/" + the label in lower case with blanks as "_" (and path separators
+    // as "_", so a label names one node).
     static QString prefix_for(const QString& label);
+    // A prefix kept in a list file: "tuvi/" and one non-empty segment.
+    static bool valid_prefix(const QString& prefix);
 
   private:
     HostTaskKind mKind;

@@ -25,7 +25,11 @@ const QString KEY_PANELS = QStringLiteral("panels");
 const QString KEY_ID = QStringLiteral("id");
 const QString KEY_LABEL = QStringLiteral("label");
 const QString KEY_DISABLED = QStringLiteral("disabled");
+const QString KEY_PORT_PREFIX = QStringLiteral("port_prefix");
 const char* const DISABLED_PROP = "_panel_disabled";
+// The port prefix the host got when it was made: it stays through renames, so
+// the connections to its ports keep working.
+const char* const PREFIX_PROP = "_panel_port_prefix";
 
 // The list file: capped, version 0; a broken one is copied aside and left in
 // place until the list is saved again.
@@ -50,7 +54,8 @@ HostListKind panel_list_kind() {
             WidgetPanelsMainGui::PANELS_CONFIG_DIR,
             WidgetPanelsMainGui::CONFIG_FILE_PATH,
             QStringLiteral("Widget Panel "),
-            QStringLiteral("The panel's port names follow the new label at the next start.")};
+            QStringLiteral("The panel's ports keep their names, so its connections keep working."),
+            QStringLiteral("No panels yet. Tap New to make one.")};
 }
 
 WidgetPanelsMainGui::WidgetPanelsMainGui(QWidget* parent)
@@ -74,6 +79,13 @@ WidgetPanelsMainGui::WidgetPanelsMainGui(const HostListKind& kind, QWidget* pare
     mItemsLayout = new QVBoxLayout(mItems);
     mItemsLayout->setContentsMargins(0, 0, 0, 0);
     container_layout->addWidget(mItems);
+    mEmptyHint = new QLabel(kind.empty_hint, container);
+    mEmptyHint->setObjectName(QStringLiteral("empty_hint"));
+    mEmptyHint->setWordWrap(true);
+    mEmptyHint->setAlignment(Qt::AlignCenter);
+    mEmptyHint->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; padding: 24px;")
+                                  .arg(tuvi::canvas_style::css(tuvi::canvas_style::MUTED_TEXT)));
+    container_layout->addWidget(mEmptyHint);
     container_layout->addStretch();
     layout->addWidget(container, 1);
 
@@ -165,7 +177,12 @@ QPushButton* WidgetPanelsMainGui::add_item(const QString& id, const QString& lab
     mItemsLayout->addWidget(b);
     connect(b, &QPushButton::clicked, this, [this, b] { press_item(b); });
     mark_disabled(b, disabled);
+    update_hint();
     return b;
+}
+
+void WidgetPanelsMainGui::update_hint() {
+    mEmptyHint->setVisible(items().isEmpty() && !mKind.empty_hint.isEmpty());
 }
 
 void WidgetPanelsMainGui::mark_disabled(QPushButton* item, bool disabled) {
@@ -196,18 +213,24 @@ void WidgetPanelsMainGui::load_list() {
             continue;
         seen.insert(id);
         const bool disabled = e.value(KEY_DISABLED).toBool(false);
-        add_item(id, label.toString(), disabled);
-        if (mModule)
-            mModule->show_host(id, label.toString(), !disabled);
+        QPushButton* b = add_item(id, label.toString(), disabled);
+        // Lists written before prefixes were kept: the label gave the prefix.
+        const QString prefix = e.value(KEY_PORT_PREFIX).toString();
+        show(b, WidgetPanelTask::valid_prefix(prefix) ? prefix : QString(), !disabled);
     }
 }
 
 bool WidgetPanelsMainGui::save_list() {
     QJsonArray panels;
-    for (QPushButton* b : items())
-        panels.append(QJsonObject{{KEY_ID, b->objectName()},
-                                  {KEY_LABEL, b->text()},
-                                  {KEY_DISABLED, b->property(DISABLED_PROP).toBool()}});
+    for (QPushButton* b : items()) {
+        QJsonObject entry{{KEY_ID, b->objectName()},
+                          {KEY_LABEL, b->text()},
+                          {KEY_DISABLED, b->property(DISABLED_PROP).toBool()}};
+        const QString prefix = b->property(PREFIX_PROP).toString();
+        if (!prefix.isEmpty())
+            entry.insert(KEY_PORT_PREFIX, prefix);
+        panels.append(entry);
+    }
     const QString path = platform::user_data_dir() + mKind.config_file;
     QString error;
     if (!list_file(path).save(QJsonObject{{KEY_VERSION, 0}, {KEY_PANELS, panels}},
@@ -225,10 +248,16 @@ void WidgetPanelsMainGui::new_panel() {
         ++n;
     const QString id = QString::number(n);
     const QString label = mKind.label_prefix + id;
-    add_item(id, label, false);
+    QPushButton* b = add_item(id, label, false);
+    show(b, QString(), true);
     save_list();
-    if (mModule)
-        mModule->show_host(id, label);
+}
+
+void WidgetPanelsMainGui::show(QPushButton* item, const QString& prefix, bool shown) {
+    if (!mModule)
+        return;
+    if (WidgetPanelTask* task = mModule->show_host(item->objectName(), item->text(), shown, prefix))
+        item->setProperty(PREFIX_PROP, task->ports_prefix());
 }
 
 void WidgetPanelsMainGui::remove_selected() {
@@ -240,6 +269,7 @@ void WidgetPanelsMainGui::remove_selected() {
     mItemsLayout->removeWidget(b);
     mSelected = nullptr;
     platform::end(b);
+    update_hint();
     save_list();
 }
 

@@ -22,6 +22,8 @@ struct HostListKind {
     QString config_file;
     QString label_prefix;
     QString rename_note;
+    // Shown while the list is empty.
+    QString empty_hint;
 };
 // Widget panels: "etc/widget_panels.d" and "etc/widget_panels.conf".
 HostListKind panel_list_kind();
@@ -47,6 +49,7 @@ class WidgetPanelsMainGui : public QWidget {
     QPushButton* button(const QString& name) const;
     QWidget* rename_dialog() const { return mRenameDialog; }
     QLineEdit* rename_edit() const { return mRenameEdit; }
+    QLabel* empty_hint() const { return mEmptyHint; }
 
     void new_panel();
     void remove_selected();
@@ -62,11 +65,16 @@ class WidgetPanelsMainGui : public QWidget {
     void load_list();
     QPushButton* add_item(const QString& id, const QString& label, bool disabled);
     void mark_disabled(QPushButton* item, bool disabled);
+    void update_hint();
+    // Shows the item's host with its kept port prefix (none: a new one) and keeps
+    // the prefix it got.
+    void show(QPushButton* item, const QString& prefix, bool shown);
 
     HostListKind mKind;
     QPointer<HostsModule> mModule;
     QWidget* mItems;
     QVBoxLayout* mItemsLayout;
+    QLabel* mEmptyHint;
     QPointer<QPushButton> mSelected;
     QWidget* mRenameDialog;
     QLineEdit* mRenameEdit;

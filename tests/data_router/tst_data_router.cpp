@@ -68,6 +68,8 @@ private slots:
     void latest_value_wins_when_put_again_during_delivery();
     void listener_changes_connections_during_delivery();
     void access_data_refreshes();
+    void put_if_changed_data();
+    void put_if_changed();
     void removed_port_gets_no_values();
     void node_icons_data();
     void node_icons();
@@ -158,7 +160,7 @@ void TestDataRouter::add_port_paths() {
         auto* out = qobject_cast<OutputPort*>(port);
         QCOMPARE(out->get_port_path(), stored);
         QCOMPARE(out->get_port_type(), data_router::PORT_TYPE_OUTPUT);
-        QCOMPARE(out->mData.toInt(), 3);
+        QCOMPARE(out->get_data().toInt(), 3);
         QCOMPARE(mRouter->output_node_to_port_path(out), stored);
         QVERIFY(platform::is_in_group(out, QStringLiteral("data_router_output_ports")));
     }
@@ -415,7 +417,7 @@ void TestDataRouter::values_travel_along_chains() {
              (QStringList{QStringLiteral("i1"), QStringLiteral("i2"), QStringLiteral("i3")}));
     QCOMPARE(i2->get_data().toInt(), 70);
     QCOMPARE(i3->get_data().toInt(), 7);
-    QCOMPARE(o1->mData.toInt(), 7);
+    QCOMPARE(o1->get_data().toInt(), 7);
 }
 
 void TestDataRouter::latest_value_wins_when_put_again_during_delivery() {
@@ -431,7 +433,7 @@ void TestDataRouter::latest_value_wins_when_put_again_during_delivery() {
     out->put_data(1);
     QCOMPARE(first->get_data().toInt(), 2);
     QCOMPARE(second->get_data().toInt(), 2);
-    QCOMPARE(out->mData.toInt(), 2);
+    QCOMPARE(out->get_data().toInt(), 2);
 }
 
 void TestDataRouter::listener_changes_connections_during_delivery() {
@@ -466,14 +468,42 @@ void TestDataRouter::access_data_refreshes() {
     });
     QCOMPARE(out->access_data().toString(), QStringLiteral("fresh 1"));
     QCOMPARE(in->get_data().toString(), QStringLiteral("fresh 1"));
-    // Reading mData directly does not notify.
-    QCOMPARE(out->mData.toString(), QStringLiteral("fresh 1"));
+    // Reading the stored value does not notify.
+    QCOMPARE(out->get_data().toString(), QStringLiteral("fresh 1"));
     QCOMPARE(accesses, 1);
 
     OutputPort* quiet = mRouter->add_output_port(QStringLiteral("quiet"), 2);
     QSignalSpy spy(quiet, &OutputPort::data_access);
     QCOMPARE(quiet->access_data().toInt(), 2);
     QCOMPARE(spy.size(), 1);
+}
+
+void TestDataRouter::put_if_changed_data() {
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("same text") << QVariant(QStringLiteral("a")) << QVariant(QStringLiteral("a"))
+                               << false;
+    QTest::newRow("other text") << QVariant(QStringLiteral("a")) << QVariant(QStringLiteral("b"))
+                                << true;
+    QTest::newRow("null, then empty text") << QVariant() << QVariant(QString()) << true;
+    QTest::newRow("null again") << QVariant() << QVariant() << false;
+    QTest::newRow("same point") << QVariant(QPointF(1, 2)) << QVariant(QPointF(1, 2)) << false;
+    QTest::newRow("false, then true") << QVariant(false) << QVariant(true) << true;
+    QTest::newRow("same number, other type") << QVariant(1) << QVariant(1.0) << false;
+}
+
+void TestDataRouter::put_if_changed() {
+    QFETCH(QVariant, stored);
+    QFETCH(QVariant, value);
+    QFETCH(bool, changed);
+    OutputPort* out = mRouter->add_output_port(QStringLiteral("o"), stored);
+    InputPort* in = mRouter->add_input_port(QStringLiteral("i"));
+    QVERIFY(mRouter->add_connection(out, in));
+    QSignalSpy delivered(in, &InputPort::data_changed);
+    QCOMPARE(out->put_if_changed(value), changed);
+    QCOMPARE(delivered.size(), changed ? 1 : 0);
+    QCOMPARE(out->get_data(), changed ? value : stored);
 }
 
 void TestDataRouter::removed_port_gets_no_values() {

@@ -95,7 +95,7 @@ void TstHostClipboard::publishes_both_ports() {
                  QVariant(HostClipboardIoPorts::TEXT));
         QVERIFY(!platform::get_meta(port, QStringLiteral("icon32")).value<QImage>().isNull());
     }
-    QVERIFY(w.out()->mData.isNull());
+    QVERIFY(w.out()->get_data().isNull());
     QCOMPARE(w.reads, 0);
     platform::end(w.module);
     QVERIFY(!w.fx.router()->get_input_port(PATH));
@@ -122,7 +122,7 @@ void TstHostClipboard::input_places_text() {
     w.in()->put_data(value);
     QCOMPARE(w.text, expected);
     // Connected: the output port has it at once.
-    QCOMPARE(w.out()->mData, QVariant(expected));
+    QCOMPARE(w.out()->get_data(), QVariant(expected));
     QCOMPARE(consumer->get_data(), QVariant(expected));
 }
 
@@ -130,7 +130,7 @@ void TstHostClipboard::unconnected_output_is_read_only_when_asked() {
     World w;
     w.in()->put_data(QStringLiteral("typed"));
     QCOMPARE(w.text, QStringLiteral("typed"));
-    QVERIFY(w.out()->mData.isNull());
+    QVERIFY(w.out()->get_data().isNull());
     for (int i = 0; i < 120; ++i)
         w.step();
     QCOMPARE(w.reads, 0);

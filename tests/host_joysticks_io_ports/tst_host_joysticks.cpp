@@ -135,7 +135,7 @@ void TstHostJoysticks::publishes_each_controller() {
                  HostJoystick::PORT_TYPE_AXIS);
         QCOMPARE(platform::get_meta(p, QStringLiteral("axis_index")).toInt(), i - 1);
         QVERIFY(!platform::get_meta(p, QStringLiteral("icon32")).value<QImage>().isNull());
-        QVERIFY(p->mData.isNull());
+        QVERIFY(p->get_data().isNull());
     }
     for (int i = 1; i <= 16; ++i) {
         auto* p = w.out(PAD + QStringLiteral("/button%1").arg(i));
@@ -165,7 +165,7 @@ void TstHostJoysticks::reads_only_when_asked_or_connected() {
     // Unread and unconnected ports are left alone.
     pad.axis(1, -32768);
     w.fx.engine().advance(0.5);
-    QVERIFY(w.out(PAD + QStringLiteral("/axis2"))->mData.isNull());
+    QVERIFY(w.out(PAD + QStringLiteral("/axis2"))->get_data().isNull());
 
     auto* in = w.fx.router()->add_input_port(QStringLiteral("rec/axis2"));
     QVERIFY(w.fx.router()->add_connection(QVariant(PAD + QStringLiteral("/axis2")),
@@ -182,7 +182,7 @@ void TstHostJoysticks::reads_only_when_asked_or_connected() {
     QVERIFY(!joystick->polling());
     pad.axis(1, 0);
     w.fx.engine().advance(0.5);
-    QCOMPARE(w.out(PAD + QStringLiteral("/axis2"))->mData, QVariant(1.0));
+    QCOMPARE(w.out(PAD + QStringLiteral("/axis2"))->get_data(), QVariant(1.0));
 }
 
 void TstHostJoysticks::nameless_controller_publishes_nothing() {

@@ -129,7 +129,7 @@ void TstHostSensors::absent_sensors_publish_nothing() {
              {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")}) {
             auto* p = w.out(QStringLiteral("localhost/sensors/") + kind + QLatin1Char('/') + axis);
             QVERIFY(p);
-            QVERIFY(p->mData.isNull());
+            QVERIFY(p->get_data().isNull());
         }
     }
     // Nothing asked the platform yet.
@@ -162,7 +162,7 @@ void TstHostSensors::connection_runs_and_polls() {
     w.fx.engine().step_frame();
     QCOMPARE(in->get_data().toDouble(), 2.0);
     // Only connected ports are read.
-    QVERIFY(w.out(ACCEL + QStringLiteral("/z"))->mData.isNull());
+    QVERIFY(w.out(ACCEL + QStringLiteral("/z"))->get_data().isNull());
     w.fx.router()->remove_connection(QVariant(ACCEL + QStringLiteral("/x")),
                                      QVariant(QStringLiteral("rec/x")));
     QVERIFY(!s->polling());
@@ -170,7 +170,7 @@ void TstHostSensors::connection_runs_and_polls() {
     gDevice.combined = {3.0, 0, 0};
     w.push_all();
     w.fx.engine().advance(0.5);
-    QCOMPARE(w.out(ACCEL + QStringLiteral("/x"))->mData.toDouble(), 2.0);
+    QCOMPARE(w.out(ACCEL + QStringLiteral("/x"))->get_data().toDouble(), 2.0);
 }
 
 void TstHostSensors::gravity_is_its_own_vector() {

@@ -15,6 +15,7 @@
 #include "platform/scene_registry.h"
 #include "support/app_world.h"
 #include "support/private_network.h"
+#include "support/pump.h"
 #include "tuvi/lib/widget_container.h"
 #include "tuvi/lib/widget_panel.h"
 #include "tuvi/logger/logger_module.h"
@@ -55,18 +56,17 @@ struct App : AppWorld {
     explicit App(const QString& data_dir) : AppWorld(data_dir, QSize(480, 800)) {}
     // Frames on the test clock with the network's events between them.
     void frames(int n, vjoy_fake::FakeServer* server = nullptr) {
-        for (int i = 0; i < n; ++i) {
-            QCoreApplication::processEvents();
-            engine->step_frame();
+        tuvi_test::run_frames(*engine, n, after_frame(server));
+    }
+    template <class Pred> bool frames_until(Pred pred, vjoy_fake::FakeServer* server) {
+        return tuvi_test::pump_frames(*engine, pred, 300, after_frame(server));
+    }
+    static tuvi_test::AfterStep after_frame(vjoy_fake::FakeServer* server) {
+        return [server] {
             QCoreApplication::sendPostedEvents();
             if (server)
                 server->drain();
-        }
-    }
-    template <class Pred> bool frames_until(Pred pred, vjoy_fake::FakeServer* server) {
-        for (int i = 0; i < 300 && !pred(); ++i)
-            frames(1, server);
-        return pred();
+        };
     }
     void finger(int index, QWidget* panel, QPoint at, std::optional<bool> down) {
         const QPointF pos = control_in_view(wm->window(), view, panel, at);
@@ -75,7 +75,7 @@ struct App : AppWorld {
     }
     QVariant output(const QString& path) const {
         auto* p = qobject_cast<data_router::OutputPort*>(router->get_output_port(path));
-        return p ? p->mData : QVariant();
+        return p ? p->get_data() : QVariant();
     }
 };
 

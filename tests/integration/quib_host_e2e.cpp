@@ -17,6 +17,7 @@
 #include "remote_connector/remote_connector.h"
 #include "remote_connector/remote_connector_module.h"
 #include "support/private_network.h"
+#include "support/pump.h"
 #include "tuvi/lib/widget_container.h"
 #include "tuvi/lib/widget_panel.h"
 #include "tuvi/logger/logger_module.h"
@@ -25,7 +26,6 @@
 #include "tuvi/tst_canvas_support.h"
 
 #include <QDial>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -48,19 +48,8 @@ class QuibHostE2e : public QObject {
     // Frames of the test clock in step with real time, the network's events
     // between them, until pred() holds or max_seconds of real time passed.
     template <class P> bool pump(P pred, double max_seconds) {
-        auto& engine = shell->fixture->engine();
-        QElapsedTimer real;
-        real.start();
-        qint64 last = 0;
-        while (!pred() && real.elapsed() < qint64(max_seconds * 1000)) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            const qint64 now = real.elapsed();
-            if (now - last < 2)
-                continue;
-            engine.advance(qMin(double(now - last) / 1000.0, 0.05));
-            last = now;
-        }
-        return pred();
+        return tuvi_test::pump_real_time(shell->fixture->engine(), pred, max_seconds,
+                                         {0.002, 0.05});
     }
     void tap(QWidget* control) {
         const QPointF at =

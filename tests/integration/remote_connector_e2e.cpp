@@ -13,6 +13,7 @@
 #include "remote_connector/remote_connector.h"
 #include "remote_connector/remote_connector_module.h"
 #include "support/private_network.h"
+#include "support/pump.h"
 #include "tuvi/logger/logger_module.h"
 #include "tuvi/services/host_info_service.h"
 #include "tuvi/tst_canvas_support.h"
@@ -36,15 +37,8 @@ class RemoteConnectorE2e : public QObject {
   private:
     // Runs frames of 20 ms with the network's events between them.
     template <class P> bool pump(P pred, double max_seconds) {
-        auto& engine = shell->fixture->engine();
-        const double end = engine.now() + max_seconds;
-        while (!pred() && engine.now() < end) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            engine.advance(0.02);
-            if (on_pump)
-                on_pump();
-        }
-        return pred();
+        return tuvi_test::pump_test_clock(shell->fixture->engine(), pred, 0.02, max_seconds,
+                                          on_pump);
     }
     void tap(QWidget* control) {
         const QPointF at =

@@ -9,6 +9,7 @@
 #include "orvel_vnc/rfb_extended_clipboard.h"
 #include "support/core_fixture.h"
 #include "support/private_network.h"
+#include "support/pump.h"
 #include "support/x11vnc_server.h"
 
 #include <QTcpServer>
@@ -143,16 +144,7 @@ class RfbX11vncClipboard : public QObject {
   private:
     // The engine's clock follows real time: the server answers in real time.
     template <class P> bool pump(P pred, int ms = 8000) {
-        QElapsedTimer t;
-        t.start();
-        qint64 last = 0;
-        while (!pred() && t.elapsed() < ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            const qint64 now = t.nsecsElapsed();
-            fx->engine().advance(double(now - last) / 1e9);
-            last = now;
-        }
-        return pred();
+        return tuvi_test::pump_real_time(fx->engine(), pred, ms / 1000.0);
     }
     // The X cut buffer's text (Latin-1 bytes).
     QString x_cut_buffer();

@@ -2,6 +2,7 @@
 #include "orvel_vnc/connection.h"
 #include "orvel_vnc/rfb_writer.h"
 #include "support/core_fixture.h"
+#include "support/pump.h"
 #include "support/x11vnc_server.h"
 
 #include <QProcess>
@@ -42,16 +43,7 @@ class RfbXtigervncIntegration : public QObject {
     // The engine's clock follows real time here: the server answers in real time,
     // and the connection's handshake limit is on the engine's clock.
     template <class P> bool pump(P pred, int ms = 20000) {
-        QElapsedTimer t;
-        t.start();
-        qint64 last = 0;
-        while (!pred() && t.elapsed() < ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            const qint64 now = t.nsecsElapsed();
-            fx->engine().advance(double(now - last) / 1e9);
-            last = now;
-        }
-        return pred();
+        return tuvi_test::pump_real_time(fx->engine(), pred, ms / 1000.0);
     }
     bool establish(const QString& password) { return establish(c, password); }
     bool establish(C* conn, const QString& password);

@@ -6,6 +6,7 @@
 #include "network_scanners/rfb_server_scanner.h"
 #include "support/core_fixture.h"
 #include "support/private_network.h"
+#include "support/pump.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -88,17 +89,21 @@ void ScanLan::one_scan_finds_exactly_the_services() {
     QCOMPARE(rfb->hosts_node()->children().size(), 255);
 
     double last_beat = -1;
-    while (finished.isEmpty()) {
+    bool beats_sent = true;
+    auto peers = [&] {
         const double now = f.engine().now();
         if (now - last_beat >= 1.0) { // announcements and heartbeats repeat, as real peers do
-            QVERIFY(vjoy.announce(lan(1), 2, 44002, QStringLiteral("lab-pc")));
-            QVERIFY(ap.heartbeat(lan(1)));
+            beats_sent = beats_sent && vjoy.announce(lan(1), 2, 44002, QStringLiteral("lab-pc"));
+            beats_sent = beats_sent && ap.heartbeat(lan(1));
             last_beat = now;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         ap.poll();
-        f.engine().advance(0.02);
-    }
+    };
+    peers();
+    QVERIFY(tuvi_test::pump_test_clock(
+        f.engine(), [&] { return !finished.isEmpty() || !beats_sent; }, 0.02,
+        NetworkScannerService::SCAN_DURATION + 5.0, peers));
+    QVERIFY(beats_sent);
 
     const QString quib = QStringLiteral("quib://192.168.77.40:") + QString::number(ap.port());
     QStringList urls = found.keys();

@@ -12,9 +12,9 @@
 #include "platform/paths.h"
 #include "support/core_fixture.h"
 #include "support/private_network.h"
+#include "support/pump.h"
 #include "support/xtigervnc_server.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -97,10 +97,9 @@ void ScanXtigervncRestarts::scans_across_restarts_leave_logins_working() {
                 });
         service->start_scan();
         QVERIFY(service->is_scanning());
-        while (finished.isEmpty()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            f.engine().advance(0.05);
-        }
+        QVERIFY(tuvi_test::pump_test_clock(
+            f.engine(), [&] { return !finished.isEmpty(); }, 0.05,
+            NetworkScannerService::SCAN_DURATION + 5.0));
         // Found at every start, probed or not.
         QVERIFY2(
             found == 1,
@@ -111,18 +110,7 @@ void ScanXtigervncRestarts::scans_across_restarts_leave_logins_working() {
     tuvi_test::CoreFixture f;
     C c(f.root());
     QVERIFY(c.connect_to_server(QStringLiteral("127.0.0.1"), options.port));
-    QElapsedTimer t;
-    t.start();
-    qint64 last = 0;
-    auto pump = [&](auto done) {
-        while (!done() && t.elapsed() < 20000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            const qint64 now = t.nsecsElapsed();
-            f.engine().advance(double(now - last) / 1e9);
-            last = now;
-        }
-        return done();
-    };
+    auto pump = [&](auto done) { return tuvi_test::pump_real_time(f.engine(), done, 20.0); };
     auto settled = [&] {
         return c.get_connection_state() == C::CS_WAITING_FOR_PASSWORD ||
                c.get_connection_state() >= C::CS_RECEIVE_SERVER_MESSAGES ||

@@ -1,6 +1,7 @@
 // The vJoy client against a fake feeder server on loopback, opened by URL.
 #include "../fakes/vjoy_fake_server.h"
 #include "support/core_fixture.h"
+#include "support/pump.h"
 #include "tuvi/logger/logger_module.h"
 #include "vjoyctrl/connection.h"
 #include "vjoyctrl/vjoy_client.h"
@@ -34,16 +35,11 @@ class VjoyClientIntegration : public QObject {
     };
     // Runs frames with the network's events between them, collecting datagrams.
     void run_frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            QCoreApplication::processEvents();
-            mWorld->engine().step_frame();
-            mServer->drain();
-        }
+        tuvi_test::run_frames(mWorld->engine(), n, [this] { mServer->drain(); });
     }
     template <class Pred> bool run_until(Pred pred, int max_frames = 300) {
-        for (int i = 0; i < max_frames && !pred(); ++i)
-            run_frames(1);
-        return pred();
+        return tuvi_test::pump_frames(mWorld->engine(), pred, max_frames,
+                                      [this] { mServer->drain(); });
     }
     data_router::InputPort* input(const QString& rel) {
         return qobject_cast<data_router::InputPort*>(
@@ -53,7 +49,7 @@ class VjoyClientIntegration : public QObject {
     QVariant status(int id) const {
         auto* port = qobject_cast<data_router::OutputPort*>(
             mWorld->router()->get_output_port(u"testpc/vjoy_server/vjoy%1/status"_s.arg(id)));
-        return port ? port->mData : QVariant();
+        return port ? port->get_data() : QVariant();
     }
 
     std::unique_ptr<tuvi_test::CoreFixture> mWorld;
@@ -103,7 +99,7 @@ void VjoyClientIntegration::connect_and_configure() {
     QVERIFY(run_until([&] {
         auto* status = qobject_cast<data_router::OutputPort*>(
             mWorld->router()->get_output_port(u"testpc/vjoy_server/vjoy1/status"_s));
-        return status && status->mData == QVariant(u"ok"_s);
+        return status && status->get_data() == QVariant(u"ok"_s);
     }));
     QVERIFY(!input(u"vjoy1/button9"_s));
     QVERIFY(!input(u"vjoy2/axis_x"_s));

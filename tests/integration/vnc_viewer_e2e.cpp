@@ -12,6 +12,7 @@
 #include "orvel_vnc/orvel_vnc_module.h"
 #include "orvel_vnc/rfb_client_gui.h"
 #include "orvel_vnc/vnc_input.h"
+#include "support/pump.h"
 #include "support/xtigervnc_server.h"
 #include "tuvi/services/host_info_service.h"
 #include "tuvi/tst_canvas_support.h"
@@ -46,16 +47,7 @@ class ViewerSessionE2e : public QObject {
         return server.run_x(program, args);
     }
     template <class P> bool pump(P pred, int ms = 20000) {
-        QElapsedTimer t;
-        t.start();
-        qint64 last = 0;
-        while (!pred() && t.elapsed() < ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            const qint64 now = t.nsecsElapsed();
-            shell->fixture->engine().advance(double(now - last) / 1e9);
-            last = now;
-        }
-        return pred();
+        return tuvi_test::pump_real_time(shell->fixture->engine(), pred, ms / 1000.0);
     }
     void type(const QString& text) {
         for (QChar ch : text) {

@@ -103,9 +103,9 @@ void WidgetPanelsE2e::panel_built_by_touch_comes_back_after_restart() {
         app.tap(gui->panel(), QPoint(60, 40)); // into the editor, at the panel's origin
         app.type(QStringLiteral("Hi tuvi"));
         QCOMPARE(text->editor()->toPlainText(), QStringLiteral("Hi tuvi"));
-        QCOMPARE(
-            qobject_cast<data_router::OutputPort*>(app.router->get_output_port(text_port))->mData,
-            QVariant(QStringLiteral("Hi tuvi")));
+        QCOMPARE(qobject_cast<data_router::OutputPort*>(app.router->get_output_port(text_port))
+                     ->get_data(),
+                 QVariant(QStringLiteral("Hi tuvi")));
 
         // Move the text widget out of the way with the reshape grid.
         app.tap(gui->button(QStringLiteral("edit_widgets_button")));

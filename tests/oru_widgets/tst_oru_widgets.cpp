@@ -282,7 +282,7 @@ void TstOruWidgets::text_edit_ports_and_drops() {
     QVERIFY(text_in && append && text_out);
     text_in->put_data(QStringLiteral("hello"));
     QCOMPARE(w->editor()->toPlainText(), QStringLiteral("hello"));
-    QCOMPARE(text_out->mData, QVariant(QStringLiteral("hello")));
+    QCOMPARE(text_out->get_data(), QVariant(QStringLiteral("hello")));
     text_in->put_data({}); // null is ignored
     QCOMPARE(w->editor()->toPlainText(), QStringLiteral("hello"));
     text_in->put_data(QString());
@@ -404,7 +404,7 @@ void TstOruWidgets::image_viewer_ports() {
         QCOMPARE(platform::get_meta(port, QStringLiteral("port_class")), QVariant(0));
         QCOMPARE(platform::get_meta(port, QStringLiteral("port")).value<QObject*>(), port);
     }
-    QCOMPARE(qobject_cast<data_router::OutputPort*>(out)->mData, QVariant(QStringLiteral("")));
+    QCOMPARE(qobject_cast<data_router::OutputPort*>(out)->get_data(), QVariant(QStringLiteral("")));
     QCOMPARE(w->ports()->get_output_port(QStringLiteral("image")), out);
     auto* gui = qobject_cast<oru_widgets::ImageViewerMainGui*>(w->get_main_gui());
     in->put_data(QStringLiteral("not an image"));

@@ -1,3 +1,4 @@
+#include "orvel_vnc/rfb_decoders.h"
 #include "orvel_vnc/rfb_encodings.h"
 #include "rfb_harness.h"
 
@@ -29,6 +30,7 @@ class TstRfbEncodings : public QObject {
   private slots:
     void list_data();
     void list();
+    void every_offered_encoding_decodes();
     void sent_at_server_init();
     void resent_when_connected();
 };
@@ -55,6 +57,20 @@ void TstRfbEncodings::list() {
     QFETCH(EncodingPrefs, prefs);
     QFETCH(QList<int32_t>, want);
     QCOMPARE(orvel_vnc::encoding_list(prefs), want);
+}
+
+// A rectangle encoding offered to the server without a decoder in the table
+// would fail the connection at its first rectangle; the compression level and
+// JPEG quality are no rectangles.
+void TstRfbEncodings::every_offered_encoding_decodes() {
+    const orvel_vnc::DecoderTable table;
+    for (P p : {P::Auto, P::Tight, P::Zrle, P::Hextile, P::Raw})
+        for (int32_t e : orvel_vnc::encoding_list({p, 5, 5})) {
+            const bool level_or_quality = (e >= -256 && e <= -247) || (e >= -32 && e <= -23);
+            QVERIFY2(level_or_quality || table.find(e), qPrintable(QString::number(e)));
+        }
+    QVERIFY(!table.find(-32)); // the JPEG quality
+    QVERIFY(!table.find(2));   // RRE is not read
 }
 
 // Preferences set before connecting make the first SetEncodings.

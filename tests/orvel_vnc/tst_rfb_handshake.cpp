@@ -122,7 +122,7 @@ void TstRfbHandshake::versions_and_security() {
         h.c->set_password(QStringLiteral("secret"));
         h.tick();
         QByteArray key("secret\0\0", 8);
-        QCOMPARE(h.s->take_written(), orvel_vnc::RFBUtil().des_encrypt(challenge, key));
+        QCOMPARE(h.s->take_written(), orvel_vnc::RfbUtil().des_encrypt(challenge, key));
     }
     if (result_msg) {
         QCOMPARE(h.c->get_connection_state(), C::CS_RECEIVE_SECURITY_RESULT_MSG);
@@ -270,7 +270,7 @@ void TstRfbHandshake::password_wait_and_key() {
     h.tick();
     // An empty password is a password: the key is 8 zero bytes.
     QCOMPARE(h.s->take_written(),
-             orvel_vnc::RFBUtil().des_encrypt(QByteArray(16, 'x'), QByteArray(8, '\0')));
+             orvel_vnc::RfbUtil().des_encrypt(QByteArray(16, 'x'), QByteArray(8, '\0')));
     // set_password in another state only stores it.
     h.states.clear();
     h.c->set_password(QStringLiteral("x"));
@@ -296,7 +296,7 @@ void TstRfbHandshake::key_from_password() {
     const QByteArray challenge = QByteArray::fromHex("0123456789abcdeffedcba9876543210");
     h.feed(u32(2) + challenge);
     QCOMPARE(h.c->get_connection_state(), C::CS_RECEIVE_SECURITY_RESULT_MSG);
-    QCOMPARE(h.s->take_written(), orvel_vnc::RFBUtil().des_encrypt(challenge, key));
+    QCOMPARE(h.s->take_written(), orvel_vnc::RfbUtil().des_encrypt(challenge, key));
 }
 
 void TstRfbHandshake::split_reads() {
@@ -536,7 +536,7 @@ void TstRfbHandshake::password_from_the_waiting_listener() {
     QCOMPARE(h.states, (QList<int>{C::CS_WAITING_FOR_PASSWORD, C::CS_RECEIVE_VNC_AUTH_CHALLENGE,
                                    C::CS_RECEIVE_SECURITY_RESULT_MSG}));
     QCOMPARE(h.s->take_written(),
-             u8(2) + orvel_vnc::RFBUtil().des_encrypt(challenge, QByteArray("abc\0\0\0\0\0", 8)));
+             u8(2) + orvel_vnc::RfbUtil().des_encrypt(challenge, QByteArray("abc\0\0\0\0\0", 8)));
 }
 
 QTEST_MAIN(TstRfbHandshake)

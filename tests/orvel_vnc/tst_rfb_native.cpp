@@ -13,7 +13,7 @@ QByteArray pixel(quint32 rgb) {
     return QByteArray() + char(rgb & 0xff) + char(rgb >> 8 & 0xff) + char(rgb >> 16 & 0xff) + '\0';
 }
 // A w x h framebuffer whose pixel (x, y) has colour x << 8 | y.
-void fill_coords(RFBFramebuffer& fb, int w, int h) {
+void fill_coords(RfbFramebuffer& fb, int w, int h) {
     QByteArray d;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -57,7 +57,7 @@ void TstRfbNative::des_vectors() {
     QFETCH(QByteArray, key);
     QFETCH(QByteArray, block);
     QFETCH(QByteArray, cipher);
-    RFBUtil util;
+    RfbUtil util;
     // Both halves are encrypted independently (ECB).
     QCOMPARE(util.des_encrypt(block + block, key), cipher + cipher);
     QCOMPARE(util.des_encrypt(block, key), QByteArray());
@@ -65,7 +65,7 @@ void TstRfbNative::des_vectors() {
 }
 
 void TstRfbNative::pixel_format_round_trip() {
-    RFBPixelFormat f;
+    RfbPixelFormat f;
     f.set_bits_per_pixel(16);
     f.set_depth(15);
     f.set_big_endian_flag(1);
@@ -78,14 +78,14 @@ void TstRfbNative::pixel_format_round_trip() {
     f.set_blue_shift(0);
     const QByteArray b = f.to_bytes();
     QCOMPARE(b, QByteArray::fromHex("100f0101001f003f1234 0b0500 000000"));
-    QCOMPARE(RFBPixelFormat::from_bytes(b.constData()), f);
+    QCOMPARE(RfbPixelFormat::from_bytes(b.constData()), f);
     QCOMPARE(f.get_blue_max(), 0x1234);
-    QCOMPARE(RFBPixelFormat::client_format().to_bytes(),
+    QCOMPARE(RfbPixelFormat::client_format().to_bytes(),
              QByteArray::fromHex("20200001 00ff00ff00ff 100800 000000"));
 }
 
 void TstRfbNative::raw_layout_and_offset() {
-    RFBFramebuffer fb;
+    RfbFramebuffer fb;
     QVERIFY(fb.set_size(QSize(4, 3)));
     const QByteArray data = QByteArray("junk!") + pixel(0x102030) + pixel(0x405060) +
                             pixel(0x708090) + pixel(0xa0b0c0);
@@ -114,7 +114,7 @@ void TstRfbNative::refused_writes_data() {
 void TstRfbNative::refused_writes() {
     QFETCH(QRect, rect);
     QFETCH(int, bytes);
-    RFBFramebuffer fb;
+    RfbFramebuffer fb;
     fill_coords(fb, 4, 3);
     const QImage before = fb.get_image();
     const QByteArray data(bytes, '\x7f');
@@ -142,7 +142,7 @@ void TstRfbNative::copy_rect_overlap_data() {
 void TstRfbNative::copy_rect_overlap() {
     QFETCH(QRect, source);
     QFETCH(QPoint, dest);
-    RFBFramebuffer fb;
+    RfbFramebuffer fb;
     fill_coords(fb, 8, 7);
     const QImage before = fb.get_image();
     QVERIFY(fb.copy_rect(source, dest));
@@ -157,7 +157,7 @@ void TstRfbNative::copy_rect_overlap() {
 }
 
 void TstRfbNative::cursor_mask_alpha() {
-    RFBFramebuffer fb;
+    RfbFramebuffer fb;
     QVERIFY(fb.set_size(QSize(10, 2)));
     QByteArray data;
     for (int i = 0; i < 20; ++i)
@@ -171,18 +171,18 @@ void TstRfbNative::cursor_mask_alpha() {
         QCOMPARE(qAlpha(img.pixel(x, 1)), (x >= 1 && x <= 8) ? 255 : 0);
     }
     QCOMPARE(colour_at(img, 0, 0), 0x00ff00u);
-    QCOMPARE(RFBFramebuffer::cursor_mask_bytes(13, 10), 20);
+    QCOMPARE(RfbFramebuffer::cursor_mask_bytes(13, 10), 20);
     // A cursor shorter than its mask is refused.
     QVERIFY(!fb.put_rect_cursor(QRect(0, 0, 10, 2), data.left(data.size() - 1), 0));
 }
 
 void TstRfbNative::image_is_a_copy() {
-    RFBFramebuffer fb;
+    RfbFramebuffer fb;
     fill_coords(fb, 4, 4);
     QImage a = fb.get_image();
     a.fill(Qt::red);
     QCOMPARE(colour_at(fb.get_image(), 1, 2), quint32(1 << 8 | 2));
-    RFBFramebuffer empty;
+    RfbFramebuffer empty;
     QVERIFY(empty.set_size(QSize(0, 0)));
     QVERIFY(empty.get_image().isNull());
 }

@@ -36,11 +36,11 @@ void TstRfbServerMessages::three_rect_update() {
     RfbHarness h;
     h.establish(64, 48);
     QList<QString> order;
-    QObject::connect(h.c, &C::desktop_fb_changed, [&](orvel_vnc::RFBFramebuffer* fb) {
+    QObject::connect(h.c, &C::desktop_fb_changed, [&](orvel_vnc::RfbFramebuffer* fb) {
         QCOMPARE(fb, h.c->get_desktop_fb());
         order << QStringLiteral("desktop");
     });
-    QObject::connect(h.c, &C::cursor_fb_changed, [&](orvel_vnc::RFBFramebuffer* fb) {
+    QObject::connect(h.c, &C::cursor_fb_changed, [&](orvel_vnc::RfbFramebuffer* fb) {
         QCOMPARE(fb, h.c->get_cursor_fb());
         order << QStringLiteral("cursor");
     });

@@ -112,7 +112,9 @@ void TstVncIoPorts::ports_and_metadata() {
         QCOMPARE(p->property("data_type").toString(), type);
         QCOMPARE(p->property("port_class").toString(), name);
     }
-    auto out = [&](const char* name) { return io->get_output_port(QLatin1String(name))->mData; };
+    auto out = [&](const char* name) {
+        return io->get_output_port(QLatin1String(name))->get_data();
+    };
     QCOMPARE(out("framebuffer/width"), QVariant(320));
     QCOMPARE(out("framebuffer/height"), QVariant(200));
     QCOMPARE(out("framebuffer/size").toPointF(), QPointF(320, 200));
@@ -252,8 +254,8 @@ void TstVncIoPorts::ports_follow_a_server_resize() {
     w.update(
         {rfb_fake::rect_header(0, 0, 40, 20, -223), rfb_fake::solid_raw(30, 10, 10, 10, 0x445566)});
     QCOMPARE(width.values, QVariantList{QVariant(40)});
-    QCOMPARE(out("framebuffer/height")->mData, QVariant(20));
-    QCOMPARE(out("framebuffer/size")->mData.toPointF(), QPointF(40, 20));
+    QCOMPARE(out("framebuffer/height")->get_data(), QVariant(20));
+    QCOMPARE(out("framebuffer/size")->get_data().toPointF(), QPointF(40, 20));
     QCOMPARE(image.values.size(), 1);
     const QImage img = image.values[0].value<QImage>();
     QCOMPARE(img.size(), QSize(40, 20));
@@ -326,7 +328,7 @@ void TstVncIoPorts::ports_go_on_error_and_come_back_on_retry() {
     w.s->chunks.clear();
     w.establish(48, 16, "desk");
     QCOMPARE(w.vnc_ports(), count);
-    QCOMPARE(w.m->io_ports()->get_output_port(QStringLiteral("framebuffer/width"))->mData,
+    QCOMPARE(w.m->io_ports()->get_output_port(QStringLiteral("framebuffer/width"))->get_data(),
              QVariant(48));
     QVERIFY(w.fx.router()->get_output_port(QStringLiteral("desk/rfb_1/bell")));
 }

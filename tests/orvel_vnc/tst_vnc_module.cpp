@@ -197,6 +197,7 @@ void TstVncModule::icon_spins_from_connect_to_run_or_error() {
     m->connect_to_server(QStringLiteral("10.1.2.3"), 5901);
     QCOMPARE(w.fx.log_texts(QStringLiteral("notice")),
              QStringList{QStringLiteral("Opening connection to 10.1.2.3:5901")});
+    QCOMPARE(props().value(QStringLiteral("name")).toString(), QStringLiteral("VNC 10.1.2.3"));
     QCOMPARE(spin(), 5.0);
     QCOMPARE(icon(), OrvelVncModule::spinner_icon());
     w.tick();

@@ -2,6 +2,7 @@
 
 #include "../fakes/rfb_fake_server.h"
 #include "platform/input_event.h"
+#include "support/input_events.h"
 
 #include <QByteArray>
 #include <QPointF>
@@ -20,19 +21,11 @@ inline platform::InputEvent key_input(int qt_key, const QString& text, bool pres
 }
 
 inline platform::InputEvent touch_input(int index, QPointF pos, bool pressed) {
-    platform::InputEvent e;
-    e.kind = platform::InputEvent::ScreenTouch;
-    e.index = index;
-    e.position = pos;
-    e.pressed = pressed;
-    return e;
+    return tuvi_test::touch(index, pos, pressed);
 }
 
 inline platform::InputEvent drag_input(int index, QPointF pos, QPointF relative) {
-    platform::InputEvent e;
-    e.kind = platform::InputEvent::ScreenDrag;
-    e.index = index;
-    e.position = pos;
+    platform::InputEvent e = tuvi_test::drag(index, pos);
     e.relative = relative;
     return e;
 }

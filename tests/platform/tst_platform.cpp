@@ -3,6 +3,7 @@
 #include "platform/func_ref.h"
 #include "platform/groups.h"
 #include "platform/info_file.h"
+#include "platform/input_event.h"
 #include "platform/lifetime.h"
 #include "platform/meta.h"
 #include "platform/node.h"
@@ -51,6 +52,8 @@ QStringList names(const QList<QObject*>& objs) {
 class TestPlatform : public QObject {
     Q_OBJECT
 private slots:
+    void button_numbers_data();
+    void button_numbers();
     void frames_and_fixed_step_data();
     void frames_and_fixed_step();
     void fixed_step_across_fps_change();
@@ -58,6 +61,8 @@ private slots:
     void free_later_after_deferred_calls();
     void free_later_skips_gone_objects();
     void end_detaches_now_and_frees_later();
+    void end_with_owner_hears_once_and_stays();
+    void free_later_of_plain_objects();
     void timer_one_shot();
     void timer_repeating_data();
     void timer_repeating();
@@ -74,6 +79,28 @@ private slots:
     void func_ref();
     void lifetime_watch();
 };
+
+void TestPlatform::button_numbers_data() {
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<int>("number");
+    QTest::newRow("left") << Qt::LeftButton << 1;
+    QTest::newRow("right") << Qt::RightButton << 2;
+    QTest::newRow("middle") << Qt::MiddleButton << 3;
+    QTest::newRow("back") << Qt::BackButton << 8;
+    QTest::newRow("forward") << Qt::ForwardButton << 9;
+    QTest::newRow("extra 3") << Qt::ExtraButton3 << 10;
+    QTest::newRow("extra 6") << Qt::ExtraButton6 << 13;
+    QTest::newRow("extra 9") << Qt::ExtraButton9 << 16;
+    QTest::newRow("extra 10") << Qt::ExtraButton10 << 0;
+    QTest::newRow("extra 24") << Qt::ExtraButton24 << 0;
+    QTest::newRow("none") << Qt::NoButton << 0;
+}
+
+void TestPlatform::button_numbers() {
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(int, number);
+    QCOMPARE(platform::button_number(button), number);
+}
 
 void TestPlatform::frames_and_fixed_step_data() {
     QTest::addColumn<int>("fps");
@@ -253,6 +280,62 @@ void TestPlatform::end_detaches_now_and_frees_later() {
     engine.advance(0.2);
     QVERIFY(alive_after_own_signal);
     QVERIFY(timer_guard.isNull());
+}
+
+void TestPlatform::end_with_owner_hears_once_and_stays() {
+    Engine engine(Engine::ClockKind::Test);
+    auto* owner = new QObject;
+    QPointer<QObject> owner_guard(owner);
+    auto* part = new EndingNode(owner);
+    QPointer<QObject> guard(part);
+    platform::end_with_owner(part);
+    // Heard and marked, still in its owner's tree.
+    QCOMPARE(part->endings, 1);
+    QVERIFY(part->ended_when_ending);
+    QVERIFY(platform::is_ended(part));
+    QCOMPARE(part->parent(), owner);
+    platform::end_with_owner(part);
+    QCOMPARE(part->endings, 1);
+    engine.flush_end_of_frame();
+    QVERIFY(guard); // nothing frees it but its owner
+
+    // A later end() still takes it out and frees it, without a second ending().
+    platform::end(part);
+    QCOMPARE(part->endings, 1);
+    QVERIFY(owner->children().isEmpty());
+    engine.flush_end_of_frame();
+    QVERIFY(guard.isNull());
+
+    // A part of an ended owner goes with it.
+    auto* second = new EndingNode(owner);
+    QPointer<QObject> second_guard(second);
+    platform::end_with_owner(second);
+    platform::end(owner);
+    QCOMPARE(second->endings, 1);
+    engine.flush_end_of_frame();
+    QVERIFY(owner_guard.isNull() && second_guard.isNull());
+    platform::end_with_owner(nullptr);
+}
+
+void TestPlatform::free_later_of_plain_objects() {
+    struct Plain {
+        explicit Plain(bool* f) : freed(f) {}
+        ~Plain() { *freed = true; }
+        bool* freed;
+    };
+    Engine engine(Engine::ClockKind::Test);
+    bool freed = false;
+    bool seen_alive = false;
+    auto plain = std::make_unique<Plain>(&freed);
+    Plain* raw = plain.get();
+    engine.defer([&] { seen_alive = !freed && raw->freed == &freed; });
+    platform::free_later(std::move(plain));
+    QVERIFY(!plain && !freed); // held until the end of the frame
+    engine.step_frame();
+    QVERIFY(seen_alive);
+    QVERIFY(freed);
+    platform::free_later(std::unique_ptr<Plain>()); // nothing to free
+    engine.flush_end_of_frame();
 }
 
 void TestPlatform::timer_one_shot() {

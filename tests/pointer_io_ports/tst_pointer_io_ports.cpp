@@ -1,4 +1,5 @@
 #include "platform/end.h"
+#include "platform/input_event.h"
 #include "platform/meta.h"
 #include "pointer_io_ports/pointer_io_ports.h"
 #include "pointer_io_ports/pointer_module.h"
@@ -87,14 +88,14 @@ void TstPointerIoPorts::publishes_its_ports() {
     for (int i = 1; i <= 16; ++i) {
         auto* b = w.out(QStringLiteral("buttons/%1").arg(i));
         QVERIFY(b);
-        QCOMPARE(b->mData, QVariant(false));
+        QCOMPARE(b->get_data(), QVariant(false));
         QCOMPARE(platform::get_meta(b, QStringLiteral("button_index")).toInt(), i);
         QCOMPARE(platform::get_meta(b, QStringLiteral("port_type")).toInt(),
                  PointerIoPorts::PORT_BUTTON);
         QVERIFY(!platform::get_meta(b, QStringLiteral("icon32")).value<QImage>().isNull());
     }
     QVERIFY(!w.out(QStringLiteral("buttons/17")));
-    QCOMPARE(w.out(QStringLiteral("captured"))->mData, QVariant(false));
+    QCOMPARE(w.out(QStringLiteral("captured"))->get_data(), QVariant(false));
     QObject* in = w.router()->get_input_port(QStringLiteral("tuvi/pointer/captured"));
     QVERIFY(in);
     QCOMPARE(platform::get_meta(in, QStringLiteral("port_class")).toInt(),
@@ -172,8 +173,8 @@ void TstPointerIoPorts::buttons_and_wheel_pulses() {
     w.module->mouse_button(0, true);
     w.module->mouse_button(-3, true);
     QVERIFY(b16->isEmpty());
-    QCOMPARE(PointerIoPorts::button_number(Qt::ExtraButton9), 16);
-    QCOMPARE(PointerIoPorts::button_number(Qt::ExtraButton10), 0);
+    QCOMPARE(platform::button_number(Qt::ExtraButton9), 16);
+    QCOMPARE(platform::button_number(Qt::ExtraButton10), 0);
 
     // A wheel step is a short pulse of button 4 (up) or 5 (down).
     QVariantList* up = w.record(QStringLiteral("buttons/4"));

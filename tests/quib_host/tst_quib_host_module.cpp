@@ -52,6 +52,7 @@ class TstQuibHostModule : public QObject {
     void failed_instancing_logged();
     void error_rings_only_while_status_shown();
     void remove_quib_shows_status_again();
+    void removed_runtime_freed_at_end_of_frame();
     void paths_data();
     void paths();
     void tmp_dir();
@@ -649,6 +650,18 @@ void TstQuibHostModule::remove_quib_shows_status_again() {
     // A second removal through the line with no quib fails.
     QCOMPARE(h->host->remove_quib(), QString());
     QCOMPARE(h->host->api()->call(u"remove_quib"_s), QVariant(u"no QUIB loaded"_s));
+}
+
+// The runtime of a removed quib goes at the end of the frame, not inside the
+// call (which may come from its own script).
+void TstQuibHostModule::removed_runtime_freed_at_end_of_frame() {
+    QVERIFY(h->spawn_open());
+    QVERIFY(run_quib());
+    QPointer<QJSEngine> script_engine(&h->quib_made->engine());
+    QCOMPARE(h->host->remove_quib(), QString());
+    QVERIFY(script_engine);
+    h->world.engine().flush_end_of_frame();
+    QVERIFY(!script_engine);
 }
 
 void TstQuibHostModule::paths_data() {

@@ -37,7 +37,8 @@ bool XtigervncServer::start(const Options& options) {
                     QStringLiteral("-PasswordFile"), file};
     }
     // The server picks a free display itself and writes its number to stdout;
-    // the port is one that was free a moment ago (retried if it was taken).
+    // the port is the given one or one that was free a moment ago (retried if it
+    // was taken).
     for (int attempt = 0; attempt < 5; ++attempt) {
         mPort = options.port > 0 ? options.port : free_tcp_port();
         mLog.clear();

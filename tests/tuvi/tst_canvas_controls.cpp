@@ -100,6 +100,23 @@ struct Form {
     int task;
 };
 
+// One push button at the top of a form, and where the platform window shows it.
+struct PushForm {
+    explicit PushForm(Shell& shell) : push(new QPushButton(QStringLiteral("Press"))) {
+        auto* form = new QWidget;
+        auto* layout = new QVBoxLayout(form);
+        layout->addWidget(push);
+        layout->addStretch();
+        Form f(shell, form);
+        settle();
+        win = shell.view->windowHandle();
+        at = f.centre(push).toPoint();
+    }
+    QPushButton* push;
+    QWindow* win = nullptr;
+    QPoint at;
+};
+
 } // namespace
 
 class TstCanvasControls : public QObject {
@@ -110,6 +127,8 @@ class TstCanvasControls : public QObject {
     void focus_on_press_and_typing();
     void line_edit_selects_by_mouse_drag();
     void platform_events_press_once();
+    void only_the_left_button_is_input_data();
+    void only_the_left_button_is_input();
     void list_in_canvas_taps_once();
     void wheel_reaches_the_list_under_the_pointer_data();
     void wheel_reaches_the_list_under_the_pointer();
@@ -201,16 +220,10 @@ void TstCanvasControls::line_edit_selects_by_mouse_drag() {
 
 void TstCanvasControls::platform_events_press_once() {
     Shell shell;
-    auto* form = new QWidget;
-    auto* layout = new QVBoxLayout(form);
-    auto* push = new QPushButton(QStringLiteral("Press"));
-    layout->addWidget(push);
-    layout->addStretch();
-    Form f(shell, form);
-    settle();
-    QSignalSpy clicked(push, &QPushButton::clicked);
-    QWindow* win = shell.view->windowHandle();
-    const QPoint p = f.centre(push).toPoint();
+    PushForm form(shell);
+    QSignalSpy clicked(form.push, &QPushButton::clicked);
+    QWindow* win = form.win;
+    const QPoint p = form.at;
     QTest::mouseClick(win, Qt::LeftButton, {}, p);
     QCOMPARE(clicked.size(), 1);
     // Mouse events that Qt makes from the touch are not counted again.
@@ -218,6 +231,34 @@ void TstCanvasControls::platform_events_press_once() {
     QTest::touchEvent(win, device).press(0, p);
     QTest::touchEvent(win, device).release(0, p);
     QCOMPARE(clicked.size(), 2);
+    QCOMPARE(shell.root()->touches_down(), 0);
+}
+
+void TstCanvasControls::only_the_left_button_is_input_data() {
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("left") << Qt::LeftButton << 1;
+    QTest::newRow("right") << Qt::RightButton << 0;
+    QTest::newRow("middle") << Qt::MiddleButton << 0;
+    QTest::newRow("back") << Qt::BackButton << 0;
+    QTest::newRow("forward") << Qt::ForwardButton << 0;
+    QTest::newRow("extra 3") << Qt::ExtraButton3 << 0;
+    QTest::newRow("extra 10, no number") << Qt::ExtraButton10 << 0;
+}
+
+void TstCanvasControls::only_the_left_button_is_input() {
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(int, clicks);
+    Shell shell;
+    PushForm form(shell);
+    QSignalSpy clicked(form.push, &QPushButton::clicked);
+    const int seen = shell.root()->last_input_event_id();
+    QTest::mousePress(form.win, button, {}, form.at);
+    // The root canvas took the press as an event, and counts no touch for it unless it is input.
+    QVERIFY(shell.root()->last_input_event_id() > seen);
+    QCOMPARE(shell.root()->touches_down(), clicks);
+    QTest::mouseRelease(form.win, button, {}, form.at);
+    QCOMPARE(clicked.size(), clicks);
     QCOMPARE(shell.root()->touches_down(), 0);
 }
 

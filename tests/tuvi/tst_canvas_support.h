@@ -11,6 +11,7 @@
 #include "tuvi/lib/root_view.h"
 #include "tuvi/wm/window_manager.h"
 
+#include <QGraphicsProxyWidget>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -113,11 +114,28 @@ inline QPointF canvas_to_view(const tuvi::CanvasWindow* window, QWidget* view, Q
     return origin + QPointF(canvas_pos.x() * sx, canvas_pos.y() * sy);
 }
 
-// The point `at` of `control` (in its own coordinates) in the view.
+// The point `at` of `control` (in its own coordinates) in the view; a control of
+// a canvas shown by an upright window inside another canvas is mapped out
+// through that window first.
 inline QPointF control_in_view(const tuvi::CanvasWindow* window, QWidget* view, QWidget* control,
-                               QPoint at) {
-    return canvas_to_view(window, view,
-                          QPointF(control->mapTo(window->get_canvas()->content(), at)));
+                               QPointF at) {
+    QWidget* top = control->window();
+    QPointF p = QPointF(control->mapTo(top, QPoint(0, 0))) + at;
+    while (top != window->get_canvas()->content()) {
+        QGraphicsProxyWidget* proxy = top->graphicsProxyWidget();
+        auto* canvas = proxy ? qobject_cast<tuvi::Canvas*>(proxy->scene()) : nullptr;
+        if (!canvas || canvas->displays().isEmpty())
+            break;
+        const tuvi::CanvasWindow* inner = canvas->displays().first();
+        const QRectF r = inner->region().value_or(QRectF(QPointF(0, 0), QSizeF(canvas->size())));
+        const QPointF in_parent =
+            inner->origin() + QPointF((p.x() - r.left()) * inner->window_size().width() / r.width(),
+                                      (p.y() - r.top()) * inner->window_size().height() / r.height());
+        QWidget* parent = inner->parentWidget();
+        top = parent->window();
+        p = QPointF(parent->mapTo(top, QPoint(0, 0))) + in_parent;
+    }
+    return canvas_to_view(window, view, p);
 }
 
 } // namespace tuvi_test

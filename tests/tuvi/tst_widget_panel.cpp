@@ -66,6 +66,14 @@ class Probe : public ProbeBase {
     std::function<void(const E&)> on_event;
 };
 
+// Counts the endings it hears; a probe holds one as a part of its own.
+class EndingCounter : public QObject, public platform::Node {
+  public:
+    using QObject::QObject;
+    void ending() override { ++endings; }
+    int endings = 0;
+};
+
 // A widget root with none of the optional operations.
 class Bare : public QWidget {
   public:
@@ -123,6 +131,7 @@ class TstWidgetPanel : public QObject {
     void bad_files_load_what_they_can();
     void broken_and_unreadable_files_are_logged_once();
     void reloading_frees_ports_before_new_widgets_take_them();
+    void widget_nodes_hear_ending_once();
     void settings_task_opens_once_and_closes_on_back();
 };
 
@@ -675,6 +684,26 @@ void TstWidgetPanel::reloading_frees_ports_before_new_widgets_take_them() {
     QCOMPARE(router->get_output_port(port), after);
     w.panel->clear();
     QVERIFY(!router->has_output_port(port));
+}
+
+void TstWidgetPanel::widget_nodes_hear_ending_once() {
+    World w;
+    WidgetContainer* c = w.place(w.probe_factory(), QRect(0, 0, 200, 100));
+    Probe* p = w.probe_of(c);
+    QPointer<EndingCounter> part = new EndingCounter(p);
+    const QString port = QStringLiteral("tuvi/widget_panel_1/probe.1/value");
+    QVERIFY(w.fixture->router()->has_output_port(port));
+    // The panel's ending reaches the widget's nodes; the container ended
+    // afterwards does not make them hear it again.
+    w.panel->ending();
+    QVERIFY(!w.fixture->router()->has_output_port(port));
+    QCOMPARE(part->endings, 1);
+    QVERIFY(platform::is_ended(p) && platform::is_ended(part));
+    platform::end(c);
+    c->ending();
+    QCOMPARE(part->endings, 1);
+    w.flush();
+    QVERIFY(!part);
 }
 
 void TstWidgetPanel::settings_task_opens_once_and_closes_on_back() {

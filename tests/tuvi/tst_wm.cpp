@@ -58,6 +58,7 @@ private slots:
     void empty_desktop_paints_only_itself();
     void taskbar_names_the_active_task();
     void taskbar_item_shows_pressed_while_down();
+    void taskbar_keeps_the_active_item_in_view();
     void dangling_control_is_dropped_after_targets();
     void pick_up_without_touch_destroys();
     void pick_up_after_mouse_hover_destroys();
@@ -368,6 +369,45 @@ void TstWm::taskbar_names_the_active_task() {
     core->remove_task(b);
     core->remove_task(a);
     QCOMPARE(title->text(), QString());
+}
+
+// Six tasks on a 480 px bar: whichever is active is wholly in view, clear of
+// the marks that say more items lie beyond an end.
+void TstWm::taskbar_keeps_the_active_item_in_view() {
+    Shell shell({480, 864});
+    auto* core = shell.core();
+    auto* bar = shell.wm->taskbar();
+    QList<int> ids;
+    for (int i = 0; i < 6; ++i)
+        ids << core->add_task(task_with(make_canvas(shell.fixture->root(), {100, 100}),
+                                        QStringLiteral("Task %1").arg(i)));
+    auto* scroller = bar->items_scroller();
+    const auto check = [&](int id) {
+        const QWidget* item = bar->item_for(id);
+        const QRect r(item->mapTo(scroller, QPoint(0, 0)), item->size());
+        const int left = bar->overflow_left()->isVisible() ? bar->overflow_left()->width() : 0;
+        const int right = scroller->width() -
+                          (bar->overflow_right()->isVisible() ? bar->overflow_right()->width() : 0);
+        return r.left() >= left && r.right() < right;
+    };
+    // The last one added is shown; the first ones lie off to the left.
+    QCOMPARE(shell.wm->active_task_id(), ids[5]);
+    QVERIFY(check(ids[5]));
+    QVERIFY(bar->overflow_left()->isVisible());
+    QVERIFY(!bar->overflow_right()->isVisible());
+    shell.wm->show_task(ids[0]);
+    QVERIFY(check(ids[0]));
+    QVERIFY(!bar->overflow_left()->isVisible());
+    QVERIFY(bar->overflow_right()->isVisible());
+    for (int id : {ids[3], ids[1], ids[4], ids[2]}) {
+        shell.wm->show_task(id);
+        QVERIFY2(check(id), qPrintable(QString::number(ids.indexOf(id))));
+    }
+    // With room for all, no marks.
+    for (int i = 5; i >= 2; --i)
+        core->remove_task(ids[i]);
+    QVERIFY(!bar->overflow_left()->isVisible());
+    QVERIFY(!bar->overflow_right()->isVisible());
 }
 
 void TstWm::taskbar_item_shows_pressed_while_down() {

@@ -72,7 +72,7 @@ struct World {
     QVariant value(const QString& path) const {
         auto* port =
             qobject_cast<data_router::OutputPort*>(fixture.router()->get_output_port(path));
-        return port ? port->mData : QVariant(QStringLiteral("no port"));
+        return port ? port->get_data() : QVariant(QStringLiteral("no port"));
     }
     tuvi_test::CoreFixture fixture;
     FakeHost host;

@@ -80,7 +80,7 @@ struct PadFixture {
     QVariant value(const QString& name) const {
         auto* port = qobject_cast<data_router::OutputPort*>(
             world.router()->get_output_port(QStringLiteral("w/") + name));
-        return port ? port->mData : QVariant(QStringLiteral("no port"));
+        return port ? port->get_data() : QVariant(QStringLiteral("no port"));
     }
     void set(const QString& name, const QVariant& v) {
         qobject_cast<data_router::OutputPort*>(

@@ -299,8 +299,9 @@ void TstVjoyClient::config_and_status_messages() {
     say(c, QStringLiteral("vjoy_status 17 ok"));
     auto status = [&](int id) {
         return qobject_cast<data_router::OutputPort*>(
-                   mWorld->router()->get_output_port(QStringLiteral("pc/vjoy_server/vjoy%1/status").arg(id)))
-            ->mData;
+                   mWorld->router()->get_output_port(
+                       QStringLiteral("pc/vjoy_server/vjoy%1/status").arg(id)))
+            ->get_data();
     };
     QCOMPARE(status(3), QVariant(QStringLiteral("ok")));
     QVERIFY(status(1).isNull());

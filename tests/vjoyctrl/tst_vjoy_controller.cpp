@@ -78,7 +78,7 @@ void TstVjoyController::prefix_and_status_port() {
     QVERIFY(status);
     QCOMPARE(router()->get_input_ports().size(), 0);
     mCtrl->set_status(QStringLiteral("ok"));
-    QCOMPARE(status->mData, QVariant(QStringLiteral("ok")));
+    QCOMPARE(status->get_data(), QVariant(QStringLiteral("ok")));
 }
 
 void TstVjoyController::host_name_is_one_segment_data() {
@@ -342,7 +342,7 @@ void TstVjoyController::taken_paths_are_left_alone() {
     QCOMPARE(other.get_state().axes[0], 0.0);
     other.set_status(QStringLiteral("mine"));
     auto* status = qobject_cast<data_router::OutputPort*>(router()->get_output_port(PREFIX + u"/status"_s));
-    QVERIFY(status->mData.isNull());
+    QVERIFY(status->get_data().isNull());
 }
 
 void TstVjoyController::ports_go_with_the_controller() {

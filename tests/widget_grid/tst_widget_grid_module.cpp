@@ -24,6 +24,7 @@
 #include "widget_grid/widget_grid_module.h"
 #include "widget_panels/reshape_control.h"
 #include "widget_panels/widget_factories_panel.h"
+#include "widget_panels/panel_viewport.h"
 #include "widget_panels/widget_panel_gui.h"
 #include "widget_panels/widget_panel_task.h"
 #include "widget_panels/widget_panels_main_gui.h"
@@ -123,7 +124,10 @@ void TstWidgetGridModule::first_grid_is_number_one() {
     WidgetGridControl* grid = w.grid(QStringLiteral("1"));
     QVERIFY(grid);
     QCOMPARE(grid->objectName(), QStringLiteral("grid_control"));
-    QCOMPARE(grid->parent()->objectName(), QStringLiteral("grid_area"));
+    // On the stage, which the grid area's viewport shows fitted.
+    QCOMPARE(grid->parent(), t->gui()->stage());
+    QCOMPARE(t->gui()->viewport()->parent(), t->gui()->grid_area());
+    QCOMPARE(t->gui()->viewport()->get_canvas(), t->gui()->stage_canvas());
     QCOMPARE(grid->io_ports_path_prefix(), QStringLiteral("tuvi/widget_grid_1/"));
     QCOMPARE(t->gui()->panel_file_path(),
              w.data(QStringLiteral("etc/widget_grids/widget_grid_editor_1.conf")));

@@ -20,6 +20,7 @@
 #include "tuvi/services/host_info_service.h"
 #include "tuvi/services/widgets_service.h"
 #include "tuvi/tuvi.h"
+#include "widget_panels/panel_view.h"
 #include "widget_panels/reshape_control.h"
 #include "widget_panels/reshape_grid.h"
 #include "widget_panels/widget_factories_panel.h"
@@ -84,6 +85,10 @@ class TstWidgetPanels : public QObject {
     void initTestCase();
     void first_panel_on_fresh_installation();
     void removed_panel_comes_back_with_its_file();
+    void view_fits_uniformly_data();
+    void view_fits_uniformly();
+    void pinch_zooms_about_the_fingers_data();
+    void pinch_zooms_about_the_fingers();
     void reshape_grid_snaps_outward_data();
     void reshape_grid_snaps_outward();
     void reshape_grid_press_and_release_paints_nothing();
@@ -95,7 +100,9 @@ class TstWidgetPanels : public QObject {
     void saving_after_deleting_everything_writes_an_empty_panel();
     void panel_saved_before_its_factory_fills_later();
     void toggle_hides_and_saves_disabled();
-    void rename_edits_label_in_place_and_prefix_at_next_start();
+    void rename_edits_label_and_keeps_the_prefix_across_restarts();
+    void kept_prefix_in_the_list_data();
+    void kept_prefix_in_the_list();
     void kill_closes_task_and_keeps_the_panel();
     void bad_list_entries_are_skipped_and_not_rewritten_data();
     void bad_list_entries_are_skipped_and_not_rewritten();
@@ -191,6 +198,77 @@ void TstWidgetPanels::removed_panel_comes_back_with_its_file() {
     QCOMPARE(ids.size(), 2);
     QCOMPARE(ids[0].toObject().value(QStringLiteral("id")).toString(), QStringLiteral("2"));
     QCOMPARE(ids[1].toObject().value(QStringLiteral("id")).toString(), QStringLiteral("1"));
+}
+
+void TstWidgetPanels::view_fits_uniformly_data() {
+    QTest::addColumn<QSizeF>("design");
+    QTest::addColumn<QSizeF>("area");
+    QTest::addColumn<QRectF>("frame");
+    QTest::newRow("desktop panel on an upright phone")
+        << QSizeF(1280, 680) << QSizeF(480, 680) << QRectF(0, 212.5, 480, 255);
+    QTest::newRow("desktop panel on a phone on its side")
+        << QSizeF(1280, 680) << QSizeF(800, 360) << QRectF(61.18, 0, 677.65, 360);
+    QTest::newRow("phone panel on a desktop, scaled up")
+        << QSizeF(480, 680) << QSizeF(1280, 680) << QRectF(400, 0, 480, 680);
+    QTest::newRow("same size") << QSizeF(800, 400) << QSizeF(800, 400) << QRectF(0, 0, 800, 400);
+}
+
+void TstWidgetPanels::view_fits_uniformly() {
+    QFETCH(QSizeF, design);
+    QFETCH(QSizeF, area);
+    QFETCH(QRectF, frame);
+    widget_panels::PanelView v;
+    v.design = design;
+    v.area = area;
+    const QRectF f = v.frame();
+    QVERIFY2(qAbs(f.x() - frame.x()) < 0.01 && qAbs(f.y() - frame.y()) < 0.01 &&
+                 qAbs(f.width() - frame.width()) < 0.01 && qAbs(f.height() - frame.height()) < 0.01,
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(f.x()).arg(f.y()).arg(f.width()).arg(
+                 f.height())));
+    // Never stretched; design and area points map back and forth.
+    QVERIFY(qAbs(f.width() / f.height() - design.width() / design.height()) < 1e-9);
+    const QPointF p(design.width() * 0.3, design.height() * 0.7);
+    QVERIFY((v.to_design(v.to_area(p)) - p).manhattanLength() < 1e-9);
+}
+
+void TstWidgetPanels::pinch_zooms_about_the_fingers_data() {
+    QTest::addColumn<QPointF>("a0");
+    QTest::addColumn<QPointF>("b0");
+    QTest::addColumn<QPointF>("a1");
+    QTest::addColumn<QPointF>("b1");
+    QTest::addColumn<double>("zoom");
+    // Design 800x400 in an area of 400x200: fit 0.5.
+    QTest::newRow("spread to twice the distance about the centre")
+        << QPointF(150, 100) << QPointF(250, 100) << QPointF(100, 100) << QPointF(300, 100) << 2.0;
+    QTest::newRow("spread off centre keeps the point under the fingers")
+        << QPointF(100, 50) << QPointF(140, 50) << QPointF(80, 50) << QPointF(160, 50) << 2.0;
+    QTest::newRow("pinch in stops at the fit")
+        << QPointF(100, 100) << QPointF(300, 100) << QPointF(190, 100) << QPointF(210, 100) << 1.0;
+    QTest::newRow("spread far stops at the largest zoom")
+        << QPointF(199, 100) << QPointF(201, 100) << QPointF(0, 100) << QPointF(400, 100)
+        << widget_panels::PanelView::MAX_ZOOM;
+}
+
+void TstWidgetPanels::pinch_zooms_about_the_fingers() {
+    QFETCH(QPointF, a0);
+    QFETCH(QPointF, b0);
+    QFETCH(QPointF, a1);
+    QFETCH(QPointF, b1);
+    QFETCH(double, zoom);
+    widget_panels::PanelView start;
+    start.design = QSizeF(800, 400);
+    start.area = QSizeF(400, 200);
+    widget_panels::PinchZoom pinch;
+    pinch.begin(start, a0, b0);
+    const widget_panels::PanelView v = pinch.update(a1, b1);
+    QCOMPARE(v.zoom, zoom);
+    // The picture still covers the area where it is larger than it.
+    const QRectF f = v.frame();
+    QVERIFY(f.left() <= 1e-9 && f.right() >= 400 - 1e-9);
+    if (zoom > 1.0 && zoom < widget_panels::PanelView::MAX_ZOOM) {
+        const QPointF anchor = start.to_design((a0 + b0) / 2);
+        QVERIFY((v.to_area(anchor) - (a1 + b1) / 2).manhattanLength() < 1e-6);
+    }
 }
 
 void TstWidgetPanels::reshape_grid_snaps_outward_data() {
@@ -390,11 +468,16 @@ void TstWidgetPanels::back_leaves_fullscreen_then_list_then_gives_up() {
     QVERIFY(!gui->factories_panel()->isHidden());
     gui->button(QStringLiteral("fullscreen_button"))->click();
     QVERIFY(task->fullscreen());
-    QCOMPARE(task->canvas_region().value_or(QRectF()), QRectF(gui->grid_area()->geometry()));
+    // The grid area alone fills the canvas, which the window manager fits whole.
+    QVERIFY(!task->canvas_region());
+    QCOMPARE(gui->grid_area()->geometry(), gui->rect());
+    QVERIFY(gui->button(QStringLiteral("save_button"))->isHidden() ||
+             !gui->button(QStringLiteral("save_button"))->isVisibleTo(gui));
     const auto go_back = task->op(tuvi::task_keys::GO_BACK);
     QVERIFY(go_back.call().toBool());
     QVERIFY(!task->fullscreen());
     QVERIFY(!task->canvas_region());
+    QVERIFY(gui->grid_area()->geometry().top() > 0);
     QVERIFY(go_back.call().toBool());
     QVERIFY(gui->factories_panel()->isHidden());
     QVERIFY(!go_back.call().toBool());
@@ -484,7 +567,7 @@ void TstWidgetPanels::toggle_hides_and_saves_disabled() {
              QJsonValue(false));
 }
 
-void TstWidgetPanels::rename_edits_label_in_place_and_prefix_at_next_start() {
+void TstWidgetPanels::rename_edits_label_and_keeps_the_prefix_across_restarts() {
     World w;
     w.start_module();
     w.main()->new_panel();
@@ -502,12 +585,68 @@ void TstWidgetPanels::rename_edits_label_in_place_and_prefix_at_next_start() {
     QCOMPARE(w.main()->item(QStringLiteral("1"))->text(), QStringLiteral("Living Room"));
     QCOMPARE(w.core()->get_task(w.panel_task(QStringLiteral("1"))->task_id())->name(),
              QStringLiteral("Living Room"));
+    const QString port = QStringLiteral("tuvi/widget_panel_1/text_edit_widget.1/text");
     auto* router = w.fixture->router();
-    QVERIFY(router->has_input_port(QStringLiteral("tuvi/widget_panel_1/text_edit_widget.1/text")));
+    QVERIFY(router->has_input_port(port));
+    const QJsonObject entry = read_json(w.data(QStringLiteral("etc/widget_panels.conf")))
+                                  .value(QStringLiteral("panels"))
+                                  .toArray()[0]
+                                  .toObject();
+    QCOMPARE(entry.value(QStringLiteral("label")), QJsonValue(QStringLiteral("Living Room")));
+    QCOMPARE(entry.value(QStringLiteral("port_prefix")),
+             QJsonValue(QStringLiteral("tuvi/widget_panel_1")));
+    for (int run = 0; run < 2; ++run) {
+        w.restart();
+        QCOMPARE(w.main()->item(QStringLiteral("1"))->text(), QStringLiteral("Living Room"));
+        QVERIFY(router->has_input_port(port));
+        QVERIFY(!router->has_input_port(QStringLiteral("tuvi/living_room/text_edit_widget.1/text")));
+    }
+}
+
+void TstWidgetPanels::kept_prefix_in_the_list_data() {
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<QString>("prefix");
+    // Lists written before prefixes were kept: the label gave the prefix, and a
+    // panel renamed then keeps the ports its label gave it.
+    QTest::newRow("old list, label of a new panel")
+        << QByteArray("{\"id\":\"2\",\"label\":\"Widget Panel 2\"}")
+        << QStringLiteral("tuvi/widget_panel_2/");
+    QTest::newRow("old list, renamed") << QByteArray("{\"id\":\"2\",\"label\":\"Game Pad\"}")
+                                       << QStringLiteral("tuvi/game_pad/");
+    QTest::newRow("old list, separators in the label")
+        << QByteArray("{\"id\":\"2\",\"label\":\"../a/b\"}") << QStringLiteral("tuvi/.._a_b/");
+    QTest::newRow("kept prefix")
+        << QByteArray("{\"id\":\"2\",\"label\":\"Game Pad\",\"port_prefix\":\"tuvi/widget_panel_2\"}")
+        << QStringLiteral("tuvi/widget_panel_2/");
+    QTest::newRow("kept prefix with a path in it is not taken")
+        << QByteArray("{\"id\":\"2\",\"label\":\"Pad\",\"port_prefix\":\"tuvi/../x\"}")
+        << QStringLiteral("tuvi/pad/");
+    QTest::newRow("kept prefix outside tuvi/ is not taken")
+        << QByteArray("{\"id\":\"2\",\"label\":\"Pad\",\"port_prefix\":\"local/x\"}")
+        << QStringLiteral("tuvi/pad/");
+    QTest::newRow("kept prefix not text")
+        << QByteArray("{\"id\":\"2\",\"label\":\"Pad\",\"port_prefix\":7}")
+        << QStringLiteral("tuvi/pad/");
+}
+
+void TstWidgetPanels::kept_prefix_in_the_list() {
+    QFETCH(QByteArray, entry);
+    QFETCH(QString, prefix);
+    World w;
+    CoreFixture::write_file(w.data(QStringLiteral("etc/widget_panels.conf")),
+                            "{\"version\":0,\"panels\":[" + entry + "]}");
+    w.start_module();
+    QVERIFY(w.panel_task(QStringLiteral("2")));
+    QCOMPARE(w.panel(QStringLiteral("2"))->io_ports_path_prefix(), prefix);
+    // The next save of the list keeps the prefix the panel got, and a rename after
+    // that does not change it.
+    w.main()->press_item(w.main()->item(QStringLiteral("2")));
+    w.main()->rename_selected();
+    w.main()->rename_edit()->setText(QStringLiteral("Other"));
+    w.main()->apply_rename();
     w.restart();
-    QCOMPARE(w.main()->item(QStringLiteral("1"))->text(), QStringLiteral("Living Room"));
-    QVERIFY(router->has_input_port(QStringLiteral("tuvi/living_room/text_edit_widget.1/text")));
-    QVERIFY(!router->has_input_port(QStringLiteral("tuvi/widget_panel_1/text_edit_widget.1/text")));
+    QCOMPARE(w.main()->item(QStringLiteral("2"))->text(), QStringLiteral("Other"));
+    QCOMPARE(w.panel(QStringLiteral("2"))->io_ports_path_prefix(), prefix);
 }
 
 void TstWidgetPanels::kill_closes_task_and_keeps_the_panel() {

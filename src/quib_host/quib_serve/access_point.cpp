@@ -1,6 +1,7 @@
 #include "access_point.h"
 
 #include "network_scanners/discovery.h"
+#include "platform/end.h"
 #include "quib_host/service_request.h"
 
 #include <QNetworkInterface>
@@ -189,7 +190,7 @@ void AccessPoint::drop_host(QTcpSocket* socket, const QString& why) {
         mHosts.removeAt(i);
         emit status(why);
         socket->disconnect(this);
-        socket->deleteLater();
+        platform::end(socket);
         return;
     }
 }

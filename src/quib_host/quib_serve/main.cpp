@@ -11,6 +11,7 @@
 #include "quib_host/ustar_packer.h"
 #include "quib_host/zolm_core.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -85,50 +86,74 @@ std::optional<quib_serve::Target> target(const QString& text) {
     return t;
 }
 
+// The option an argument names: "--port=5" and "-port" name "port".
+QString option_name(const QString& arg) {
+    QString name = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
+    return name.left(name.indexOf(QLatin1Char('=')));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    QString dir;
-    quib_serve::AccessPointOptions options;
-    QString name;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            std::fputs(USAGE, stdout);
-            return 0;
-        }
-        const bool takes_value = a == QLatin1String("--port") ||
-                                 a == QLatin1String("--announce-to") ||
-                                 a == QLatin1String("--name") || a == QLatin1String("--rate");
-        if (takes_value && i + 1 >= args.size())
-            return usage_error(a + QStringLiteral(" needs a value"));
-        if (a == QLatin1String("--port")) {
-            const auto port = port_number(args[++i]);
-            if (!port)
-                return usage_error(QStringLiteral("not a UDP port: ") + args[i]);
-            options.port = *port;
-        } else if (a == QLatin1String("--announce-to")) {
-            const auto t = target(args[++i]);
-            if (!t)
-                return usage_error(QStringLiteral("not an IPv4 address[:port]: ") + args[i]);
-            options.announce_to << *t;
-        } else if (a == QLatin1String("--rate")) {
-            bool ok = false;
-            options.rate = args[++i].toInt(&ok);
-            if (!ok || options.rate <= 0)
-                return usage_error(QStringLiteral("not a rate in bytes per second: ") + args[i]);
-        } else if (a == QLatin1String("--name")) {
-            name = args[++i];
-        } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
-            return usage_error(QStringLiteral("unknown option: ") + a);
-        } else if (dir.isEmpty()) {
-            dir = a;
-        } else {
-            return usage_error(QStringLiteral("more than one DIR: ") + a);
-        }
+    const QStringList args = app.arguments();
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption port_option(QStringLiteral("port"), {}, QStringLiteral("UDP_PORT"));
+    const QCommandLineOption announce_option(QStringLiteral("announce-to"), {},
+                                             QStringLiteral("ADDRESS[:PORT]"));
+    const QCommandLineOption name_option(QStringLiteral("name"), {}, QStringLiteral("TEXT"));
+    const QCommandLineOption rate_option(QStringLiteral("rate"), {},
+                                         QStringLiteral("BYTES_PER_SECOND"));
+    QCommandLineParser parser;
+    // "-port" is "--port"; "-hx" is no bundle of "-h" and "-x".
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions({help, port_option, announce_option, name_option, rate_option});
+    const bool parsed = parser.parse(args);
+    if (parser.isSet(help)) {
+        std::fputs(USAGE, stdout);
+        return 0;
     }
+    if (!parsed) {
+        // The parser's own texts name no argument as typed: say it in ours.
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty()) {
+            for (const QString& a : args.mid(1))
+                if (a.startsWith(QLatin1Char('-')) && option_name(a) == unknown.first())
+                    return usage_error(QStringLiteral("unknown option: ") + a);
+        }
+        const QString last = args.last();
+        for (const QCommandLineOption& o : {port_option, announce_option, name_option, rate_option})
+            if (last.startsWith(QLatin1Char('-')) && o.names().contains(option_name(last)))
+                return usage_error(last + QStringLiteral(" needs a value"));
+        return usage_error(parser.errorText());
+    }
+
+    quib_serve::AccessPointOptions options;
+    if (parser.isSet(port_option)) {
+        const QString value = parser.value(port_option);
+        const auto port = port_number(value);
+        if (!port)
+            return usage_error(QStringLiteral("not a UDP port: ") + value);
+        options.port = *port;
+    }
+    for (const QString& value : parser.values(announce_option)) {
+        const auto t = target(value);
+        if (!t)
+            return usage_error(QStringLiteral("not an IPv4 address[:port]: ") + value);
+        options.announce_to << *t;
+    }
+    if (parser.isSet(rate_option)) {
+        const QString value = parser.value(rate_option);
+        bool ok = false;
+        options.rate = value.toInt(&ok);
+        if (!ok || options.rate <= 0)
+            return usage_error(QStringLiteral("not a rate in bytes per second: ") + value);
+    }
+    const QString name = parser.value(name_option);
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1)
+        return usage_error(QStringLiteral("more than one DIR: ") + positional[1]);
+    const QString dir = positional.value(0);
     if (dir.isEmpty())
         return usage_error(QStringLiteral("no DIR given"));
     if (!QFileInfo(dir).isDir()) {

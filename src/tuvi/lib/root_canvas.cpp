@@ -2,6 +2,7 @@
 
 #include "platform/end.h"
 #include "platform/engine.h"
+#include "platform/input_event.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -13,19 +14,6 @@ namespace tuvi {
 
 namespace {
 RootCanvas* gRoot = nullptr;
-
-int button_index(Qt::MouseButton b) {
-    switch (b) {
-    case Qt::LeftButton:
-        return 1;
-    case Qt::RightButton:
-        return 2;
-    case Qt::MiddleButton:
-        return 3;
-    default:
-        return 8;
-    }
-}
 
 int button_mask(Qt::MouseButtons b) {
     return (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) |
@@ -76,7 +64,8 @@ std::optional<QPointF> RootCanvas::get_screen_touch_pos(int index) const {
 void RootCanvas::handle_event(platform::InputEvent e) {
     using E = platform::InputEvent;
     mLastInputEventId = e.id;
-    if (e.kind == E::MouseButton && e.button_index > 1)
+    // Only the left button (1) is input; the others (0: one without a number) end here.
+    if (e.kind == E::MouseButton && e.button_index != 1)
         return;
     const int index = e.is_touch() ? e.index : 0;
     if (e.device >= 0) {
@@ -142,7 +131,7 @@ bool RootCanvas::translate(QEvent* event) {
             e.speed = e.relative;
         } else {
             e.kind = E::MouseButton;
-            e.button_index = button_index(me->button());
+            e.button_index = platform::button_number(me->button());
             e.pressed = event->type() != QEvent::MouseButtonRelease;
         }
         handle_event(e);

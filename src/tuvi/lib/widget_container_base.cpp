@@ -2,6 +2,7 @@
 
 #include "canvas.h"
 #include "canvas_style.h"
+#include "platform/end.h"
 #include "platform/icons.h"
 #include "platform/node.h"
 #include "tuvi/tuvi.h"
@@ -15,7 +16,8 @@ namespace tuvi {
 namespace {
 const QColor BACKGROUND(0x24, 0x30, 0x3c);
 
-// Calls ending() of every node of a widget's tree, canvas contents included.
+// Every node of a widget's tree, canvas contents included, hears that it ends
+// with its container (once, however often the container is ended).
 void end_nodes(QObject* obj) {
     if (!obj)
         return;
@@ -23,8 +25,8 @@ void end_nodes(QObject* obj) {
         end_nodes(child);
     if (auto* canvas = qobject_cast<Canvas*>(obj))
         end_nodes(canvas->content());
-    if (auto* node = dynamic_cast<platform::Node*>(obj))
-        node->ending();
+    if (dynamic_cast<platform::Node*>(obj))
+        platform::end_with_owner(obj);
 }
 } // namespace
 
@@ -84,10 +86,7 @@ void ContainerBase::ending() {
     // Hidden before it leaves its window, so that window's repaints forget it.
     hide();
     mSettingsTask.reset();
-    if (!mEnded) {
-        mEnded = true;
-        end_nodes(mWidget);
-    }
+    end_nodes(mWidget);
 }
 
 void ContainerBase::init(WidgetHostApi* host_api, const QString& widget_name,
@@ -127,7 +126,7 @@ void ContainerBase::make_config_canvas(QObject* widget) {
     for (QObject* child : rest)
         if (child != gui && child->isWidgetType())
             static_cast<QWidget*>(child)->setParent(gui);
-    delete holder;
+    platform::end(holder);
     canvas->setObjectName(QStringLiteral("config_canvas"));
     canvas->set_content(gui);
     mConfigCanvas = canvas;

@@ -117,7 +117,6 @@ class ContainerBase : public QWidget, public platform::Node {
     TaskHandle mSettingsTask;
     int mMargin = 0;
     bool mOpaque = true;
-    bool mEnded = false;
     QRect mLaidOut;
 };
 

@@ -1,5 +1,6 @@
 #include "widget_contract.h"
 
+#include "platform/end.h"
 #include "platform/meta.h"
 #include "rlib/rlib.h"
 #include "tuvi/tuvi.h"
@@ -66,7 +67,7 @@ void pick_up_control(QWidget* control, int index) {
     if (CoreGui* gui = core_gui())
         gui->pick_up_control(control, index);
     else
-        delete control;
+        platform::end(control);
 }
 
 } // namespace tuvi

@@ -25,6 +25,8 @@ namespace {
 const QColor PANEL_COLOR(0x16, 0x1d, 0x25);
 const QString KEY_VERSION = QStringLiteral("version");
 const QString KEY_CONTAINERS = QStringLiteral("widget_containers");
+const QString KEY_DESIGN_WIDTH = QStringLiteral("design_width");
+const QString KEY_DESIGN_HEIGHT = QStringLiteral("design_height");
 const QString KEY_X = QStringLiteral("x");
 const QString KEY_Y = QStringLiteral("y");
 const QString KEY_WIDTH = QStringLiteral("width");
@@ -257,9 +259,15 @@ bool WidgetHost::save_to_file(const QString& path) {
              config.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(config.toString())},
         });
     }
+    QJsonObject top{{KEY_VERSION, 0}, {KEY_CONTAINERS, entries}};
+    // Written only where the widgets' box would not give it back.
+    const QSize design = design_size();
+    if (!design.isEmpty() && design != widgets_box()) {
+        top.insert(KEY_DESIGN_WIDTH, design.width());
+        top.insert(KEY_DESIGN_HEIGHT, design.height());
+    }
     QString error;
-    if (!panel_file(path).save(QJsonObject{{KEY_VERSION, 0}, {KEY_CONTAINERS, entries}},
-                               QJsonDocument::Compact, &error)) {
+    if (!panel_file(path).save(top, QJsonDocument::Compact, &error)) {
         log_error(this, QStringLiteral("save_to_file(): Unable to write ") + path +
                             QStringLiteral(": ") + error);
         return false;
@@ -269,6 +277,7 @@ bool WidgetHost::save_to_file(const QString& path) {
 
 bool WidgetHost::load_from_file(const QString& path) {
     clear();
+    mDesignSize = QSize();
     using Status = platform::SavedState::Status;
     const platform::SavedState::Result r = panel_file(path).load();
     switch (r.status) {
@@ -323,6 +332,13 @@ bool WidgetHost::load_from_file(const QString& path) {
         }
     }
     mLoading = false;
+    // Files written before design sizes were kept: the box of their widgets.
+    const auto dw = bounded(top.value(KEY_DESIGN_WIDTH), 1, MAX_POSITION + MAX_WIDGET_SIZE);
+    const auto dh = bounded(top.value(KEY_DESIGN_HEIGHT), 1, MAX_POSITION + MAX_WIDGET_SIZE);
+    if (dw && dh)
+        mDesignSize = QSize(*dw, *dh);
+    else if (!containers().isEmpty())
+        mDesignSize = widgets_box();
     update_margins();
     return true;
 }
@@ -399,6 +415,17 @@ void WidgetHost::draw_overlay(QPainter* painter) {
             d->_overlay_draw(painter);
         painter->restore();
     }
+}
+
+QSize WidgetHost::widgets_box() const {
+    QRect box;
+    for (ContainerBase* c : containers())
+        box |= c->geometry();
+    return box.isEmpty() ? QSize() : QSize(box.right() + 1, box.bottom() + 1);
+}
+
+QSize WidgetHost::design_size() const {
+    return mDesignSize.isEmpty() ? mDesignSize : mDesignSize.expandedTo(widgets_box());
 }
 
 ContainerBase* WidgetHost::finger(int slot) const {

@@ -99,6 +99,14 @@ class WidgetHost : public QWidget, public platform::Node, public CanvasInputRece
     void draw_overlay(QPainter* painter);
     int overlay_registrations() const { return int(mOverlayObjects.size()); }
 
+    // The size the host was laid out at (kept in its file; for an older file the
+    // box from the origin over its containers), grown to take in every
+    // container; empty until known.
+    QSize design_size() const;
+    // From the origin to the far corner of the containers; empty without any.
+    QSize widgets_box() const;
+    void set_design_size(const QSize& size) { mDesignSize = size; }
+
     // Backgrounds and margins from how the containers cover each other.
     void update_margins();
 
@@ -143,6 +151,7 @@ class WidgetHost : public QWidget, public platform::Node, public CanvasInputRece
     ContainerBase* container_at(const QPointF& local, bool drop) const;
 
     QString mPrefix;
+    QSize mDesignSize;
     WidgetHostApi* mHostApi = nullptr;
     QWidget* mContainers;
     WidgetOverlay* mOverlay;

@@ -5,6 +5,8 @@
 #include "platform/groups.h"
 #include "tuvi/lib/canvas_style.h"
 #include "tuvi/lib/scroller.h"
+
+#include <tuple>
 #include "tuvi/task.h"
 
 #include <QHBoxLayout>
@@ -20,6 +22,7 @@ using namespace canvas_style;
 constexpr int ICON_SIZE = TASKBAR_ICON_SIZE;
 constexpr int OPS_WIDTH = OPS_BUTTON_WIDTH;
 constexpr int MAX_TITLE_WIDTH = 200;
+constexpr int OVERFLOW_WIDTH = 16;
 } // namespace
 
 TaskBarIcon::TaskBarIcon(QWidget* parent) : QWidget(parent) {
@@ -191,6 +194,18 @@ TaskBar::TaskBar(QWidget* parent) : QWidget(parent) {
         QStringLiteral("#active_title { color: #e6edf3; font-size: 15px; }"));
     connect(mScroller, &ScrollerContainer::scrolling_started, this, &TaskBar::show_titles);
     connect(mScroller, &ScrollerContainer::scrolling_stopped, this, &TaskBar::hide_titles);
+    connect(mScroller, &ScrollerContainer::scrolling_stopped, this, &TaskBar::update_overflow);
+    // Marks over the ends of the items that say more lie beyond that end.
+    for (auto [mark, name, text] : {std::tuple{&mOverflowLeft, "overflow_left", "\u2039"},
+                                    std::tuple{&mOverflowRight, "overflow_right", "\u203a"}}) {
+        *mark = new QLabel(QString::fromUtf8(text), this);
+        (*mark)->setObjectName(QLatin1String(name));
+        (*mark)->setAlignment(Qt::AlignCenter);
+        (*mark)->setAttribute(Qt::WA_TransparentForMouseEvents);
+        (*mark)->setStyleSheet(QStringLiteral("color: #e6edf3; font-size: 22px; font-weight: bold; "
+                                              "background: rgba(22, 27, 34, 200);"));
+        (*mark)->hide();
+    }
 }
 
 void TaskBar::ready() {
@@ -207,8 +222,32 @@ void TaskBar::resizeEvent(QResizeEvent*) {
     mOps->setGeometry(width() - OPS_WIDTH, 0, OPS_WIDTH, height());
     mActiveTitle->setGeometry(width() - OPS_WIDTH - title_width, 0, title_width, height());
     mScroller->setGeometry(0, 0, width() - OPS_WIDTH - title_width, height());
+    mOverflowLeft->setGeometry(0, 0, OVERFLOW_WIDTH, height());
+    mOverflowRight->setGeometry(mScroller->width() - OVERFLOW_WIDTH, 0, OVERFLOW_WIDTH, height());
     show_active_title();
     fit_items();
+}
+
+void TaskBar::reveal_active() {
+    TaskBarItem* item = item_for(mActiveTaskId);
+    if (item) {
+        // Clear of the overflow marks, so the whole icon shows.
+        const QRect r = item->geometry().translated(mItems->pos());
+        const int room = mScroller->width();
+        if (r.left() < OVERFLOW_WIDTH && mItems->pos().x() < 0)
+            mScroller->scroll({double(OVERFLOW_WIDTH - r.left()), 0});
+        else if (r.right() >= room - OVERFLOW_WIDTH)
+            mScroller->scroll({double(room - OVERFLOW_WIDTH - 1 - r.right()), 0});
+    }
+    update_overflow();
+}
+
+void TaskBar::update_overflow() {
+    const int x = mItems->pos().x();
+    mOverflowLeft->setVisible(x < 0);
+    mOverflowRight->setVisible(x + mItems->width() > mScroller->width());
+    mOverflowLeft->raise();
+    mOverflowRight->raise();
 }
 
 void TaskBar::show_active_title() {
@@ -231,6 +270,7 @@ void TaskBar::fit_items() {
     mItems->resize(mItemsLayout->sizeHint().width(),
                    std::max(mScroller->height(), TaskBarItem::HEIGHT + 8));
     mScroller->scroll({0, 0});
+    reveal_active();
 }
 
 QList<TaskBarItem*> TaskBar::items() const {
@@ -323,6 +363,7 @@ void TaskBar::mark_active_task(int task_id) {
             item->mark_inactive();
     }
     show_active_title();
+    reveal_active();
 }
 
 void TaskBar::select_task_by_pos(const QPointF& pos) {

@@ -118,6 +118,9 @@ public:
     // Beside the ops button: the active task's name, cut with an ellipsis.
     QLabel* active_title() const { return mActiveTitle; }
     QString active_title_text() const { return mActiveTitleText; }
+    // Shown while items lie beyond the left or right end of the bar.
+    QLabel* overflow_left() const { return mOverflowLeft; }
+    QLabel* overflow_right() const { return mOverflowRight; }
     QString group_name() const;
 
 signals:
@@ -129,6 +132,9 @@ protected:
 
 private:
     void fit_items();
+    // Scrolls the active task's item fully into view, then updates the marks.
+    void reveal_active();
+    void update_overflow();
     void apply(TaskBarItem* item, Task* task, bool changed);
     void show_active_title();
 
@@ -137,6 +143,8 @@ private:
     QHBoxLayout* mItemsLayout;
     OpsButton* mOps;
     QLabel* mActiveTitle;
+    QLabel* mOverflowLeft = nullptr;
+    QLabel* mOverflowRight = nullptr;
     QString mActiveTitleText;
     int mActiveTaskId = -1;
 };
