@@ -39,6 +39,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tuvi"));
     QApplication::setApplicationVersion(QStringLiteral(TUVI_VERSION));
+    // The desktop entry's name: Wayland shells find the window's icon and entry by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tuvi.tuvi"));
 
     QCommandLineParser parser;
     // Saved state and temporary files go below the user data folder, nowhere else.

@@ -39,7 +39,9 @@ void set_user_data_dir(const QString& dir) {
     data_dir() = d;
 }
 
-bool make_user_dir(const QString& relative) { return QDir().mkpath(user_data_dir() + relative); }
+bool make_user_dir(const QString& relative) {
+    return QDir().mkpath(user_data_dir() + relative);
+}
 
 bool process_exists(qint64 pid) {
     // kill() with 0 or a negative id would address a process group.
@@ -52,8 +54,8 @@ int remove_dirs_of_ended_processes(const QString& parent, const QString& prefix)
     const QRegularExpression name(QRegularExpression::anchoredPattern(
         QRegularExpression::escape(prefix) + QStringLiteral("-([0-9]{1,10})(-.*)?")));
     int removed = 0;
-    const QFileInfoList entries = QDir(parent).entryInfoList(
-        QDir::Dirs | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QFileInfoList entries =
+        QDir(parent).entryInfoList(QDir::Dirs | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
         const QRegularExpressionMatch m = name.match(entry.fileName());
         if (!m.hasMatch())
@@ -63,9 +65,10 @@ int remove_dirs_of_ended_processes(const QString& parent, const QString& prefix)
         if (pid <= 0 || pid > INT_MAX || pid == QCoreApplication::applicationPid() ||
             process_exists(pid))
             continue;
-        const bool gone = entry.isSymLink() ? QFile::remove(entry.absoluteFilePath())
-                                            : QDir(entry.absoluteFilePath()).removeRecursively();
-        removed += gone ? 1 : 0;
+        const bool removed_now = entry.isSymLink()
+                                     ? QFile::remove(entry.absoluteFilePath())
+                                     : QDir(entry.absoluteFilePath()).removeRecursively();
+        removed += removed_now ? 1 : 0;
     }
     return removed;
 }
