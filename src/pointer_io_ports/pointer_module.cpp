@@ -282,7 +282,9 @@ void PointerIoPorts::apply_capture() {
         }
     } else {
         mView->releaseMouse();
-        mHaveLastPos = false;
+        // A held pointer was put back in the middle: its last place is not the user's.
+        if (mPointerHeld)
+            mHaveLastPos = false;
     }
     qCDebug(lc_pointer) << "captured" << mCaptured;
 }

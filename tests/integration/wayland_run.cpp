@@ -1,22 +1,17 @@
-// The application under a Wayland compositor (weston, headless): it paints its
-// first frame, opens a VNC connection to a real server, and says that pointer
-// capture is not available there.
+// The application under a Wayland compositor (run through tests/support/weston-run):
+// it paints its first frame, opens a VNC connection to a real server, says that
+// pointer capture is not available there, and quits on SIGTERM.
 #include "app_process.h"
 #include "support/core_fixture.h"
 #include "support/private_network.h"
 #include "support/widget_host_file.h"
 #include "support/xtigervnc_server.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLibraryInfo>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 #include <csignal>
 
@@ -25,8 +20,6 @@ using tuvi_test::AppProcess;
 using tuvi_test::CoreFixture;
 
 namespace {
-
-const QString SOCKET = u"tuvi-test"_s;
 
 // A panel whose text edit's text ("hold", which reads as true) reaches the
 // pointer's `captured` input when the panel loads: capture is asked for at start.
@@ -52,56 +45,14 @@ class WaylandRun : public QObject {
     Q_OBJECT
   private slots:
     void initTestCase();
-    void cleanupTestCase();
     void first_frame_and_vnc_connection();
-
-  private:
-    QTemporaryDir mRuntime;
-    QProcess mWeston;
 };
 
 void WaylandRun::initTestCase() {
     if (!tuvi_test::in_private_namespace())
         QSKIP("the application scans the network at start-up: run this suite through tools/test");
-    const QString weston = QStandardPaths::findExecutable(u"weston"_s);
-    if (weston.isEmpty())
-        QSKIP("weston is not installed (tools/install-deps installs it)");
-    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
-                       u"/platforms/libqwayland-generic.so"_s))
-        QSKIP("Qt's Wayland platform is not installed (package qt6-wayland)");
-    QVERIFY(mRuntime.isValid());
-    QFile::setPermissions(mRuntime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"XDG_RUNTIME_DIR"_s, mRuntime.path());
-    env.remove(u"DISPLAY"_s);
-    env.remove(u"WAYLAND_DISPLAY"_s);
-    mWeston.setProcessEnvironment(env);
-    mWeston.setProcessChannelMode(QProcess::MergedChannels);
-    // A phone-sized output, one fullscreen window at a time, no user configuration.
-    mWeston.start(weston, {u"--backend=headless-backend.so"_s, u"--use-pixman"_s, u"--width=480"_s,
-                           u"--height=800"_s, u"--shell=kiosk-shell.so"_s, u"--no-config"_s,
-                           u"--socket="_s + SOCKET, u"--idle-time=0"_s});
-    QElapsedTimer t;
-    t.start();
-    const QString socket = mRuntime.filePath(SOCKET);
-    while (!QFile::exists(socket) && mWeston.state() != QProcess::NotRunning && t.elapsed() < 15000)
-        QThread::msleep(50);
-    if (!QFile::exists(socket)) {
-        mWeston.kill();
-        mWeston.waitForFinished(3000);
-        const QByteArray out = mWeston.readAll().right(600);
-        QSKIP(qPrintable(u"weston did not start: "_s + QString::fromLocal8Bit(out)));
-    }
-}
-
-void WaylandRun::cleanupTestCase() {
-    if (mWeston.state() == QProcess::NotRunning)
-        return;
-    mWeston.terminate();
-    if (!mWeston.waitForFinished(5000)) {
-        mWeston.kill();
-        mWeston.waitForFinished(3000);
-    }
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        QSKIP("needs a Wayland compositor: run it through tests/support/weston-run");
 }
 
 void WaylandRun::first_frame_and_vnc_connection() {
@@ -110,19 +61,20 @@ void WaylandRun::first_frame_and_vnc_connection() {
     QTemporaryDir data;
     write_capture_at_start(data.path());
 
+    // weston-run has set the compositor's socket and QT_QPA_PLATFORM=wayland.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"XDG_RUNTIME_DIR"_s, mRuntime.path());
-    env.insert(u"WAYLAND_DISPLAY"_s, SOCKET);
-    env.insert(u"QT_QPA_PLATFORM"_s, u"wayland"_s);
     env.insert(u"TUVI_REPORT_FIRST_PAINT"_s, u"1"_s);
-    env.remove(u"DISPLAY"_s);
+    env.insert(u"WAYLAND_DEBUG"_s, u"client"_s); // the requests it sends, on standard error
     AppProcess app;
     QVERIFY(app.start(QStringLiteral(TUVI_APP),
                       {u"--data-dir"_s, data.path(), u"rfb://127.0.0.1::%1"_s.arg(vnc.port())},
                       env));
-    QVERIFY2(app.wait_for("first_paint", 60000), app.err().constData());
+    QVERIFY2(app.wait_for("first_paint", 60000), app.err().right(4000).constData());
+    // The window names its desktop entry: the shell finds its icon and name by it.
+    QVERIFY2(app.err().contains(R"(set_app_id("org.tuvi.tuvi"))"),
+             app.err().right(4000).constData());
     QVERIFY2(app.wait_for("Pointer capture is not available on Wayland", 30000),
-             app.err().constData());
+             app.err().right(4000).constData());
 
     // The viewer got through the handshake: the server has its pixel format.
     QElapsedTimer t;
@@ -135,7 +87,12 @@ void WaylandRun::first_frame_and_vnc_connection() {
     QVERIFY(app.wait_end(60000));
     QCOMPARE(app.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.process().exitCode(), 0);
-    qInfo().noquote() << "tuvi on Wayland said:\n" << app.err();
+    const QList<QByteArray> said = app.err().split('\n');
+    QByteArrayList own;
+    for (const QByteArray& line : said)
+        if (!line.startsWith('['))
+            own << line;
+    qInfo().noquote() << "tuvi on Wayland said:\n" << own.join('\n');
 }
 
 QTEST_GUILESS_MAIN(WaylandRun)
