@@ -78,13 +78,7 @@ void RfbXtigervncIntegration::cleanup() {
     }
     helpers.clear();
     x11.reset();
-    if (server.state() != QProcess::NotRunning) {
-        server.terminate();
-        if (!server.waitForFinished(5000)) {
-            server.kill();
-            server.waitForFinished(3000);
-        }
-    }
+    tuvi_test::stop_process(server);
     fx.reset();
 }
 
