@@ -7,6 +7,7 @@
 #include "rfb_handler.h"
 #include "rfb_handshake.h"
 #include "rfb_limits.h"
+#include "rfb_pixel_format.h"
 #include "rfb_progress.h"
 #include "rfb_source.h"
 #include "rfb_state.h"
@@ -56,6 +57,8 @@ class RfbReader {
     int protocol_version() const { return mHandshake.protocol_version(); }
     int desktop_width() const { return mUpdate.width; }
     int desktop_height() const { return mUpdate.height; }
+    // The pixel format the server sends in: the client's once the session began.
+    const RfbPixelFormat& pixel_format() const { return mFormat; }
     int num_rects() const { return mNumRects; }
     bool update_seen() const { return mUpdateSeen; }
     RfbWriter& writer() { return mWriter; }
@@ -100,6 +103,7 @@ class RfbReader {
     int mNumRects = 0;
     bool mUpdateSeen = false;
     UpdateState mUpdate;
+    RfbPixelFormat mFormat; // in force
 
     DecoderTable mDecoders;
     Decoder* mDecoder = nullptr; // of the rectangle being read
