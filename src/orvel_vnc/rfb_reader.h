@@ -70,7 +70,10 @@ class RfbReader {
     void send_encodings();
     // Text for the server's clipboard as UTF-8, once the server has opened the
     // extended clipboard: false when it has not (then Latin-1 is the way).
-    bool send_clipboard_utf8(std::string_view text) { return mClipboard.send_text(text, mWriter); }
+    // `first_fallback` as ExtendedClipboard::send_text sets it.
+    bool send_clipboard_utf8(std::string_view text, bool* first_fallback = nullptr) {
+        return mClipboard.send_text(text, mWriter, first_fallback);
+    }
     const ExtendedClipboard& extended_clipboard() const { return mClipboard; }
     // Rectangles decoded so far in this connection, by encoding.
     const std::map<int32_t, int64_t>& rect_counts() const { return mRectCounts; }
