@@ -47,13 +47,7 @@ bool Xvfb::start(QSize size) {
 
 void Xvfb::stop() {
     stop_clients();
-    if (mServer.state() != QProcess::NotRunning) {
-        mServer.terminate();
-        if (!mServer.waitForFinished(5000)) {
-            mServer.kill();
-            mServer.waitForFinished(3000);
-        }
-    }
+    tuvi_test::stop_process(mServer);
 }
 
 QImage Xvfb::screenshot() const {
