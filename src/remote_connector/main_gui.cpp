@@ -61,6 +61,10 @@ QWidget* scrolled_list(const char* panel_name, const char* scroller_name, const 
 
 } // namespace
 
+const QString MainGui::LOOKING_HINT = QStringLiteral("Looking for servers on this network…");
+const QString MainGui::NOTHING_FOUND_HINT =
+    QStringLiteral("Nothing found. Open a connection by address, or check that the server runs.");
+
 MainGui::MainGui(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("connector_gui"));
 
@@ -72,6 +76,13 @@ MainGui::MainGui(QWidget* parent) : QWidget(parent) {
     mTabs->addTab(scrolled_list("recent_panel", "recent_scroller", "recent_list", 4,
                                 &mRecentScroller, &mRecentList, &mRecentLayout),
                   QStringLiteral("Recent"));
+    mFoundHint = new QLabel(NOTHING_FOUND_HINT, mHostList);
+    mFoundHint->setObjectName(QStringLiteral("found_hint"));
+    mFoundHint->setWordWrap(true);
+    mFoundHint->setAlignment(Qt::AlignCenter);
+    mFoundHint->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; padding: 24px;")
+                                  .arg(theme::css(theme::MUTED_TEXT)));
+    mHostLayout->addWidget(mFoundHint);
 
     auto* info_panel = named(new QWidget(this), "info_panel");
     auto* info_widget = named(new QWidget(info_panel), "info_widget");
@@ -173,6 +184,7 @@ void MainGui::ready() {
         mScanButton->hide();
         return;
     }
+    mFoundHint->setText(LOOKING_HINT); // the scan asked for below
     using network_scanners::NetworkScannerService;
     connect(mScanner, &NetworkScannerService::scan_started, this, &MainGui::on_scan_started);
     connect(mScanner, &NetworkScannerService::service_discovered, this,
@@ -199,6 +211,8 @@ void MainGui::on_scan_started() {
         platform::end(box);
     }
     mSelected = nullptr;
+    mScanning = true;
+    update_found_hint();
     fit_lists();
     _show_tab(TAB_FOUND);
     show_progress();
@@ -234,6 +248,14 @@ InterfaceWidget* MainGui::entry_for_url(const QString& url) const {
 void MainGui::on_scan_finished() {
     mProgressTimer->stop();
     mScanProgress->hide();
+    mScanning = false;
+    update_found_hint();
+}
+
+void MainGui::update_found_hint() {
+    mFoundHint->setText(mScanning ? LOOKING_HINT : NOTHING_FOUND_HINT);
+    mFoundHint->setVisible(host_boxes().isEmpty());
+    fit_lists();
 }
 
 void MainGui::show_progress() {
@@ -265,6 +287,7 @@ InterfaceWidget* MainGui::add_interface_widget(const QString& host_address) {
             box->set_columns(mColumns);
         mHostLayout->addWidget(box);
         box->show();
+        mFoundHint->hide();
     }
     InterfaceWidget* entry = box->add_interface_widget();
     entry->show();

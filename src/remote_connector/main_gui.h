@@ -39,6 +39,8 @@ class MainGui : public QWidget, public platform::Node {
     static constexpr int TAB_FOUND = 0;
     static constexpr int TAB_RECENT = 1;
     static constexpr double PROGRESS_INTERVAL = 0.25;
+    static const QString LOOKING_HINT;
+    static const QString NOTHING_FOUND_HINT;
 
     explicit MainGui(QWidget* parent = nullptr);
     ~MainGui() override;
@@ -74,6 +76,8 @@ class MainGui : public QWidget, public platform::Node {
     QTabWidget* tabs() const { return mTabs; }
     OpenConnectionDialog* open_connection_dialog() const { return mDialog; }
     tuvi::ScrollerContainer* interfaces_scroller() const { return mScroller; }
+    // The Found tab's hint, shown while it lists no host.
+    QLabel* found_hint() const { return mFoundHint; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -91,11 +95,13 @@ class MainGui : public QWidget, public platform::Node {
     void fit_lists();
     void place_dialog();
     void set_canvas_width(int width);
+    void update_found_hint();
 
     QTabWidget* mTabs;
     tuvi::ScrollerContainer* mScroller;
     QWidget* mHostList;
     QVBoxLayout* mHostLayout;
+    QLabel* mFoundHint;
     tuvi::ScrollerContainer* mRecentScroller;
     QWidget* mRecentList;
     QVBoxLayout* mRecentLayout;
@@ -115,6 +121,7 @@ class MainGui : public QWidget, public platform::Node {
     QPointer<InterfaceWidget> mSelected;
     RecentList mRecent;
     int mColumns = -1; // from the last size change; -1 before the first
+    bool mScanning = false;
 };
 
 } // namespace remote_connector

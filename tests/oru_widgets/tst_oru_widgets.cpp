@@ -176,6 +176,12 @@ void TstOruWidgets::port_widget_waits_for_its_port() {
         s.port_widget(QRect(0, 0, 120, 120), PORT_TYPE_INPUT, QStringLiteral("later/in"));
     QCOMPARE(w->frame_color(), w->color_disabled);
     QVERIFY(!w->port());
+    // The widget is labelled with the port's last segment, below its icon.
+    auto* label = w->findChild<QLabel*>(QStringLiteral("label"));
+    QVERIFY(label);
+    QCOMPARE(label->text(), QStringLiteral("in"));
+    QVERIFY(label->geometry().top() >= w->findChild<QLabel*>(QStringLiteral("icon"))->geometry().bottom());
+    QVERIFY(w->rect().contains(label->geometry()));
     // What the panel shows of the widget's frame colour (its border, 3 pixels in).
     tuvi::WidgetContainer* c = s.panel->get_widget_containers()[0];
     auto shown = [&] {
@@ -238,6 +244,7 @@ void TstOruWidgets::port_widget_config_strings() {
     }
     QCOMPARE(w->port_type(), PORT_TYPE_INPUT);
     QCOMPARE(w->port_path(), QStringLiteral("a/b"));
+    QCOMPARE(w->findChild<QLabel*>(QStringLiteral("label"))->text(), QStringLiteral("b"));
     QCOMPARE(w->config_gui()->port_path_label()->text(), QStringLiteral("input_ports/a/b"));
     QCOMPARE(
         c->get_widget_config_string(),
@@ -272,7 +279,7 @@ void TstOruWidgets::text_edit_ports_and_drops() {
     PanelShell s;
     auto* c = s.add(QStringLiteral("text"), QRect(0, 0, 240, 160));
     auto* w = dynamic_cast<TextEditWidget*>(c->get_widget());
-    const QString base = QStringLiteral("tuvi/p/text_edit_widget.1/");
+    const QString base = QStringLiteral("tuvi/p/Text Edit 1/");
     auto* text_in = qobject_cast<data_router::InputPort*>(
         s.router()->get_input_port(base + QStringLiteral("text")));
     auto* append = qobject_cast<data_router::InputPort*>(

@@ -984,6 +984,9 @@ void TstQuibHostModule::url_opens_a_host() {
     QVERIFY(host);
     QCOMPARE(host->net_interface_state(), QuibHostModule::NET_INTERFACE_STATE_OPENING);
     QCOMPARE(host->access_point_address(), u"127.0.0.1"_s);
+    // Unnamed by the scan, the task is named by the address.
+    QCOMPARE(core->get_task_properties(host->task_id()).toMap().value(u"name"_s).toString(),
+             u"Quib: 127.0.0.1"_s);
     QList<QByteArray> got;
     QVERIFY(h->wait_datagrams(2, &got));
     QVERIFY(got[0].startsWith("#service_request "));
@@ -1009,6 +1012,7 @@ void TstQuibHostModule::access_point_named_from_the_scan() {
         if (auto* q = qobject_cast<QuibHostModule*>(m))
             h->host = q;
     QVERIFY(h->host);
+    QCOMPARE(h->task().value(u"name"_s).toString(), u"Quib: media-box"_s);
     h->host->set_instancer({});
     QTcpSocket* s = h->accepted_stream();
     QVERIFY(s && push_package(s, quib_test::small_package()));

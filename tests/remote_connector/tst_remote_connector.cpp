@@ -116,6 +116,7 @@ class TstRemoteConnector : public QObject {
     void recent_list_restored_and_opened_with_one_tap();
     void corrupt_recent_file_is_ignored_until_a_url_is_opened();
     void without_scanner_service_the_scan_button_is_hidden();
+    void found_tab_hint_follows_the_scan();
 };
 
 void TstRemoteConnector::initTestCase() {
@@ -507,6 +508,8 @@ void TstRemoteConnector::without_scanner_service_the_scan_button_is_hidden() {
     QVERIFY(w.gui->scan_button()->isHidden());
     w.f->engine().flush_end_of_frame();
     QVERIFY(w.gui->scan_progress()->isHidden());
+    QCOMPARE(w.gui->found_hint()->text(), MainGui::NOTHING_FOUND_HINT);
+    QVERIFY(!w.gui->found_hint()->isHidden());
     // Without the host info service too, boxes are named by the address.
     delete w.f->core()->get_service(QStringLiteral("host_info_service"));
     MainGui gui;
@@ -514,6 +517,33 @@ void TstRemoteConnector::without_scanner_service_the_scan_button_is_hidden() {
     gui.add_interface_widget(QStringLiteral("127.0.0.1"));
     QVERIFY(gui.host_box(QStringLiteral("127.0.0.1")));
     QVERIFY(gui.host_box(QStringLiteral("127.0.0.1"))->shown_icon().isNull());
+}
+
+void TstRemoteConnector::found_tab_hint_follows_the_scan() {
+    World w;
+    QLabel* hint = w.gui->found_hint();
+    QCOMPARE(hint->text(), MainGui::LOOKING_HINT);
+    QVERIFY(!hint->isHidden());
+    // A scan that finds nothing says what to try.
+    w.service->remove_scanner(FAKE_SCANNER);
+    w.finish_scan();
+    QCOMPARE(hint->text(), MainGui::NOTHING_FOUND_HINT);
+    QVERIFY(!hint->isHidden());
+    // The next scan looks again; its first find hides the hint, also once it is over.
+    w.service->add_scanner(FAKE_SCANNER);
+    w.gui->scan_button()->click();
+    QCOMPARE(hint->text(), MainGui::LOOKING_HINT);
+    QVERIFY(!hint->isHidden());
+    w.f->engine().flush_end_of_frame();
+    QCOMPARE(w.gui->host_boxes().size(), 1);
+    QVERIFY(hint->isHidden());
+    w.service->stop_scan();
+    QVERIFY(hint->isHidden());
+    // A new scan clears the list and shows the hint again.
+    w.gui->scan_button()->click();
+    QVERIFY(w.gui->host_boxes().isEmpty());
+    QVERIFY(!hint->isHidden());
+    w.finish_scan();
 }
 
 QTEST_MAIN(TstRemoteConnector)

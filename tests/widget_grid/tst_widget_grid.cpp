@@ -232,7 +232,7 @@ void TstWidgetGrid::widget_kinds_and_their_canvases() {
     // Both names of the prefix, the host API and the root, also inside the canvas.
     for (const QString& key : {tuvi::widget_meta::PREFIX, tuvi::widget_meta::GRID_PREFIX})
         QCOMPARE(tuvi::widget_ports_prefix(holder->gui, key),
-                 QStringLiteral("tuvi/widget_grid_1/probe1/"));
+                 QStringLiteral("tuvi/widget_grid_1/Probe 1/"));
     QCOMPARE(tuvi::widget_root_of(holder->gui), holder.data());
     QCOMPARE(tuvi::host_api_of(holder->gui), w.grid->host_api());
     QVERIFY(c->product_id_label()->isHidden());
@@ -245,7 +245,7 @@ void TstWidgetGrid::widget_kinds_and_their_canvases() {
     QCOMPARE(pc->get_widget_canvas()->parent(), pc->content());
     QVERIFY(p->frame_input);
     QVERIFY(
-        w.fixture->router()->has_output_port(QStringLiteral("tuvi/widget_grid_1/probe2/value")));
+        w.fixture->router()->has_output_port(QStringLiteral("tuvi/widget_grid_1/Probe 2/value")));
     QVERIFY(pc->get_config_canvas());
 
     // An object without a placeholder is not taken: the container stays empty.
@@ -266,7 +266,7 @@ void TstWidgetGrid::widget_kinds_and_their_canvases() {
     platform::end(pc);
     w.flush();
     QVERIFY(
-        !w.fixture->router()->has_output_port(QStringLiteral("tuvi/widget_grid_1/probe2/value")));
+        !w.fixture->router()->has_output_port(QStringLiteral("tuvi/widget_grid_1/Probe 2/value")));
 }
 
 void TstWidgetGrid::names_come_from_the_product_name() {
@@ -277,7 +277,7 @@ void TstWidgetGrid::names_come_from_the_product_name() {
     CanvasContainer* a = w.grid->add_widget(f, {0, 0});
     CanvasContainer* b = w.grid->add_widget(f, {0, 0});
     QCOMPARE(a->get_widget_name(), QStringLiteral("data_transfer_button1"));
-    QCOMPARE(a->objectName(), QStringLiteral("data_transfer_button1_container"));
+    QCOMPARE(a->objectName(), QStringLiteral("Data Transfer Button 1_container"));
     QCOMPARE(b->get_widget_name(), QStringLiteral("data_transfer_button2"));
     platform::end(a);
     QCOMPARE(w.grid->add_widget(f, {0, 0})->get_widget_name(),
@@ -415,9 +415,9 @@ void TstWidgetGrid::round_trip_is_the_panel_format() {
     const QString path = w.path(QStringLiteral("grid.conf"));
     QVERIFY(w.grid->save_to_file(path));
     const QByteArray bytes = read_all(path);
-    QCOMPARE(bytes, panel_file({entry(40, 80, 200, 120, QStringLiteral("probe1"),
+    QCOMPARE(bytes, panel_file({entry(40, 80, 200, 120, QStringLiteral("Probe 1"),
                                       QStringLiteral("probe"), 1, QStringLiteral("{\"k\":1}")),
-                                entry(0, 0, 80, 80, QStringLiteral("probe2"),
+                                entry(0, 0, 80, 80, QStringLiteral("Probe 2"),
                                       QStringLiteral("probe"), 0, QJsonValue())}));
     QVERIFY(w.grid->load_from_file(path));
     w.flush();
@@ -427,7 +427,7 @@ void TstWidgetGrid::round_trip_is_the_panel_format() {
     QCOMPARE(loaded[0]->get_widget_canvas()->size(), QSize(120, 200));
     QCOMPARE(w.probe_of(loaded[0])->loaded, QVariantList{QStringLiteral("{\"k\":1}")});
     QVERIFY(
-        w.fixture->router()->has_output_port(QStringLiteral("tuvi/widget_grid_1/probe1/value")));
+        w.fixture->router()->has_output_port(QStringLiteral("tuvi/widget_grid_1/Probe 1/value")));
     QVERIFY(w.grid->save_to_file(path));
     QCOMPARE(read_all(path), bytes);
 }
@@ -459,14 +459,14 @@ void TstWidgetGrid::panel_file_loads_into_grid_and_back() {
     const QString grid_path = w.path(QStringLiteral("grid.conf"));
     QVERIFY(w.grid->save_to_file(grid_path));
     QCOMPARE(read_all(grid_path), read_all(panel_path));
-    QCOMPARE(w.grid->add_widget(f, {0, 300})->get_widget_name(), QStringLiteral("probe1"));
+    QCOMPARE(w.grid->add_widget(f, {0, 300})->get_widget_name(), QStringLiteral("Probe 1"));
     QVERIFY(w.grid->save_to_file(grid_path));
     // And back into the panel.
     QVERIFY(panel->load_from_file(grid_path));
     w.flush();
     const auto ps = panel->get_widget_containers();
     QCOMPARE(ps.size(), 3);
-    QCOMPARE(ps[2]->get_widget_name(), QStringLiteral("probe1"));
+    QCOMPARE(ps[2]->get_widget_name(), QStringLiteral("Probe 1"));
     QCOMPARE(ps[0]->get_widget_frame()->frame_size(), QSizeF(200, 120));
     QVERIFY(panel->save_to_file(panel_path));
     QCOMPARE(read_all(panel_path), read_all(grid_path));

@@ -141,9 +141,9 @@ void TstWidgetGridModule::first_grid_is_number_one() {
     QVERIFY(!t->gui()->factories_panel()->items().isEmpty());
     CanvasContainer* c = grid->add_widget(w.factory(TEXT_ID), {0, 0});
     QVERIFY(c);
-    QCOMPARE(c->get_widget_name(), QStringLiteral("text_edit1"));
+    QCOMPARE(c->get_widget_name(), QStringLiteral("Text Edit 1"));
     QVERIFY(
-        w.fixture->router()->has_output_port(QStringLiteral("tuvi/widget_grid_1/text_edit1/text")));
+        w.fixture->router()->has_output_port(QStringLiteral("tuvi/widget_grid_1/Text Edit 1/text")));
 }
 
 void TstWidgetGridModule::next_grid_takes_the_smallest_free_number() {
@@ -168,7 +168,7 @@ void TstWidgetGridModule::kill_closes_the_editor_and_keeps_its_file() {
     t->gui()->save();
     const QString file = t->gui()->panel_file_path();
     const QByteArray saved = read_all(file);
-    QVERIFY(saved.contains("text_edit1"));
+    QVERIFY(saved.contains("Text Edit 1"));
     const int id = t->task_id();
     w.core()->get_task(id)->op(tuvi::task_keys::KILL).call();
     QVERIFY(w.core()->get_task_properties(id).isNull());

@@ -170,13 +170,13 @@ void TstWidgetPanels::removed_panel_comes_back_with_its_file() {
     w.gui(QStringLiteral("1"))->button(QStringLiteral("save_button"))->click();
     const int old_task = w.panel_task(QStringLiteral("1"))->task_id();
     auto* router = w.fixture->router();
-    QVERIFY(router->has_input_port(QStringLiteral("tuvi/widget_panel_1/text_edit_widget.1/text")));
+    QVERIFY(router->has_input_port(QStringLiteral("tuvi/widget_panel_1/Text Edit 1/text")));
 
     w.main()->press_item(w.main()->item(QStringLiteral("1")));
     w.main()->button(QStringLiteral("remove"))->click();
     QVERIFY(!w.panel_task(QStringLiteral("1")));
     QVERIFY(w.core()->get_task_properties(old_task).isNull());
-    QVERIFY(!router->has_input_port(QStringLiteral("tuvi/widget_panel_1/text_edit_widget.1/text")));
+    QVERIFY(!router->has_input_port(QStringLiteral("tuvi/widget_panel_1/Text Edit 1/text")));
     QVERIFY(!w.main()->selected_item());
     QCOMPARE(w.main()->items().size(), 1);
     QVERIFY(QFile::exists(w.data(QStringLiteral("etc/widget_panels.d/widget_panel_1.conf"))));
@@ -189,9 +189,9 @@ void TstWidgetPanels::removed_panel_comes_back_with_its_file() {
     text = dynamic_cast<oru_widgets::TextEditWidget*>(cs[0]->get_widget());
     QVERIFY(text);
     QCOMPARE(text->editor()->toPlainText(), QStringLiteral("kept"));
-    QVERIFY(router->has_input_port(QStringLiteral("tuvi/widget_panel_1/text_edit_widget.1/text")));
+    QVERIFY(router->has_input_port(QStringLiteral("tuvi/widget_panel_1/Text Edit 1/text")));
     w.flush();
-    QVERIFY(router->has_input_port(QStringLiteral("tuvi/widget_panel_1/text_edit_widget.1/text")));
+    QVERIFY(router->has_input_port(QStringLiteral("tuvi/widget_panel_1/Text Edit 1/text")));
     const QJsonArray ids = read_json(w.data(QStringLiteral("etc/widget_panels.conf")))
                                .value(QStringLiteral("panels"))
                                .toArray();
@@ -446,7 +446,7 @@ void TstWidgetPanels::rotate_and_delete_act_on_selection() {
     QVERIFY(settings > 0);
     QCOMPARE(w.core()->get_task(settings)->get_parent_task_id(),
              w.panel_task(QStringLiteral("1"))->task_id());
-    QCOMPARE(w.core()->get_task(settings)->name(), QStringLiteral("io_port_widget Settings"));
+    QCOMPARE(w.core()->get_task(settings)->name(), QStringLiteral("Port 1 settings"));
     QPointer<tuvi::WidgetContainer> gone(c);
     gui->button(QStringLiteral("delete"))->click();
     QCOMPARE(gui->panel()->get_widget_containers(), QList<tuvi::WidgetContainer*>{text});
@@ -500,7 +500,7 @@ void TstWidgetPanels::saving_after_deleting_everything_writes_an_empty_panel() {
     const QJsonArray one = read_json(file).value(QStringLiteral("widget_containers")).toArray();
     QCOMPARE(one.size(), 1);
     QCOMPARE(one[0].toObject().value(QStringLiteral("widget_name")).toString(),
-             QStringLiteral("text_edit_widget.2"));
+             QStringLiteral("Text Edit 2"));
     emit gui->controls()[0]->clicked();
     gui->delete_selected();
     gui->save();
@@ -585,7 +585,7 @@ void TstWidgetPanels::rename_edits_label_and_keeps_the_prefix_across_restarts() 
     QCOMPARE(w.main()->item(QStringLiteral("1"))->text(), QStringLiteral("Living Room"));
     QCOMPARE(w.core()->get_task(w.panel_task(QStringLiteral("1"))->task_id())->name(),
              QStringLiteral("Living Room"));
-    const QString port = QStringLiteral("tuvi/widget_panel_1/text_edit_widget.1/text");
+    const QString port = QStringLiteral("tuvi/widget_panel_1/Text Edit 1/text");
     auto* router = w.fixture->router();
     QVERIFY(router->has_input_port(port));
     const QJsonObject entry = read_json(w.data(QStringLiteral("etc/widget_panels.conf")))
@@ -599,7 +599,7 @@ void TstWidgetPanels::rename_edits_label_and_keeps_the_prefix_across_restarts() 
         w.restart();
         QCOMPARE(w.main()->item(QStringLiteral("1"))->text(), QStringLiteral("Living Room"));
         QVERIFY(router->has_input_port(port));
-        QVERIFY(!router->has_input_port(QStringLiteral("tuvi/living_room/text_edit_widget.1/text")));
+        QVERIFY(!router->has_input_port(QStringLiteral("tuvi/living_room/Text Edit 1/text")));
     }
 }
 
