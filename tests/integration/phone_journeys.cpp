@@ -229,7 +229,7 @@ void PhoneJourneys::desktop_panel_fits_and_its_stick_works() {
     app.frames(0.05);
     auto output = [&](const QString& path) {
         auto* p = qobject_cast<data_router::OutputPort*>(app.router->get_output_port(path));
-        return p ? p->mData : QVariant();
+        return p ? p->get_data() : QVariant();
     };
     QCOMPARE(output(stick_pressed), QVariant(true));
     // 12 screen pixels are 12 / scale pixels of the stick's own.
