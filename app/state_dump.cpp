@@ -45,9 +45,9 @@ QJsonArray rect_json(const QRect& r) {
     return {r.x(), r.y(), r.width(), r.height()};
 }
 
-// Where a point of the canvas shown by `window` lies on the screen: the inverse of
-// the window's map_to_canvas, then the view's place on the screen.
-QPointF canvas_to_screen(const tuvi::CanvasWindow* window, const QWidget* view, QPointF c) {
+// Where a point of the canvas shown by `window` lies in the window's parent: the
+// inverse of the window's map_to_canvas.
+QPointF canvas_to_parent(const tuvi::CanvasWindow* window, QPointF c) {
     const tuvi::Canvas* canvas = window->get_canvas();
     const QRectF region = window->region().value_or(QRectF(QPointF(0, 0), QSizeF(canvas->size())));
     const QSizeF size = window->window_size();
@@ -55,23 +55,33 @@ QPointF canvas_to_screen(const tuvi::CanvasWindow* window, const QWidget* view, 
     const double sy = region.height() > 0 ? size.height() / region.height() : 1.0;
     const QPointF d((c.x() - region.x()) * sx, (c.y() - region.y()) * sy);
     // A turned window shows the canvas a quarter turn clockwise.
-    const QPointF in_parent = window->origin() + (window->turned() ? QPointF(-d.y(), d.x()) : d);
-    const QPointF in_view = window->parentWidget()->mapTo(view, in_parent.toPoint());
-    return QPointF(view->mapToGlobal(QPoint(0, 0))) + in_view;
+    return window->origin() + (window->turned() ? QPointF(-d.y(), d.x()) : d);
 }
 
-QRect canvas_rect_to_screen(const tuvi::CanvasWindow* window, const QWidget* view, QRectF r) {
+QRectF bounding(const std::function<QPointF(QPointF)>& map, const QRectF& r) {
     double left = 0, top = 0, right = 0, bottom = 0;
     bool first = true;
     for (const QPointF& corner : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()}) {
-        const QPointF p = canvas_to_screen(window, view, corner);
+        const QPointF p = map(corner);
         left = first ? p.x() : std::min(left, p.x());
         top = first ? p.y() : std::min(top, p.y());
         right = first ? p.x() : std::max(right, p.x());
         bottom = first ? p.y() : std::max(bottom, p.y());
         first = false;
     }
-    return QRectF(QPointF(left, top), QPointF(right, bottom)).toAlignedRect();
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+// Then the view's place on the screen.
+QPointF canvas_to_screen(const tuvi::CanvasWindow* window, const QWidget* view, QPointF c) {
+    const QPointF in_parent = canvas_to_parent(window, c);
+    const QPointF in_view = window->parentWidget()->mapTo(view, in_parent.toPoint());
+    return QPointF(view->mapToGlobal(QPoint(0, 0))) + in_view;
+}
+
+QRect canvas_rect_to_screen(const tuvi::CanvasWindow* window, const QWidget* view, QRectF r) {
+    return bounding([&](QPointF p) { return canvas_to_screen(window, view, p); }, r)
+        .toAlignedRect();
 }
 
 // The text a control shows, or nothing for controls without text of their own.
@@ -128,6 +138,24 @@ void collect_controls(QWidget* root, const ToCanvas& to_canvas, const tuvi::Canv
                     inner->content(),
                     [to_canvas, at, t](const QRectF& r) {
                         return to_canvas(t.mapRect(r).translated(at));
+                    },
+                    window, view, out);
+            }
+            continue;
+        }
+        // A canvas shown inside the content (a panel's stage): its controls where the
+        // window shows them.
+        if (auto* inner_window = qobject_cast<tuvi::CanvasWindow*>(w)) {
+            const tuvi::Canvas* inner = inner_window->get_canvas();
+            QWidget* parent = inner_window->parentWidget();
+            if (inner && inner->content() && parent) {
+                const QPointF at = parent->mapTo(root, QPoint(0, 0));
+                collect_controls(
+                    inner->content(),
+                    [to_canvas, at, inner_window](const QRectF& r) {
+                        return to_canvas(bounding(
+                            [&](QPointF p) { return canvas_to_parent(inner_window, p); }, r)
+                                             .translated(at));
                     },
                     window, view, out);
             }

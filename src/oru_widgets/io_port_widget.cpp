@@ -114,8 +114,9 @@ void IoPortWidget::show_label() {
     // The icon above, the port's name below when there is one.
     const QString text = label_text();
     const int label_h = text.isEmpty() ? 0 : mLabel->fontMetrics().height() + 4;
-    mIcon->setGeometry(rect().adjusted(0, 0, 0, -label_h));
-    mLabel->setGeometry(14, height() - label_h - 12, std::max(0, width() - 28), label_h);
+    const int label_top = height() - label_h - (label_h ? 12 : 0);
+    mIcon->setGeometry(0, 0, width(), label_top);
+    mLabel->setGeometry(14, label_top, std::max(0, width() - 28), label_h);
     mLabel->setText(mLabel->fontMetrics().elidedText(text, Qt::ElideRight, mLabel->width()));
     mLabel->setToolTip(text);
 }

@@ -186,8 +186,10 @@ void QuibHostModule::on_fixed_step(double delta) {
 void QuibHostModule::connect_to_interface(const QString& address, int udp_port) {
     mLink->open(address, udp_port);
     // Two quibs are told apart in the task bar by their access point.
+    const QString name = mLink->access_point_name();
     if (!mLink->access_point_address().isEmpty())
-        mTask.set_name(QStringLiteral("Quib: ") + mLink->access_point_name());
+        mTask.set_name(QStringLiteral("Quib: ") +
+                       (name.isEmpty() ? mLink->access_point_address() : name));
 }
 
 void QuibHostModule::retry() {

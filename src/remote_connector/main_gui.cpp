@@ -37,6 +37,8 @@ QWidget* named(QWidget* w, const char* name) {
     return w;
 }
 
+const char* const ADDRESS_PROP = "_address";
+
 QString text_of(const QVariantMap& record, const char* key) {
     return record.value(QLatin1String(key)).toString();
 }
@@ -227,7 +229,10 @@ void MainGui::on_service_discovered(const QVariantMap& record) {
     const QString url = text_of(record, "url");
     InterfaceWidget* entry = entry_for_url(url);
     if (!entry) {
-        entry = add_interface_widget(text_of(record, "host"));
+        // One machine found by two scanners (a quib access point names its host) gets one box.
+        const QString host = text_of(record, "host");
+        const QString address = text_of(record, "address");
+        entry = address.isEmpty() ? add_interface_widget(host) : add_interface_widget(address, host);
         entry->set_url(url);
     }
     entry->set_icon(record.value(QStringLiteral("icon")).value<QImage>());
@@ -274,11 +279,21 @@ void MainGui::show_progress() {
                                 .arg(int(std::lround(total))));
 }
 
-InterfaceWidget* MainGui::add_interface_widget(const QString& host_address) {
-    const QString name = mHostInfo ? mHostInfo->get_host_name(host_address) : host_address;
-    InterfaceWidgetContainer* box = host_box(name);
+InterfaceWidget* MainGui::add_interface_widget(const QString& host_address,
+                                               const QString& host_name) {
+    QString name = mHostInfo ? mHostInfo->get_host_name(host_address) : host_address;
+    if (name == host_address && !host_name.isEmpty())
+        name = host_name;
+    InterfaceWidgetContainer* box = host_box_of_address(host_address);
+    if (box && box->objectName() == host_address && name != host_address) {
+        box->setObjectName(name); // a name learnt later titles the box
+        box->set_host_name(name);
+    }
+    if (!box)
+        box = host_box(name);
     if (!box) {
         box = new InterfaceWidgetContainer(name, mHostList);
+        box->setProperty(ADDRESS_PROP, host_address);
         if (mHostInfo) {
             box->set_host_icon(mHostInfo->get_host_icon(host_address));
             box->set_host_color(mHostInfo->get_host_color(host_address));
@@ -340,6 +355,13 @@ void MainGui::_show_tab(int index) {
 
 QList<InterfaceWidgetContainer*> MainGui::host_boxes() const {
     return layout_widgets<InterfaceWidgetContainer>(mHostLayout);
+}
+
+InterfaceWidgetContainer* MainGui::host_box_of_address(const QString& address) const {
+    for (InterfaceWidgetContainer* b : host_boxes())
+        if (b->property(ADDRESS_PROP).toString() == address)
+            return b;
+    return nullptr;
 }
 
 InterfaceWidgetContainer* MainGui::host_box(const QString& host_name) const {

@@ -49,7 +49,10 @@ class MainGui : public QWidget, public platform::Node {
     // current frame has been handled.
     void ready() override;
 
-    InterfaceWidget* add_interface_widget(const QString& host_address);
+    // The entry joins the box of its address; a box of an address the host info service
+    // does not know is titled host_name when one is given.
+    InterfaceWidget* add_interface_widget(const QString& host_address,
+                                          const QString& host_name = {});
     void show_desc(InterfaceWidget* entry);
     void _show_tab(int index);
 
@@ -59,6 +62,7 @@ class MainGui : public QWidget, public platform::Node {
 
     QList<InterfaceWidgetContainer*> host_boxes() const;
     InterfaceWidgetContainer* host_box(const QString& host_name) const;
+    InterfaceWidgetContainer* host_box_of_address(const QString& address) const;
     InterfaceWidget* selected() const { return mSelected; }
     InterfaceWidget* entry_for_url(const QString& url) const;
     const QList<QVariantMap>& records() const { return mRecords; }

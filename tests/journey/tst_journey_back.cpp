@@ -75,7 +75,7 @@ void JourneyBack::escape_on_every_task_keeps_running() {
     };
     const State first = app.wait_state(
         [&](const State& s) {
-            return task_count(s, QStringLiteral("Orvel VNC")) == 2 &&
+            return task_count(s, QStringLiteral("VNC *")) + task_count(s, QStringLiteral("Orvel VNC")) == 2 &&
                    task_id(s, QStringLiteral("Remote Connector")) > 0 &&
                    named_tasks(s).size() >= 7;
         },

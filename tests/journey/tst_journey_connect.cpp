@@ -15,7 +15,7 @@ using namespace journey;
 
 namespace {
 
-const QString VNC_TASK = QStringLiteral("Orvel VNC");
+const QString VNC_TASK = QStringLiteral("VNC *");
 const QString CONNECTOR = QStringLiteral("Remote Connector");
 // The remote desktop's colour: found nowhere in tuvi's own look.
 const QColor DESK_COLOUR(0x20, 0xd0, 0x40);

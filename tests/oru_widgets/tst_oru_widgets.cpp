@@ -180,7 +180,7 @@ void TstOruWidgets::port_widget_waits_for_its_port() {
     auto* label = w->findChild<QLabel*>(QStringLiteral("label"));
     QVERIFY(label);
     QCOMPARE(label->text(), QStringLiteral("in"));
-    QVERIFY(label->geometry().top() >= w->findChild<QLabel*>(QStringLiteral("icon"))->geometry().bottom());
+    QVERIFY(label->geometry().top() > w->findChild<QLabel*>(QStringLiteral("icon"))->geometry().bottom());
     QVERIFY(w->rect().contains(label->geometry()));
     // What the panel shows of the widget's frame colour (its border, 3 pixels in).
     tuvi::WidgetContainer* c = s.panel->get_widget_containers()[0];
@@ -279,7 +279,7 @@ void TstOruWidgets::text_edit_ports_and_drops() {
     PanelShell s;
     auto* c = s.add(QStringLiteral("text"), QRect(0, 0, 240, 160));
     auto* w = dynamic_cast<TextEditWidget*>(c->get_widget());
-    const QString base = QStringLiteral("tuvi/p/Text Edit 1/");
+    const QString base = QStringLiteral("tuvi/p/text 1/");
     auto* text_in = qobject_cast<data_router::InputPort*>(
         s.router()->get_input_port(base + QStringLiteral("text")));
     auto* append = qobject_cast<data_router::InputPort*>(

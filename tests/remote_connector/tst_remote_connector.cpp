@@ -224,6 +224,28 @@ void TstRemoteConnector::services_of_one_address_share_a_box() {
     QCOMPARE(vjoy->text(), QStringLiteral("vJoy Server 2"));
     QCOMPARE(w.gui->info_text(), again.value(QStringLiteral("desc")).toString());
     QCOMPARE(w.gui->records().size(), 4);
+
+    // A quib access point names its host; matched by the address it joins the box, which
+    // takes the name. One of another address gets a box of its own, titled by the name.
+    QVariantMap quib = record(QStringLiteral("quib://10.0.0.5:44001"), QStringLiteral("media-box"),
+                              QStringLiteral("Media remote"));
+    quib.insert(QStringLiteral("address"), QStringLiteral("10.0.0.5"));
+    emit w.service->service_discovered(quib);
+    QVariantMap lamp = record(QStringLiteral("quib://10.0.0.7:44001"), QStringLiteral("lamp"),
+                              QStringLiteral("Lamp"));
+    lamp.insert(QStringLiteral("address"), QStringLiteral("10.0.0.7"));
+    emit w.service->service_discovered(lamp);
+    emit w.service->service_discovered(record(QStringLiteral("rfb://10.0.0.7:1"),
+                                              QStringLiteral("10.0.0.7"),
+                                              QStringLiteral("RFB Server :1")));
+    QCOMPARE(w.gui->host_boxes().size(), 3);
+    QCOMPARE(boxes[0]->entries().size(), 3);
+    QCOMPARE(boxes[0]->host_name(), QStringLiteral("media-box"));
+    QCOMPARE(w.gui->host_box(QStringLiteral("media-box")), boxes[0]);
+    InterfaceWidgetContainer* lamp_box = w.gui->host_box(QStringLiteral("lamp"));
+    QVERIFY(lamp_box);
+    QCOMPARE(lamp_box->entries().size(), 2);
+    QVERIFY(!w.gui->host_box(QStringLiteral("10.0.0.7")));
 }
 
 void TstRemoteConnector::known_host_box_title_icon_colour_data() {
@@ -415,7 +437,10 @@ void TstRemoteConnector::dialog_lists_every_registered_scheme() {
     QVERIFY(w.f->core()->register_url_handler(late2, QStringLiteral("late"), QString(), QImage()));
     QCOMPARE(schemes(), before + QStringList{QStringLiteral("late")});
     QPushButton* b = d->scheme_button(QStringLiteral("late"));
-    QCOMPARE(b->text(), QStringLiteral("late"));
+    QCOMPARE(b->text(), QStringLiteral("late")); // a scheme without a plain name
+    QCOMPARE(d->scheme_button(QStringLiteral("vjoy"))->text(), QStringLiteral("vJoy feeder"));
+    QCOMPARE(scheme_title(QStringLiteral("rfb")), QStringLiteral("VNC desktop"));
+    QCOMPARE(scheme_title(QStringLiteral("quib")), QStringLiteral("Quib access point"));
     QVERIFY(b->minimumWidth() >= 200 && b->minimumHeight() >= 40);
 
     w.gui->open_connection_button()->click();

@@ -133,6 +133,8 @@ class TstWidgetPanel : public QObject {
     void reloading_frees_ports_before_new_widgets_take_them();
     void widget_nodes_hear_ending_once();
     void settings_task_opens_once_and_closes_on_back();
+    void new_names_from_display_names_data();
+    void new_names_from_display_names();
 };
 
 void TstWidgetPanel::names_count_up_and_reuse_freed_numbers() {
@@ -147,6 +149,39 @@ void TstWidgetPanel::names_count_up_and_reuse_freed_numbers() {
     WidgetContainer* c = w.panel->add_widget(f, {0, 0});
     QCOMPARE(c->get_widget_name(), QStringLiteral("probe 1"));
     QCOMPARE(w.panel->get_widget_containers(), (QList<WidgetContainer*>{b, c}));
+}
+
+void TstWidgetPanel::new_names_from_display_names_data() {
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("product name") << "Text Edit" << "" << "Text Edit 1";
+    QTest::newRow("display name first") << "Gamepad Widget (Stick)" << "Stick" << "Stick 1";
+    QTest::newRow("a slash would split the path") << "In/Out" << "" << "In_Out 1";
+    QTest::newRow("colon and blanks") << "  a:b   c " << "" << "a_b c 1";
+    QTest::newRow("nothing left") << " " << "" << "Widget 1";
+}
+
+void TstWidgetPanel::new_names_from_display_names() {
+    QFETCH(QString, product);
+    QFETCH(QString, display);
+    QFETCH(QString, name);
+    World w;
+    QVariantMap factory{{QStringLiteral("type"), QStringLiteral("widget_factory")},
+                        {QStringLiteral("product_id"), QStringLiteral("probe")},
+                        {QStringLiteral("product_name"), product},
+                        {QStringLiteral("create_widget_func"),
+                         platform::FuncRef::make([] { return static_cast<QObject*>(new Probe); })
+                             .to_variant()}};
+    if (!display.isEmpty())
+        factory.insert(QStringLiteral("display_name"), display);
+    const int f = w.core()->add_task(factory);
+    WidgetContainer* c = w.panel->add_widget(f, {0, 0});
+    QCOMPARE(c->get_widget_name(), name);
+    QVERIFY(w.fixture->router()->has_output_port(QStringLiteral("tuvi/widget_panel_1/") + name +
+                                                 QStringLiteral("/value")));
+    // The next one takes the next number.
+    QCOMPARE(w.panel->add_widget(f, {0, 0})->get_widget_name(), name.chopped(1) + u'2');
 }
 
 void TstWidgetPanel::add_widget_gives_metadata_prefix_and_size() {

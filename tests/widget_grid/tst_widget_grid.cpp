@@ -276,12 +276,12 @@ void TstWidgetGrid::names_come_from_the_product_name() {
         QStringLiteral("Data Transfer Button"));
     CanvasContainer* a = w.grid->add_widget(f, {0, 0});
     CanvasContainer* b = w.grid->add_widget(f, {0, 0});
-    QCOMPARE(a->get_widget_name(), QStringLiteral("data_transfer_button1"));
+    QCOMPARE(a->get_widget_name(), QStringLiteral("Data Transfer Button 1"));
     QCOMPARE(a->objectName(), QStringLiteral("Data Transfer Button 1_container"));
-    QCOMPARE(b->get_widget_name(), QStringLiteral("data_transfer_button2"));
+    QCOMPARE(b->get_widget_name(), QStringLiteral("Data Transfer Button 2"));
     platform::end(a);
     QCOMPARE(w.grid->add_widget(f, {0, 0})->get_widget_name(),
-             QStringLiteral("data_transfer_button1"));
+             QStringLiteral("Data Transfer Button 1"));
     QVERIFY(!w.grid->add_widget(9999, {0, 0}));
 }
 
@@ -448,25 +448,25 @@ void TstWidgetGrid::panel_file_loads_into_grid_and_back() {
     QVERIFY(w.grid->load_from_file(panel_path));
     const auto cs = w.grid->get_widget_containers();
     QCOMPARE(cs.size(), 2);
-    QCOMPARE(cs[0]->get_widget_name(), QStringLiteral("probe.1"));
+    QCOMPARE(cs[0]->get_widget_name(), QStringLiteral("Probe 1"));
     QCOMPARE(cs[0]->get_widget_orientation(), 2);
     QCOMPARE(cs[0]->get_widget_canvas()->size(), QSize(200, 120));
     QCOMPARE(w.probe_of(cs[0])->loaded, QVariantList{QStringLiteral("panel text")});
     QVERIFY(
-        w.fixture->router()->has_output_port(QStringLiteral("tuvi/widget_grid_1/probe.1/value")));
+        w.fixture->router()->has_output_port(QStringLiteral("tuvi/widget_grid_1/Probe 1/value")));
     // Saved by the grid it is the panel's file byte for byte; a new one from the
     // grid's factory list gets the grid's form of name.
     const QString grid_path = w.path(QStringLiteral("grid.conf"));
     QVERIFY(w.grid->save_to_file(grid_path));
     QCOMPARE(read_all(grid_path), read_all(panel_path));
-    QCOMPARE(w.grid->add_widget(f, {0, 300})->get_widget_name(), QStringLiteral("Probe 1"));
+    QCOMPARE(w.grid->add_widget(f, {0, 300})->get_widget_name(), QStringLiteral("Probe 3"));
     QVERIFY(w.grid->save_to_file(grid_path));
     // And back into the panel.
     QVERIFY(panel->load_from_file(grid_path));
     w.flush();
     const auto ps = panel->get_widget_containers();
     QCOMPARE(ps.size(), 3);
-    QCOMPARE(ps[2]->get_widget_name(), QStringLiteral("Probe 1"));
+    QCOMPARE(ps[2]->get_widget_name(), QStringLiteral("Probe 3"));
     QCOMPARE(ps[0]->get_widget_frame()->frame_size(), QSizeF(200, 120));
     QVERIFY(panel->save_to_file(panel_path));
     QCOMPARE(read_all(panel_path), read_all(grid_path));

@@ -158,6 +158,15 @@ void TstWidgetGridModule::next_grid_takes_the_smallest_free_number() {
     QCOMPARE(t->objectName(), QStringLiteral("2"));
     QCOMPARE(w.grid(QStringLiteral("3"))->io_ports_path_prefix(),
              QStringLiteral("tuvi/widget_grid_3/"));
+    // Removed through the list, a number is free again at once: 1, 2, 3, remove 2, add, 2.
+    widget_panels::WidgetPanelsMainGui* list = w.main();
+    list->press_item(list->item(QStringLiteral("2")));
+    list->button(QStringLiteral("remove"))->click();
+    QVERIFY(!list->item(QStringLiteral("2")));
+    WidgetPanelTask* again = w.module->add_widget_grid_editor();
+    QVERIFY(again && again != t);
+    QCOMPARE(again->objectName(), QStringLiteral("2"));
+    QCOMPARE(w.module->add_widget_grid_editor()->objectName(), QStringLiteral("4"));
 }
 
 void TstWidgetGridModule::kill_closes_the_editor_and_keeps_its_file() {
@@ -278,7 +287,7 @@ void TstWidgetGridModule::late_factories_appear_in_the_list() {
     // Chosen, it adds a widget named after the product.
     emit t->gui()->factories_panel()->item_selected(items.last());
     QCOMPARE(w.grid(QStringLiteral("1"))->get_widget_containers().value(0)->get_widget_name(),
-             QStringLiteral("late_widget1"));
+             QStringLiteral("Late Widget 1"));
     QVERIFY(t->gui()->factories_panel()->isHidden());
 }
 
