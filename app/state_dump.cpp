@@ -3,9 +3,9 @@
 #include "tuvi/lib/canvas.h"
 #include "tuvi/lib/canvas_window.h"
 #include "tuvi/lib/root_view.h"
+#include "tuvi/lib/scroller.h"
 #include "tuvi/lib/widget_frame.h"
 #include "tuvi/tuvi.h"
-#include "tuvi/lib/scroller.h"
 #include "tuvi/wm/taskbar.h"
 #include "tuvi/wm/window_manager.h"
 
@@ -153,9 +153,10 @@ void collect_controls(QWidget* root, const ToCanvas& to_canvas, const tuvi::Canv
                 collect_controls(
                     inner->content(),
                     [to_canvas, at, inner_window](const QRectF& r) {
-                        return to_canvas(bounding(
-                            [&](QPointF p) { return canvas_to_parent(inner_window, p); }, r)
-                                             .translated(at));
+                        return to_canvas(
+                            bounding([&](QPointF p) { return canvas_to_parent(inner_window, p); },
+                                     r)
+                                .translated(at));
                     },
                     window, view, out);
             }

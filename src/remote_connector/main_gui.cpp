@@ -232,7 +232,8 @@ void MainGui::on_service_discovered(const QVariantMap& record) {
         // One machine found by two scanners (a quib access point names its host) gets one box.
         const QString host = text_of(record, "host");
         const QString address = text_of(record, "address");
-        entry = address.isEmpty() ? add_interface_widget(host) : add_interface_widget(address, host);
+        entry =
+            address.isEmpty() ? add_interface_widget(host) : add_interface_widget(address, host);
         entry->set_url(url);
     }
     entry->set_icon(record.value(QStringLiteral("icon")).value<QImage>());

@@ -18,9 +18,10 @@ const char* const SCHEME = "_scheme";
 } // namespace
 
 QString scheme_title(const QString& scheme) {
-    static const QHash<QString, QString> titles{{QStringLiteral("rfb"), QStringLiteral("VNC desktop")},
-                                                {QStringLiteral("vjoy"), QStringLiteral("vJoy feeder")},
-                                                {QStringLiteral("quib"), QStringLiteral("Quib access point")}};
+    static const QHash<QString, QString> titles{
+        {QStringLiteral("rfb"), QStringLiteral("VNC desktop")},
+        {QStringLiteral("vjoy"), QStringLiteral("vJoy feeder")},
+        {QStringLiteral("quib"), QStringLiteral("Quib access point")}};
     return titles.value(scheme, scheme);
 }
 

@@ -319,7 +319,8 @@ Control App::wait_control(const QStringList& parts, int ms, const QString& cls) 
 }
 
 bool App::wait_active(const QString& task_name, int ms) {
-    return !wait_state([&](const State& s) { return name_matches(active_task_name(s), task_name); }, ms)
+    return !wait_state([&](const State& s) { return name_matches(active_task_name(s), task_name); },
+                       ms)
                 .isEmpty();
 }
 

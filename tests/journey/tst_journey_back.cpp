@@ -75,9 +75,10 @@ void JourneyBack::escape_on_every_task_keeps_running() {
     };
     const State first = app.wait_state(
         [&](const State& s) {
-            return task_count(s, QStringLiteral("VNC *")) + task_count(s, QStringLiteral("Orvel VNC")) == 2 &&
-                   task_id(s, QStringLiteral("Remote Connector")) > 0 &&
-                   named_tasks(s).size() >= 7;
+            return task_count(s, QStringLiteral("VNC *")) +
+                           task_count(s, QStringLiteral("Orvel VNC")) ==
+                       2 &&
+                   task_id(s, QStringLiteral("Remote Connector")) > 0 && named_tasks(s).size() >= 7;
         },
         20000);
     QVERIFY2(!first.isEmpty(), qPrintable(describe(app.state())));
@@ -95,7 +96,8 @@ void JourneyBack::escape_on_every_task_keeps_running() {
         // dragged along until a tap reaches it.
         bool shown = false;
         bool gone = false;
-        for (int attempt = 0; attempt < 8 && !shown && !gone; ++attempt) {
+        // Dragged one way, then the other (the item may lie on either side).
+        for (int attempt = 0; attempt < 16 && !shown && !gone; ++attempt) {
             const State s = app.state();
             const std::optional<QRect> item = item_of(s, id);
             gone = !item;
@@ -106,8 +108,9 @@ void JourneyBack::escape_on_every_task_keeps_running() {
                 break;
             }
             const QRect bar = task_bar_rect(s);
-            app.drag({bar.center().x() + bar.width() / 4, bar.center().y()},
-                     {bar.center().x() - bar.width() / 4, bar.center().y()});
+            const int step = (attempt < 6 ? 1 : -1) * bar.width() / 4;
+            app.drag({bar.center().x() + step, bar.center().y()},
+                     {bar.center().x() - step, bar.center().y()});
         }
         if (gone)
             continue; // an earlier back request closed it

@@ -180,7 +180,8 @@ void TstOruWidgets::port_widget_waits_for_its_port() {
     auto* label = w->findChild<QLabel*>(QStringLiteral("label"));
     QVERIFY(label);
     QCOMPARE(label->text(), QStringLiteral("in"));
-    QVERIFY(label->geometry().top() > w->findChild<QLabel*>(QStringLiteral("icon"))->geometry().bottom());
+    QVERIFY(label->geometry().top() >
+            w->findChild<QLabel*>(QStringLiteral("icon"))->geometry().bottom());
     QVERIFY(w->rect().contains(label->geometry()));
     // What the panel shows of the widget's frame colour (its border, 3 pixels in).
     tuvi::WidgetContainer* c = s.panel->get_widget_containers()[0];

@@ -228,8 +228,7 @@ void TstQuibHostModule::service_request_bytes() {
     QVERIFY(h->run_until([&] {
         for (const auto& e : h->world.log())
             if (e.content.toString() == u"_network_poll(): datagram of 2 bytes from 127.0.0.1:"_s +
-                                            QString::number(h->apUdp->localPort()) +
-                                            u", dropped"_s)
+                                            QString::number(h->apUdp->localPort()) + u", dropped"_s)
                 return true;
         return false;
     }));

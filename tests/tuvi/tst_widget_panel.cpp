@@ -155,11 +155,21 @@ void TstWidgetPanel::new_names_from_display_names_data() {
     QTest::addColumn<QString>("product");
     QTest::addColumn<QString>("display");
     QTest::addColumn<QString>("name");
-    QTest::newRow("product name") << "Text Edit" << "" << "Text Edit 1";
-    QTest::newRow("display name first") << "Gamepad Widget (Stick)" << "Stick" << "Stick 1";
-    QTest::newRow("a slash would split the path") << "In/Out" << "" << "In_Out 1";
-    QTest::newRow("colon and blanks") << "  a:b   c " << "" << "a_b c 1";
-    QTest::newRow("nothing left") << " " << "" << "Widget 1";
+    QTest::newRow("product name") << "Text Edit"
+                                  << ""
+                                  << "Text Edit 1";
+    QTest::newRow("display name first") << "Gamepad Widget (Stick)"
+                                        << "Stick"
+                                        << "Stick 1";
+    QTest::newRow("a slash would split the path") << "In/Out"
+                                                  << ""
+                                                  << "In_Out 1";
+    QTest::newRow("colon and blanks") << "  a:b   c "
+                                      << ""
+                                      << "a_b c 1";
+    QTest::newRow("nothing left") << " "
+                                  << ""
+                                  << "Widget 1";
 }
 
 void TstWidgetPanel::new_names_from_display_names() {
@@ -167,12 +177,12 @@ void TstWidgetPanel::new_names_from_display_names() {
     QFETCH(QString, display);
     QFETCH(QString, name);
     World w;
-    QVariantMap factory{{QStringLiteral("type"), QStringLiteral("widget_factory")},
-                        {QStringLiteral("product_id"), QStringLiteral("probe")},
-                        {QStringLiteral("product_name"), product},
-                        {QStringLiteral("create_widget_func"),
-                         platform::FuncRef::make([] { return static_cast<QObject*>(new Probe); })
-                             .to_variant()}};
+    QVariantMap factory{
+        {QStringLiteral("type"), QStringLiteral("widget_factory")},
+        {QStringLiteral("product_id"), QStringLiteral("probe")},
+        {QStringLiteral("product_name"), product},
+        {QStringLiteral("create_widget_func"),
+         platform::FuncRef::make([] { return static_cast<QObject*>(new Probe); }).to_variant()}};
     if (!display.isEmpty())
         factory.insert(QStringLiteral("display_name"), display);
     const int f = w.core()->add_task(factory);

@@ -22,9 +22,9 @@
 #include "widget_grid/canvas_container.h"
 #include "widget_grid/widget_grid_control.h"
 #include "widget_grid/widget_grid_module.h"
+#include "widget_panels/panel_viewport.h"
 #include "widget_panels/reshape_control.h"
 #include "widget_panels/widget_factories_panel.h"
-#include "widget_panels/panel_viewport.h"
 #include "widget_panels/widget_panel_gui.h"
 #include "widget_panels/widget_panel_task.h"
 #include "widget_panels/widget_panels_main_gui.h"
@@ -142,8 +142,8 @@ void TstWidgetGridModule::first_grid_is_number_one() {
     CanvasContainer* c = grid->add_widget(w.factory(TEXT_ID), {0, 0});
     QVERIFY(c);
     QCOMPARE(c->get_widget_name(), QStringLiteral("Text Edit 1"));
-    QVERIFY(
-        w.fixture->router()->has_output_port(QStringLiteral("tuvi/widget_grid_1/Text Edit 1/text")));
+    QVERIFY(w.fixture->router()->has_output_port(
+        QStringLiteral("tuvi/widget_grid_1/Text Edit 1/text")));
 }
 
 void TstWidgetGridModule::next_grid_takes_the_smallest_free_number() {

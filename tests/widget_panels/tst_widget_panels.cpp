@@ -221,10 +221,11 @@ void TstWidgetPanels::view_fits_uniformly() {
     v.design = design;
     v.area = area;
     const QRectF f = v.frame();
-    QVERIFY2(qAbs(f.x() - frame.x()) < 0.01 && qAbs(f.y() - frame.y()) < 0.01 &&
-                 qAbs(f.width() - frame.width()) < 0.01 && qAbs(f.height() - frame.height()) < 0.01,
-             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(f.x()).arg(f.y()).arg(f.width()).arg(
-                 f.height())));
+    QVERIFY2(
+        qAbs(f.x() - frame.x()) < 0.01 && qAbs(f.y() - frame.y()) < 0.01 &&
+            qAbs(f.width() - frame.width()) < 0.01 && qAbs(f.height() - frame.height()) < 0.01,
+        qPrintable(
+            QStringLiteral("%1,%2 %3x%4").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height())));
     // Never stretched; design and area points map back and forth.
     QVERIFY(qAbs(f.width() / f.height() - design.width() / design.height()) < 1e-9);
     const QPointF p(design.width() * 0.3, design.height() * 0.7);
@@ -343,7 +344,8 @@ void TstWidgetPanels::edit_mode_reshapes_the_selected_widget() {
     send_mouse(controls[1], QEvent::MouseButtonPress, {5, 5});
     send_mouse(controls[1], QEvent::MouseButtonRelease, {5, 5});
     QCOMPARE(gui->selected_control(), controls[1]);
-    QCOMPARE(controls[1]->shown_color(), QColor(255, 0, 0));
+    QCOMPARE(controls[1]->shown_color(), tuvi::canvas_style::ACCENT);
+    QCOMPARE(controls[1]->grab().toImage().pixelColor(1, 1), tuvi::canvas_style::ACCENT);
     send_mouse(controls[0], QEvent::MouseButtonPress, {5, 5});
     send_mouse(controls[0], QEvent::MouseButtonRelease, {5, 5});
     QCOMPARE(gui->selected_control(), controls[0]);
@@ -472,7 +474,7 @@ void TstWidgetPanels::back_leaves_fullscreen_then_list_then_gives_up() {
     QVERIFY(!task->canvas_region());
     QCOMPARE(gui->grid_area()->geometry(), gui->rect());
     QVERIFY(gui->button(QStringLiteral("save_button"))->isHidden() ||
-             !gui->button(QStringLiteral("save_button"))->isVisibleTo(gui));
+            !gui->button(QStringLiteral("save_button"))->isVisibleTo(gui));
     const auto go_back = task->op(tuvi::task_keys::GO_BACK);
     QVERIFY(go_back.call().toBool());
     QVERIFY(!task->fullscreen());
@@ -611,12 +613,13 @@ void TstWidgetPanels::kept_prefix_in_the_list_data() {
     QTest::newRow("old list, label of a new panel")
         << QByteArray("{\"id\":\"2\",\"label\":\"Widget Panel 2\"}")
         << QStringLiteral("tuvi/widget_panel_2/");
-    QTest::newRow("old list, renamed") << QByteArray("{\"id\":\"2\",\"label\":\"Game Pad\"}")
-                                       << QStringLiteral("tuvi/game_pad/");
+    QTest::newRow("old list, renamed")
+        << QByteArray("{\"id\":\"2\",\"label\":\"Game Pad\"}") << QStringLiteral("tuvi/game_pad/");
     QTest::newRow("old list, separators in the label")
         << QByteArray("{\"id\":\"2\",\"label\":\"../a/b\"}") << QStringLiteral("tuvi/.._a_b/");
     QTest::newRow("kept prefix")
-        << QByteArray("{\"id\":\"2\",\"label\":\"Game Pad\",\"port_prefix\":\"tuvi/widget_panel_2\"}")
+        << QByteArray(
+               "{\"id\":\"2\",\"label\":\"Game Pad\",\"port_prefix\":\"tuvi/widget_panel_2\"}")
         << QStringLiteral("tuvi/widget_panel_2/");
     QTest::newRow("kept prefix with a path in it is not taken")
         << QByteArray("{\"id\":\"2\",\"label\":\"Pad\",\"port_prefix\":\"tuvi/../x\"}")
