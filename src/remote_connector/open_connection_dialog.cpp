@@ -85,6 +85,7 @@ void OpenConnectionDialog::on_handler_added(const QVariantMap& record) {
     const QImage icon = record.value(QStringLiteral("icon")).value<QImage>();
     if (!icon.isNull())
         b->setIcon(QIcon(QPixmap::fromImage(icon)));
+    b->setIconSize(QSize(28, 28));
     connect(b, &QPushButton::clicked, this, [this, scheme] {
         hide();
         if (mCore)

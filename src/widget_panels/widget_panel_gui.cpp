@@ -1,6 +1,8 @@
 #include "widget_panel_gui.h"
 
 #include "data_router/data_router.h"
+#include "panel_viewport.h"
+#include "placement.h"
 #include "platform/end.h"
 #include "platform/paths.h"
 #include "reshape_control.h"
@@ -13,7 +15,6 @@
 #include "tuvi/services/widgets_service.h"
 #include "tuvi/task_handle.h"
 #include "tuvi/tuvi.h"
-#include "panel_viewport.h"
 #include "widget_factories_panel.h"
 
 #include <QFile>
@@ -128,10 +129,12 @@ WidgetPanelGui::WidgetPanelGui(const HostKind& kind, QWidget* parent)
             &WidgetPanelGui::configure);
     connect(mFactories, &WidgetFactoriesPanel::item_selected, this,
             [this](WidgetFactoryItem* item) {
-                mPanel->add_factory_widget(item->get_widget_factory_task_id(), QPointF(0, 0));
+                place_new(
+                    mPanel->add_factory_widget(item->get_widget_factory_task_id(), QPointF(0, 0)));
                 mFactories->hide();
                 update_hint();
             });
+    connect(mFactories, &WidgetFactoriesPanel::cancelled, mFactories, &QWidget::hide);
     connect(mGrid, &ReshapeGrid::finished, this, &WidgetPanelGui::reshape_finished);
 }
 
@@ -175,6 +178,23 @@ void WidgetPanelGui::lay_out() {
     mEmptyHint->setGeometry(QRect(QPoint(0, 0), area));
     update_hint();
     mFactories->setGeometry(rect().adjusted(width() / 8, ROW_HEIGHT, -width() / 8, -8));
+}
+
+QRect WidgetPanelGui::visible_stage() const {
+    const PanelView& view = mViewport->view();
+    const QRectF shown(view.to_design(QPointF(0, 0)),
+                       view.to_design(QPointF(mGridArea->width(), mGridArea->height())));
+    return shown.toAlignedRect() & QRect(QPoint(0, 0), design_size());
+}
+
+void WidgetPanelGui::place_new(tuvi::ContainerBase* added) {
+    if (!added)
+        return;
+    QList<QRect> taken;
+    for (tuvi::ContainerBase* c : mPanel->containers())
+        if (c != added)
+            taken << c->geometry();
+    added->set_position(free_spot(visible_stage(), added->size(), taken, ReshapeGrid::GRID_SIZE));
 }
 
 void WidgetPanelGui::update_hint() {

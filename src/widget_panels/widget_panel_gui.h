@@ -50,6 +50,8 @@ HostKind panel_kind();
 class WidgetPanelGui : public QWidget, public platform::Node {
     Q_OBJECT
   public:
+    // The part of the host's stage that the view shows, in stage coordinates.
+    QRect visible_stage() const;
     static inline const QString PORT_WIDGET_ID = QStringLiteral("oru_widgets.io_port_widget");
 
     explicit WidgetPanelGui(QWidget* parent = nullptr);
@@ -116,6 +118,8 @@ class WidgetPanelGui : public QWidget, public platform::Node {
     void lay_out();
     void update_hint();
     tuvi::ContainerBase* selected_container() const;
+    // Puts a widget just added into free space near the middle of the view.
+    void place_new(tuvi::ContainerBase* added);
 
     HostKind mKind;
     QString mPanelId;

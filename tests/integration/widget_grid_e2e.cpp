@@ -94,7 +94,7 @@ void WidgetGridE2e::grid_built_by_touch_and_keys_comes_back_after_restart() {
         QCOMPARE(containers[0]->get_widget_name(), QStringLiteral("Text Edit 1"));
         auto* text = dynamic_cast<oru_widgets::TextEditWidget*>(containers[0]->get_widget());
         QVERIFY(text);
-        app.tap(grid, QPoint(60, 40));
+        app.tap(grid, containers[0]->geometry().center());
         QCOMPARE(grid->keyboard_container(), containers[0]);
         // What the person sees of the widget's canvas, before and after typing.
         const QRect seen =

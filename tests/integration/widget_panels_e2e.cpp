@@ -100,7 +100,7 @@ void WidgetPanelsE2e::panel_built_by_touch_comes_back_after_restart() {
         QCOMPARE(containers.size(), 1);
         auto* text = dynamic_cast<oru_widgets::TextEditWidget*>(containers[0]->get_widget());
         QVERIFY(text);
-        app.tap(gui->panel(), QPoint(60, 40)); // into the editor, at the panel's origin
+        app.tap(gui->panel(), containers[0]->geometry().center()); // into the editor
         app.type(QStringLiteral("Hi tuvi"));
         QCOMPARE(text->editor()->toPlainText(), QStringLiteral("Hi tuvi"));
         QCOMPARE(qobject_cast<data_router::OutputPort*>(app.router->get_output_port(text_port))
@@ -159,10 +159,9 @@ void WidgetPanelsE2e::panel_built_by_touch_comes_back_after_restart() {
         QVERIFY(app.tap_path(cgui->output_port_selector(),
                              {QStringLiteral("tuvi"), QStringLiteral("widget_panel_1"),
                               QStringLiteral("Text Edit 1"), QStringLiteral("text")}));
-        QVERIFY(
-            app.tap_path(cgui->input_port_selector(),
-                         {QStringLiteral("tuvi"), QStringLiteral("widget_panel_1"),
-                          QStringLiteral("Text Edit 2"), QStringLiteral("append(line)")}));
+        QVERIFY(app.tap_path(cgui->input_port_selector(),
+                             {QStringLiteral("tuvi"), QStringLiteral("widget_panel_1"),
+                              QStringLiteral("Text Edit 2"), QStringLiteral("append(line)")}));
         QCOMPARE(cgui->items().size(), 1);
         app.tap(cgui->button(QStringLiteral("save_button")));
     }
@@ -229,7 +228,7 @@ void WidgetPanelsE2e::unsaved_text_survives_escape_and_ctrl_q() {
             if (item->text() == QLatin1String("Text Edit"))
                 app.tap(item);
         QCOMPARE(gui->panel()->get_widget_containers().size(), 1);
-        app.tap(gui->panel(), QPoint(60, 40));
+        app.tap(gui->panel(), gui->panel()->get_widget_containers()[0]->geometry().center());
         app.type(QStringLiteral("Kept"));
         QWindow* window = app.view->windowHandle();
         QVERIFY(window);

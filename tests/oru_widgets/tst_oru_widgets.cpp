@@ -415,6 +415,20 @@ void TstOruWidgets::image_viewer_ports() {
     QCOMPARE(qobject_cast<data_router::OutputPort*>(out)->get_data(), QVariant(QStringLiteral("")));
     QCOMPARE(w->ports()->get_output_port(QStringLiteral("image")), out);
     auto* gui = qobject_cast<oru_widgets::ImageViewerMainGui*>(w->get_main_gui());
+    // Without an image: a dashed frame along the edge, on an otherwise empty middle.
+    gui->resize(160, 120);
+    const auto shot_of = [gui] {
+        QImage shot(gui->size(), QImage::Format_ARGB32);
+        shot.fill(Qt::black);
+        gui->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+        return shot;
+    };
+    const QImage empty = shot_of();
+    int framed = 0;
+    for (int x = 10; x < 150; ++x)
+        framed += QColor(empty.pixel(x, 2)).lightness() > 60;
+    QVERIFY2(framed > 30 && framed < 130, qPrintable(QString::number(framed))); // dashes
+    QCOMPARE(QColor(empty.pixel(80, 20)), QColor(Qt::black));
     in->put_data(QStringLiteral("not an image"));
     QVERIFY(!gui->has_picture());
     in->put_data(QImage());

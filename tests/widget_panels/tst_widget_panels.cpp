@@ -12,6 +12,7 @@
 #include "platform/func_ref.h"
 #include "platform/scene_registry.h"
 #include "tuvi/lib/canvas.h"
+#include "tuvi/lib/canvas_style.h"
 #include "tuvi/lib/node_selector.h"
 #include "tuvi/lib/widget_container.h"
 #include "tuvi/lib/widget_factory_task.h"
@@ -21,6 +22,7 @@
 #include "tuvi/services/widgets_service.h"
 #include "tuvi/tuvi.h"
 #include "widget_panels/panel_view.h"
+#include "widget_panels/placement.h"
 #include "widget_panels/reshape_control.h"
 #include "widget_panels/reshape_grid.h"
 #include "widget_panels/widget_factories_panel.h"
@@ -110,6 +112,8 @@ class TstWidgetPanels : public QObject {
     void broken_files_are_logged_and_copied_aside();
     void port_buttons_add_configured_port_widgets();
     void factories_panel_lists_live_factories();
+    void free_spot_near_the_middle_data();
+    void free_spot_near_the_middle();
     void settings_tasks_close_with_their_panel();
 };
 
@@ -815,6 +819,32 @@ void TstWidgetPanels::port_buttons_add_configured_port_widgets() {
     router->remove_port(out);
 }
 
+void TstWidgetPanels::free_spot_near_the_middle_data() {
+    QTest::addColumn<QRect>("visible");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QList<QRect>>("taken");
+    QTest::addColumn<QPoint>("spot");
+    const QRect view(0, 0, 480, 640);
+    QTest::newRow("empty: the grid point nearest the middle")
+        << view << QSize(120, 80) << QList<QRect>{} << QPoint(160, 280);
+    QTest::newRow("middle taken: next to it")
+        << view << QSize(120, 80) << QList<QRect>{{160, 280, 120, 80}} << QPoint(160, 200);
+    QTest::newRow("view panned into the panel")
+        << QRect(400, 400, 480, 640) << QSize(120, 80) << QList<QRect>{} << QPoint(560, 680);
+    QTest::newRow("everything taken: centred over the others")
+        << view << QSize(120, 80) << QList<QRect>{view} << QPoint(180, 280);
+    QTest::newRow("larger than the view: centred, not above the origin")
+        << view << QSize(800, 800) << QList<QRect>{} << QPoint(0, 0);
+}
+
+void TstWidgetPanels::free_spot_near_the_middle() {
+    QFETCH(QRect, visible);
+    QFETCH(QSize, size);
+    QFETCH(QList<QRect>, taken);
+    QFETCH(QPoint, spot);
+    QCOMPARE(widget_panels::free_spot(visible, size, taken, 40), spot);
+}
+
 void TstWidgetPanels::factories_panel_lists_live_factories() {
     World w;
     w.start_module();
@@ -840,12 +870,37 @@ void TstWidgetPanels::factories_panel_lists_live_factories() {
     QVERIFY(gui->factories_panel()->isHidden());
     gui->update_available_widgets(tuvi::services::widgets_service()->get_widget_factory_tasks());
     QCOMPARE(int(gui->factories_panel()->items().size()), before);
-    // Choosing a live item adds that widget at the panel's origin.
-    for (auto* i : gui->factories_panel()->items())
-        if (i->text() == QLatin1String("Text Edit"))
-            i->click();
+    // Cancel closes the list and adds nothing; the list is opaque over the panel.
+    gui->resize(480, 700);
+    gui->button(QStringLiteral("add_widget_button"))->click();
+    widget_panels::WidgetFactoriesPanel* list = gui->factories_panel();
+    QVERIFY(!list->isHidden());
+    const QImage seen = gui->grab().toImage();
+    const QPoint inside = list->geometry().bottomRight() - QPoint(6, 80);
+    QCOMPARE(seen.pixelColor(inside), tuvi::canvas_style::BACKGROUND);
+    list->cancel_button()->click();
+    QVERIFY(list->isHidden());
+    QVERIFY(gui->panel()->get_widget_containers().isEmpty());
+    // Choosing a live item adds that widget in free space near the middle of the view,
+    // on the reshape grid, clear of the widgets there.
+    const auto add_text = [&] {
+        gui->button(QStringLiteral("add_widget_button"))->click();
+        for (auto* i : gui->factories_panel()->items())
+            if (i->text() == QLatin1String("Text Edit"))
+                i->click();
+        return gui->panel()->get_widget_containers().last();
+    };
+    tuvi::WidgetContainer* a = add_text();
     QCOMPARE(gui->panel()->get_widget_containers().size(), 1);
-    QCOMPARE(gui->panel()->get_widget_containers()[0]->get_widget_product_id(), TEXT_ID);
+    QCOMPARE(a->get_widget_product_id(), TEXT_ID);
+    const QRect visible = gui->visible_stage();
+    QVERIFY(visible.contains(a->geometry()));
+    QVERIFY((a->geometry().center() - visible.center()).manhattanLength() <= 80);
+    QCOMPARE(a->x() % 40, 0);
+    QCOMPARE(a->y() % 40, 0);
+    tuvi::WidgetContainer* b = add_text();
+    QVERIFY(visible.contains(b->geometry()));
+    QVERIFY(!b->geometry().intersects(a->geometry()));
 }
 
 void TstWidgetPanels::settings_tasks_close_with_their_panel() {
