@@ -4,6 +4,7 @@
 #include "panel_viewport.h"
 #include "placement.h"
 #include "platform/end.h"
+#include "platform/engine.h"
 #include "platform/paths.h"
 #include "reshape_control.h"
 #include "reshape_grid.h"
@@ -100,6 +101,10 @@ WidgetPanelGui::WidgetPanelGui(const HostKind& kind, QWidget* parent)
                                   .arg(tuvi::canvas_style::css(tuvi::canvas_style::MUTED_TEXT)));
     mFactories = new WidgetFactoriesPanel(this);
     mFactories->hide();
+    mSavedTimer = new platform::Timer(SAVED_TIME, true, this);
+    mSavedTimer->setObjectName(QStringLiteral("saved_timer"));
+    connect(mSavedTimer, &platform::Timer::timeout, this,
+            [this] { button(QStringLiteral("save_button"))->setText(QStringLiteral("Save")); });
     lay_out();
 
     connect(button(QStringLiteral("edit_widgets_button")), &QPushButton::toggled, this,
@@ -249,7 +254,11 @@ QString WidgetPanelGui::panel_file_path() const {
 
 void WidgetPanelGui::save() {
     platform::make_user_dir(mKind.files_dir);
-    mPanel->save_to_file(panel_file_path());
+    const bool saved = mPanel->save_to_file(panel_file_path());
+    // The button says how it went for a moment.
+    button(QStringLiteral("save_button"))
+        ->setText(saved ? QStringLiteral("Saved") : QStringLiteral("Not saved"));
+    mSavedTimer->start();
 }
 
 void WidgetPanelGui::load() {

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
@@ -66,6 +67,23 @@ void run(const QSize& size, const QString& dir) {
     s.take(app, QStringLiteral("06_panel_three_widgets"));
     app.tap_text({QStringLiteral("Edit")}, 5000, QStringLiteral("QPushButton"));
     s.take(app, QStringLiteral("07_edit_mode"));
+    // The first widget went into the middle of the view: a tap there selects it.
+    const State st = app.state();
+    const QRect view =
+        rect_of(QJsonObject{{QStringLiteral("rect"), st.value(QLatin1String("window"))}});
+    app.click(view.center());
+    s.take(app, QStringLiteral("08_selected"));
+    app.tap_text({QStringLiteral("Setup")}, 5000, QStringLiteral("QPushButton"));
+    s.take(app, QStringLiteral("09_settings"));
+    app.key({QStringLiteral("Escape")});
+    app.tap_task(QStringLiteral("Widget Panel 1"));
+    app.tap_text({QStringLiteral("Edit")}, 5000, QStringLiteral("QPushButton"));
+    app.tap_text({QStringLiteral("+In")}, 5000, QStringLiteral("QPushButton"));
+    s.take(app, QStringLiteral("10_port_picker"));
+    app.tap_text({QStringLiteral("tuvi >")}, 5000, QStringLiteral("QLabel"));
+    app.tap_text({QStringLiteral("widget_panel")}, 5000, QStringLiteral("QLabel"));
+    app.tap_text({QStringLiteral("Stick")}, 5000, QStringLiteral("QLabel"));
+    s.take(app, QStringLiteral("11_port_picker_deep"));
 }
 
 } // namespace

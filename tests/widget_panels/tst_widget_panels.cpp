@@ -87,6 +87,8 @@ class TstWidgetPanels : public QObject {
     void initTestCase();
     void first_panel_on_fresh_installation();
     void removed_panel_comes_back_with_its_file();
+    void remove_offers_undo_for_a_while();
+    void save_says_how_it_went();
     void view_fits_uniformly_data();
     void view_fits_uniformly();
     void pinch_zooms_about_the_fingers_data();
@@ -160,6 +162,80 @@ void TstWidgetPanels::first_panel_on_fresh_installation() {
     w.main()->items()[1]->click();
     QVERIFY(!w.main()->items()[0]->isChecked());
     QCOMPARE(w.main()->selected_item()->objectName(), QStringLiteral("2"));
+}
+
+void TstWidgetPanels::remove_offers_undo_for_a_while() {
+    World w;
+    w.start_module();
+    WidgetPanelsMainGui* list = w.main();
+    QPushButton* rename = list->button(QStringLiteral("rename"));
+    QPushButton* remove = list->button(QStringLiteral("remove"));
+    QPushButton* undo = list->button(QStringLiteral("undo"));
+    // Rename and Remove need a selection.
+    QVERIFY(!rename->isEnabled() && !remove->isEnabled());
+    list->new_panel();
+    list->new_panel();
+    list->new_panel();
+    QVERIFY(!rename->isEnabled());
+    list->press_item(list->item(QStringLiteral("2")));
+    QVERIFY(rename->isEnabled() && remove->isEnabled());
+    list->rename_selected();
+    list->rename_edit()->setText(QStringLiteral("Game Pad"));
+    list->apply_rename();
+    const QString prefix = w.panel_task(QStringLiteral("2"))->ports_prefix();
+    QVERIFY(undo->isHidden());
+
+    // Removed, then brought back within the time: same place, label and prefix.
+    remove->click();
+    QVERIFY(!rename->isEnabled());
+    QVERIFY(!undo->isHidden());
+    QVERIFY(!w.panel_task(QStringLiteral("2")));
+    w.fixture->engine().advance(WidgetPanelsMainGui::UNDO_TIME - 1);
+    undo->click();
+    QVERIFY(undo->isHidden());
+    QStringList ids;
+    for (QPushButton* b : list->items())
+        ids << b->objectName();
+    QCOMPARE(ids, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+    QCOMPARE(list->item(QStringLiteral("2"))->text(), QStringLiteral("Game Pad"));
+    QVERIFY(w.panel_task(QStringLiteral("2")));
+    QCOMPARE(w.panel_task(QStringLiteral("2"))->ports_prefix(), prefix);
+    const QJsonArray saved = read_json(w.data(QStringLiteral("etc/widget_panels.conf")))
+                                 .value(QStringLiteral("panels"))
+                                 .toArray();
+    QCOMPARE(saved.size(), 3);
+    QCOMPARE(saved[1].toObject().value(QStringLiteral("label")).toString(),
+             QStringLiteral("Game Pad"));
+
+    // After the time, Undo is gone; a new panel ends the offer too.
+    list->press_item(list->item(QStringLiteral("3")));
+    remove->click();
+    w.fixture->engine().advance(WidgetPanelsMainGui::UNDO_TIME + 0.1);
+    QVERIFY(undo->isHidden());
+    list->press_item(list->item(QStringLiteral("1")));
+    remove->click();
+    list->new_panel();
+    QVERIFY(undo->isHidden());
+    undo->click();
+    QCOMPARE(list->items().size(), 2);
+}
+
+void TstWidgetPanels::save_says_how_it_went() {
+    World w;
+    w.start_module();
+    w.main()->new_panel();
+    WidgetPanelGui* gui = w.gui(QStringLiteral("1"));
+    QPushButton* save = gui->button(QStringLiteral("save_button"));
+    save->click();
+    QCOMPARE(save->text(), QStringLiteral("Saved"));
+    QVERIFY(QFile::exists(gui->panel_file_path()));
+    w.fixture->engine().advance(WidgetPanelGui::SAVED_TIME + 0.1);
+    QCOMPARE(save->text(), QStringLiteral("Save"));
+    // A file that cannot be written says so.
+    QFile::remove(gui->panel_file_path());
+    QVERIFY(QDir().mkpath(gui->panel_file_path()));
+    save->click();
+    QCOMPARE(save->text(), QStringLiteral("Not saved"));
 }
 
 void TstWidgetPanels::removed_panel_comes_back_with_its_file() {
