@@ -108,6 +108,8 @@ class TstOruWidgets : public QObject {
     void text_edit_ports_and_drops();
     void text_edit_config();
     void data_transfer_button_transfers_on_each_press();
+    void data_transfer_sent_texts_data();
+    void data_transfer_sent_texts();
     void data_transfer_button_on_a_panel_has_no_port();
     void image_viewer_ports();
     void data_control_label_sits_above_centre();
@@ -347,12 +349,15 @@ void TstOruWidgets::data_transfer_button_transfers_on_each_press() {
     pressed->put_data(true);
     pressed->put_data(false);
     QCOMPARE(changes, 0);
+    QPushButton* shown = button->main_gui()->toggle_button();
+    QCOMPARE(shown->text(), QStringLiteral("Transfer\nChoose both ports"));
     QVERIFY(button->load_widget_config_string(
         QStringLiteral("{\"output_port_path\":\"a/out\",\"input_port_path\":\"b/in\"}")));
     pressed->put_data(true);
     pressed->put_data(true);
     QCOMPARE(changes, 1);
     QCOMPARE(in->get_data(), QVariant(1));
+    QCOMPARE(shown->text(), QStringLiteral("Transfer\nSent: 1"));
     out->put_data(2);
     pressed->put_data(false);
     pressed->put_data(true);
@@ -376,6 +381,26 @@ void TstOruWidgets::data_transfer_button_transfers_on_each_press() {
     button.reset();
     QVERIFY(!s.router()->has_input_port(
         QStringLiteral("tuvi/widget_grid_1/data_transfer_button1/pressed")));
+}
+
+void TstOruWidgets::data_transfer_sent_texts_data() {
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("null") << QVariant() << "Sent: nothing";
+    QTest::newRow("number") << QVariant(42) << "Sent: 42";
+    QTest::newRow("bool") << QVariant(true) << "Sent: true";
+    QTest::newRow("lines folded") << QVariant(QStringLiteral("a\nb")) << "Sent: a b";
+    QTest::newRow("long text shortened") << QVariant(QStringLiteral("abcdefghijklmnopqrstuvwxyz"))
+                                         << "Sent: abcdefghijklmnopqrstuvw…";
+    QTest::newRow("image") << QVariant(QImage(32, 16, QImage::Format_RGB32))
+                           << "Sent: an image 32×16";
+    QTest::newRow("list") << QVariant(QVariantList{1, 2}) << "Sent: a QVariantList";
+}
+
+void TstOruWidgets::data_transfer_sent_texts() {
+    QFETCH(QVariant, value);
+    QFETCH(QString, text);
+    QCOMPARE(oru_widgets::sent_text(value), text);
 }
 
 void TstOruWidgets::data_transfer_button_on_a_panel_has_no_port() {
