@@ -149,7 +149,7 @@ QPushButton* WidgetPanelGui::add_button(QWidget* holder, const QString& name, co
     auto* b = new QPushButton(text, holder);
     b->setObjectName(name);
     b->setMinimumHeight(tuvi::canvas_style::MIN_CONTROL_HEIGHT);
-    b->setMinimumWidth(40);
+    b->setMinimumWidth(tuvi::canvas_style::MIN_TOUCH_WIDTH);
     holder->layout()->addWidget(b);
     mButtons.insert(name, b);
     return b;
