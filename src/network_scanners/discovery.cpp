@@ -123,6 +123,7 @@ QVariantMap rfb_record(const QString& address, int port, const QImage& icon) {
     return {
         {QStringLiteral("url"), url},
         {QStringLiteral("host"), address},
+        {QStringLiteral("address"), address},
         {QStringLiteral("name"), QStringLiteral("RFB Server :") + display},
         {QStringLiteral("desc"),
          rlib::join_array({QStringLiteral("RFB Server"), QStringLiteral("URL: ") + url},
@@ -155,6 +156,7 @@ QVariantMap vjoy_record(const QString& address, const VjoyAnnouncement& a, const
     return {
         {QStringLiteral("url"), url},
         {QStringLiteral("host"), address},
+        {QStringLiteral("address"), address},
         {QStringLiteral("name"), QStringLiteral("vJoy Server")},
         {QStringLiteral("desc"),
          rlib::join_array({QStringLiteral("vJoy Server"), endpoint,
@@ -252,6 +254,8 @@ QVariantMap quib_ap_record(const QString& address, quint16 port, const ServiceIn
     return {
         {QStringLiteral("url"), url},
         {QStringLiteral("host"), info.has_host ? info.host : address},
+        // The connector matches services of one machine by it.
+        {QStringLiteral("address"), address},
         {QStringLiteral("name"), info.desc},
         {QStringLiteral("desc"),
          rlib::join_array({info.desc, QStringLiteral("QuibHost Access Point"), url},

@@ -4,12 +4,35 @@
 #include "platform/node.h"
 #include "tuvi/lib/node_selector.h"
 
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace oru_widgets {
+
+QString sent_text(const QVariant& value) {
+    constexpr int MAX_CHARS = 24;
+    if (value.isNull())
+        return QStringLiteral("Sent: nothing");
+    if (value.metaType() == QMetaType::fromType<QImage>()) {
+        const QImage image = value.value<QImage>();
+        return QStringLiteral("Sent: an image %1×%2").arg(image.width()).arg(image.height());
+    }
+    if (value.canConvert<QString>() && value.metaType() != QMetaType::fromType<QVariantMap>() &&
+        value.metaType() != QMetaType::fromType<QVariantList>()) {
+        QString text = value.toString().simplified();
+        if (text.size() > MAX_CHARS)
+            text = text.left(MAX_CHARS - 1) + QChar(0x2026);
+        return QStringLiteral("Sent: ") + text;
+    }
+    return QStringLiteral("Sent: a ") + QString::fromLatin1(value.typeName());
+}
+
+void TransferMainGui::show_outcome(const QString& text) {
+    mToggle->setText(QStringLiteral("Transfer\n") + text);
+}
 
 TransferMainGui::TransferMainGui(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("main_gui"));
@@ -163,9 +186,13 @@ void DataTransferButton::transfer() {
         r->get_output_port(mConfigGui->output_port_button()->text()));
     auto* in = qobject_cast<data_router::InputPort*>(
         r->get_input_port(mConfigGui->input_port_button()->text()));
-    if (!out || !in)
+    if (!out || !in) {
+        mMainGui->show_outcome(QStringLiteral("Choose both ports"));
         return;
-    in->put_data(out->access_data());
+    }
+    const QVariant value = out->access_data();
+    in->put_data(value);
+    mMainGui->show_outcome(sent_text(value));
 }
 
 QVariant DataTransferButton::create_widget_config_string() {

@@ -16,12 +16,17 @@ namespace oru_widgets {
 
 // The button's face: a toggle that shows the pressed state under an invisible
 // button that takes the touch.
+// A short text for a value sent ("Sent: 42", "Sent: an image 32×32", "Sent: nothing").
+QString sent_text(const QVariant& value);
+
 class TransferMainGui : public QWidget {
     Q_OBJECT
   public:
     explicit TransferMainGui(QWidget* parent);
     // One transfer on each change from released to pressed.
     void set_pressed(bool pressed);
+    // Shown under the button's name after a transfer (or why there was none).
+    void show_outcome(const QString& text);
     QPushButton* toggle_button() const { return mToggle; }
     QPushButton* invisible_button() const { return mInvisible; }
 

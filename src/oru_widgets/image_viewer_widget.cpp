@@ -2,6 +2,7 @@
 
 #include "data_router/data_router.h"
 #include "platform/meta.h"
+#include "tuvi/lib/canvas_style.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -58,10 +59,21 @@ void ImageViewerMainGui::set_image(const QImage& image) {
     update();
 }
 
+const QString ImageViewerMainGui::PLACEHOLDER_HINT = QStringLiteral("No image yet");
+
 void ImageViewerMainGui::paintEvent(QPaintEvent*) {
-    if (mPicture.isNull())
-        return;
     QPainter p(this);
+    if (mPicture.isNull()) {
+        // A dashed frame and a hint say where the image will show.
+        namespace theme = tuvi::canvas_style;
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(theme::MUTED_TEXT, 2, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
+        p.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
+                   PLACEHOLDER_HINT);
+        return;
+    }
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawPixmap(rect(), mPicture);
 }

@@ -32,6 +32,9 @@ class ImageViewerPorts : public QObject {
 class ImageViewerMainGui : public QWidget {
     Q_OBJECT
   public:
+    // Shown in a dashed frame until an image comes.
+    static const QString PLACEHOLDER_HINT;
+
     explicit ImageViewerMainGui(QWidget* parent);
     void initialize(ImageViewerPorts* ports) { mPorts = ports; }
     void set_image(const QImage& image);

@@ -68,8 +68,13 @@ IoPortWidget::IoPortWidget() {
     mIcon = new QLabel(this);
     mIcon->setObjectName(QStringLiteral("icon"));
     mIcon->setAlignment(Qt::AlignCenter);
+    mLabel = new QLabel(this);
+    mLabel->setObjectName(QStringLiteral("label"));
+    mLabel->setAlignment(Qt::AlignCenter);
+    mLabel->setTextFormat(Qt::PlainText);
+    mLabel->setStyleSheet(QStringLiteral("color: white;"));
     for (QWidget* w : {static_cast<QWidget*>(mColorFrame), static_cast<QWidget*>(mRaisedPanel),
-                       static_cast<QWidget*>(mIcon)})
+                       static_cast<QWidget*>(mIcon), static_cast<QWidget*>(mLabel)})
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* holder = new QWidget(this);
     holder->setObjectName(QStringLiteral("config_canvas"));
@@ -98,7 +103,22 @@ void IoPortWidget::ending() {
 void IoPortWidget::resizeEvent(QResizeEvent*) {
     mColorFrame->setGeometry(rect());
     mRaisedPanel->setGeometry(rect().adjusted(10, 10, -10, -10));
-    mIcon->setGeometry(rect());
+    show_label();
+}
+
+QString IoPortWidget::label_text() const {
+    return mPortPath.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+}
+
+void IoPortWidget::show_label() {
+    // The icon above, the port's name below when there is one.
+    const QString text = label_text();
+    const int label_h = text.isEmpty() ? 0 : mLabel->fontMetrics().height() + 4;
+    const int label_top = height() - label_h - (label_h ? 12 : 0);
+    mIcon->setGeometry(0, 0, width(), label_top);
+    mLabel->setGeometry(14, label_top, std::max(0, width() - 28), label_h);
+    mLabel->setText(mLabel->fontMetrics().elidedText(text, Qt::ElideRight, mLabel->width()));
+    mLabel->setToolTip(text);
 }
 
 void IoPortWidget::set_frame_color(const QColor& c) {
@@ -126,6 +146,7 @@ void IoPortWidget::configure(int port_type, const QString& port_path, const QStr
     mRaisedPanel->setVisible(!input);
     mPort = find_port(port_type, port_path);
     mIcon->setPixmap(QPixmap::fromImage(icon_image()));
+    show_label();
     if (mPort) {
         set_frame_color(input ? color_input : color_output);
         return;

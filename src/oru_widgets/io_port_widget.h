@@ -55,6 +55,8 @@ class IoPortWidget : public QWidget,
     IoPortConfigGui* config_gui() const { return mConfigGui; }
     // The image that stands for the port.
     QImage icon_image() const;
+    // The port's last path segment, shown under the icon.
+    QString label_text() const;
 
     QVariant create_widget_config_string() override;
     bool load_widget_config_string(const QVariant& text) override;
@@ -65,6 +67,7 @@ class IoPortWidget : public QWidget,
 
   private:
     void set_frame_color(const QColor& c);
+    void show_label();
 
     int mPortType = -1;
     QString mPortPath;
@@ -72,6 +75,7 @@ class IoPortWidget : public QWidget,
     QPointer<QObject> mPort;
     QColor mFrameColor;
     QLabel* mIcon;
+    QLabel* mLabel;
     ColorShape* mRaisedPanel;
     ColorShape* mColorFrame;
     QPointer<IoPortConfigGui> mConfigGui;

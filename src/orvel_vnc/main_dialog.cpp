@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "fb_viewer.h"
+#include "tuvi/lib/canvas_style.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -106,6 +107,7 @@ QPushButton* MainDialog::add_button(QWidget* parent, const QString& name, const 
     b->setObjectName(name);
     // Keys typed into the desktop must not press the controls.
     b->setFocusPolicy(Qt::NoFocus);
+    b->setMinimumSize(tuvi::canvas_style::MIN_TOUCH_WIDTH, tuvi::canvas_style::MIN_CONTROL_HEIGHT);
     return b;
 }
 

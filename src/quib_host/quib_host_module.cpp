@@ -15,6 +15,7 @@
 #include "tuvi/task.h"
 #include "tuvi/tuvi.h"
 
+#include <QGraphicsProxyWidget>
 #include <QPointer>
 
 namespace quib_host {
@@ -75,6 +76,36 @@ QuibHostModule::QuibHostModule() {
     });
     connect(mLink.get(), &QuibLink::connection_count_changed, mStatusScreen,
             &StatusScreen::set_connection_count);
+    connect(mLink.get(), &QuibLink::connection_count_changed, this,
+            &QuibHostModule::update_disconnected);
+}
+
+void QuibHostModule::update_disconnected(int connections) {
+    mHadPeer |= connections > 0;
+    const bool show = mSession->quib() && mHadPeer && connections == 0;
+    if (!show) {
+        if (mDisconnected)
+            mDisconnected->hide();
+        return;
+    }
+    if (!mDisconnected) {
+        mDisconnected = new QLabel;
+        mDisconnected->setObjectName(QStringLiteral("disconnected_label"));
+        mDisconnected->setAlignment(Qt::AlignCenter);
+        mDisconnected->setWordWrap(true);
+        mDisconnected->setAttribute(Qt::WA_TransparentForMouseEvents);
+        mDisconnected->setStyleSheet(QStringLiteral("color: white; background: rgba(160, 40, "
+                                                    "40, 220); font-size: 16px; padding: 8px;"));
+        QGraphicsProxyWidget* proxy = mQuibCanvas->addWidget(mDisconnected);
+        proxy->setZValue(1000);
+    }
+    const QString name = mLink->access_point_name();
+    mDisconnected->setText(QStringLiteral("Disconnected from ") +
+                           (name.isEmpty() ? mLink->access_point_address() : name));
+    const QRectF area = mShownRegion.value_or(QRectF(QPointF(0, 0), QSizeF(mQuibCanvas->size())));
+    mDisconnected->setGeometry(
+        QRectF(area.topLeft(), QSizeF(area.width(), std::min(area.height(), 48.0))).toRect());
+    mDisconnected->show();
 }
 
 QuibHostModule::~QuibHostModule() {
@@ -185,6 +216,11 @@ void QuibHostModule::on_fixed_step(double delta) {
 
 void QuibHostModule::connect_to_interface(const QString& address, int udp_port) {
     mLink->open(address, udp_port);
+    // Two quibs are told apart in the task bar by their access point.
+    const QString name = mLink->access_point_name();
+    if (!mLink->access_point_address().isEmpty())
+        mTask.set_name(QStringLiteral("Quib: ") +
+                       (name.isEmpty() ? mLink->access_point_address() : name));
 }
 
 void QuibHostModule::retry() {
@@ -251,6 +287,10 @@ QString QuibHostModule::remove_quib(const QString&) {
     }
     mPipeline->drop();
     mSession->drop();
+    mShownRegion.reset();
+    mHadPeer = !mLink->connections().isEmpty();
+    if (mDisconnected)
+        mDisconnected->hide();
     mTask.set_canvas(mStatusCanvas);
     mTask.set_canvas_region(std::nullopt);
     mTask.set_fullscreen(false);
@@ -323,6 +363,7 @@ bool QuibHostModule::go_back() {
 // --- the task ---
 
 QString QuibHostModule::show_region(const QRectF& rectangle, bool fullscreen) {
+    mShownRegion = rectangle;
     mTask.set_canvas(mQuibCanvas);
     mTask.set_canvas_region(rectangle);
     mTask.set_fullscreen(fullscreen);

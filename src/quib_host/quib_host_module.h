@@ -1,11 +1,14 @@
 #pragma once
 
 #include "cmdline.h"
+
 #include "platform/node.h"
 #include "quib_instance.h"
 #include "quib_link.h"
 #include "quib_package_pipeline.h"
 #include "tuvi/task_handle.h"
+#include <QLabel>
+#include <optional>
 
 #include <QImage>
 #include <QJSValue>
@@ -115,6 +118,8 @@ class QuibHostModule : public QObject, public platform::Node {
     StatusScreen* status_screen() const { return mStatusScreen; }
     tuvi::Canvas* status_canvas() const { return mStatusCanvas; }
     tuvi::Canvas* quib_canvas() const { return mQuibCanvas; }
+    // Over a running quib while no peer is connected after one was.
+    QLabel* disconnected_label() const { return mDisconnected; }
     platform::Timer* network_input_timer() const { return mNetworkInputTimer; }
     platform::Timer* wait_timer() const { return mPipeline->wait_timer(); }
     // Asks the access point again (the status screen's Retry).
@@ -162,6 +167,10 @@ class QuibHostModule : public QObject, public platform::Node {
     std::unique_ptr<QuibLink> mLink;
     std::unique_ptr<QuibPackagePipeline> mPipeline;
     bool mStatusShown = true;
+    void update_disconnected(int connections);
+    QLabel* mDisconnected = nullptr; // in the quib canvas's scene, over the quib
+    bool mHadPeer = false;
+    std::optional<QRectF> mShownRegion;
     // The emblem turns at the fixed step while the status screen shows.
     QMetaObject::Connection mTurning;
 };

@@ -37,6 +37,8 @@ QWidget* named(QWidget* w, const char* name) {
     return w;
 }
 
+const char* const ADDRESS_PROP = "_address";
+
 QString text_of(const QVariantMap& record, const char* key) {
     return record.value(QLatin1String(key)).toString();
 }
@@ -61,6 +63,10 @@ QWidget* scrolled_list(const char* panel_name, const char* scroller_name, const 
 
 } // namespace
 
+const QString MainGui::LOOKING_HINT = QStringLiteral("Looking for servers on this network…");
+const QString MainGui::NOTHING_FOUND_HINT =
+    QStringLiteral("Nothing found. Open a connection by address, or check that the server runs.");
+
 MainGui::MainGui(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("connector_gui"));
 
@@ -72,6 +78,13 @@ MainGui::MainGui(QWidget* parent) : QWidget(parent) {
     mTabs->addTab(scrolled_list("recent_panel", "recent_scroller", "recent_list", 4,
                                 &mRecentScroller, &mRecentList, &mRecentLayout),
                   QStringLiteral("Recent"));
+    mFoundHint = new QLabel(NOTHING_FOUND_HINT, mHostList);
+    mFoundHint->setObjectName(QStringLiteral("found_hint"));
+    mFoundHint->setWordWrap(true);
+    mFoundHint->setAlignment(Qt::AlignCenter);
+    mFoundHint->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; padding: 24px;")
+                                  .arg(theme::css(theme::MUTED_TEXT)));
+    mHostLayout->addWidget(mFoundHint);
 
     auto* info_panel = named(new QWidget(this), "info_panel");
     auto* info_widget = named(new QWidget(info_panel), "info_widget");
@@ -173,6 +186,7 @@ void MainGui::ready() {
         mScanButton->hide();
         return;
     }
+    mFoundHint->setText(LOOKING_HINT); // the scan asked for below
     using network_scanners::NetworkScannerService;
     connect(mScanner, &NetworkScannerService::scan_started, this, &MainGui::on_scan_started);
     connect(mScanner, &NetworkScannerService::service_discovered, this,
@@ -199,6 +213,8 @@ void MainGui::on_scan_started() {
         platform::end(box);
     }
     mSelected = nullptr;
+    mScanning = true;
+    update_found_hint();
     fit_lists();
     _show_tab(TAB_FOUND);
     show_progress();
@@ -213,7 +229,11 @@ void MainGui::on_service_discovered(const QVariantMap& record) {
     const QString url = text_of(record, "url");
     InterfaceWidget* entry = entry_for_url(url);
     if (!entry) {
-        entry = add_interface_widget(text_of(record, "host"));
+        // One machine found by two scanners (a quib access point names its host) gets one box.
+        const QString host = text_of(record, "host");
+        const QString address = text_of(record, "address");
+        entry =
+            address.isEmpty() ? add_interface_widget(host) : add_interface_widget(address, host);
         entry->set_url(url);
     }
     entry->set_icon(record.value(QStringLiteral("icon")).value<QImage>());
@@ -234,6 +254,14 @@ InterfaceWidget* MainGui::entry_for_url(const QString& url) const {
 void MainGui::on_scan_finished() {
     mProgressTimer->stop();
     mScanProgress->hide();
+    mScanning = false;
+    update_found_hint();
+}
+
+void MainGui::update_found_hint() {
+    mFoundHint->setText(mScanning ? LOOKING_HINT : NOTHING_FOUND_HINT);
+    mFoundHint->setVisible(host_boxes().isEmpty());
+    fit_lists();
 }
 
 void MainGui::show_progress() {
@@ -252,11 +280,21 @@ void MainGui::show_progress() {
                                 .arg(int(std::lround(total))));
 }
 
-InterfaceWidget* MainGui::add_interface_widget(const QString& host_address) {
-    const QString name = mHostInfo ? mHostInfo->get_host_name(host_address) : host_address;
-    InterfaceWidgetContainer* box = host_box(name);
+InterfaceWidget* MainGui::add_interface_widget(const QString& host_address,
+                                               const QString& host_name) {
+    QString name = mHostInfo ? mHostInfo->get_host_name(host_address) : host_address;
+    if (name == host_address && !host_name.isEmpty())
+        name = host_name;
+    InterfaceWidgetContainer* box = host_box_of_address(host_address);
+    if (box && box->objectName() == host_address && name != host_address) {
+        box->setObjectName(name); // a name learnt later titles the box
+        box->set_host_name(name);
+    }
+    if (!box)
+        box = host_box(name);
     if (!box) {
         box = new InterfaceWidgetContainer(name, mHostList);
+        box->setProperty(ADDRESS_PROP, host_address);
         if (mHostInfo) {
             box->set_host_icon(mHostInfo->get_host_icon(host_address));
             box->set_host_color(mHostInfo->get_host_color(host_address));
@@ -265,6 +303,7 @@ InterfaceWidget* MainGui::add_interface_widget(const QString& host_address) {
             box->set_columns(mColumns);
         mHostLayout->addWidget(box);
         box->show();
+        mFoundHint->hide();
     }
     InterfaceWidget* entry = box->add_interface_widget();
     entry->show();
@@ -317,6 +356,13 @@ void MainGui::_show_tab(int index) {
 
 QList<InterfaceWidgetContainer*> MainGui::host_boxes() const {
     return layout_widgets<InterfaceWidgetContainer>(mHostLayout);
+}
+
+InterfaceWidgetContainer* MainGui::host_box_of_address(const QString& address) const {
+    for (InterfaceWidgetContainer* b : host_boxes())
+        if (b->property(ADDRESS_PROP).toString() == address)
+            return b;
+    return nullptr;
 }
 
 InterfaceWidgetContainer* MainGui::host_box(const QString& host_name) const {

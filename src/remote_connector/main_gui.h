@@ -39,6 +39,8 @@ class MainGui : public QWidget, public platform::Node {
     static constexpr int TAB_FOUND = 0;
     static constexpr int TAB_RECENT = 1;
     static constexpr double PROGRESS_INTERVAL = 0.25;
+    static const QString LOOKING_HINT;
+    static const QString NOTHING_FOUND_HINT;
 
     explicit MainGui(QWidget* parent = nullptr);
     ~MainGui() override;
@@ -47,7 +49,10 @@ class MainGui : public QWidget, public platform::Node {
     // current frame has been handled.
     void ready() override;
 
-    InterfaceWidget* add_interface_widget(const QString& host_address);
+    // The entry joins the box of its address; a box of an address the host info service
+    // does not know is titled host_name when one is given.
+    InterfaceWidget* add_interface_widget(const QString& host_address,
+                                          const QString& host_name = {});
     void show_desc(InterfaceWidget* entry);
     void _show_tab(int index);
 
@@ -57,6 +62,7 @@ class MainGui : public QWidget, public platform::Node {
 
     QList<InterfaceWidgetContainer*> host_boxes() const;
     InterfaceWidgetContainer* host_box(const QString& host_name) const;
+    InterfaceWidgetContainer* host_box_of_address(const QString& address) const;
     InterfaceWidget* selected() const { return mSelected; }
     InterfaceWidget* entry_for_url(const QString& url) const;
     const QList<QVariantMap>& records() const { return mRecords; }
@@ -74,6 +80,8 @@ class MainGui : public QWidget, public platform::Node {
     QTabWidget* tabs() const { return mTabs; }
     OpenConnectionDialog* open_connection_dialog() const { return mDialog; }
     tuvi::ScrollerContainer* interfaces_scroller() const { return mScroller; }
+    // The Found tab's hint, shown while it lists no host.
+    QLabel* found_hint() const { return mFoundHint; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -91,11 +99,13 @@ class MainGui : public QWidget, public platform::Node {
     void fit_lists();
     void place_dialog();
     void set_canvas_width(int width);
+    void update_found_hint();
 
     QTabWidget* mTabs;
     tuvi::ScrollerContainer* mScroller;
     QWidget* mHostList;
     QVBoxLayout* mHostLayout;
+    QLabel* mFoundHint;
     tuvi::ScrollerContainer* mRecentScroller;
     QWidget* mRecentList;
     QVBoxLayout* mRecentLayout;
@@ -115,6 +125,7 @@ class MainGui : public QWidget, public platform::Node {
     QPointer<InterfaceWidget> mSelected;
     RecentList mRecent;
     int mColumns = -1; // from the last size change; -1 before the first
+    bool mScanning = false;
 };
 
 } // namespace remote_connector

@@ -6,6 +6,7 @@
 #include "tuvi/tuvi.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -15,6 +16,14 @@ namespace remote_connector {
 namespace {
 const char* const SCHEME = "_scheme";
 } // namespace
+
+QString scheme_title(const QString& scheme) {
+    static const QHash<QString, QString> titles{
+        {QStringLiteral("rfb"), QStringLiteral("VNC desktop")},
+        {QStringLiteral("vjoy"), QStringLiteral("vJoy feeder")},
+        {QStringLiteral("quib"), QStringLiteral("Quib access point")}};
+    return titles.value(scheme, scheme);
+}
 
 OpenConnectionDialog::OpenConnectionDialog(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("open_connection_dialog"));
@@ -69,13 +78,14 @@ void OpenConnectionDialog::on_handler_added(const QVariantMap& record) {
     const QString scheme = record.value(QStringLiteral("scheme")).toString();
     if (scheme.isEmpty() || scheme_button(scheme))
         return;
-    auto* b = new QPushButton(scheme, mList);
+    auto* b = new QPushButton(scheme_title(scheme), mList);
     b->setObjectName(scheme);
     b->setProperty(SCHEME, scheme);
     b->setMinimumSize(BUTTON_WIDTH, BUTTON_HEIGHT);
     const QImage icon = record.value(QStringLiteral("icon")).value<QImage>();
     if (!icon.isNull())
         b->setIcon(QIcon(QPixmap::fromImage(icon)));
+    b->setIconSize(QSize(28, 28));
     connect(b, &QPushButton::clicked, this, [this, scheme] {
         hide();
         if (mCore)

@@ -19,6 +19,10 @@ namespace remote_connector {
 // Lists one button per registered URL scheme (scroller_container/connector_list);
 // a button opens its bare scheme through the core and hides the dialog. It
 // starts from the core's list and follows later additions and removals.
+// What the list calls a scheme's connections ("VNC desktop" for "rfb"); the scheme
+// itself when it has no plain name.
+QString scheme_title(const QString& scheme);
+
 class OpenConnectionDialog : public QWidget, public platform::Node {
     Q_OBJECT
   public:

@@ -37,14 +37,11 @@ WidgetGridControl::WidgetGridControl(QWidget* parent) : WidgetHostOf(parent) {
 }
 
 QString WidgetGridControl::new_widget_name(QObject*, const QVariantMap& factory) const {
-    const QString base = factory.value(tuvi::factory_keys::PRODUCT_NAME)
-                             .toString()
-                             .toLower()
-                             .replace(QLatin1Char(' '), QLatin1Char('_'));
     int i = 1;
-    while (container_name_taken(base + QString::number(i) + QStringLiteral("_container")))
+    while (container_name_taken(tuvi::new_widget_display_name(factory, i) +
+                                QStringLiteral("_container")))
         ++i;
-    return base + QString::number(i);
+    return tuvi::new_widget_display_name(factory, i);
 }
 
 void WidgetGridControl::send_point(tuvi::ContainerBase* c, int slot, const QPointF& local,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tuvi/lib/canvas_style.h"
 #include "tuvi/lib/widget_container_base.h"
 
 #include <QColor>
@@ -21,7 +22,8 @@ class ReshapeControl : public QWidget {
     explicit ReshapeControl(QWidget* parent = nullptr);
 
     QColor default_color{0, 255, 0};
-    QColor selected_color{255, 0, 0};
+    // The accent colour: red would say something went wrong.
+    QColor selected_color = tuvi::canvas_style::ACCENT;
 
     void set_control(tuvi::ContainerBase* container);
     tuvi::ContainerBase* get_control() const { return mContainer; }

@@ -26,9 +26,13 @@ void WidgetFactoryItem::set_widget_factory_task_id(int id) {
 
 WidgetFactoriesPanel::WidgetFactoriesPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("widget_factories_panel"));
+    // Opaque: nothing of the panel below shows through the list.
+    setAttribute(Qt::WA_StyledBackground);
     setAutoFillBackground(true);
-    setStyleSheet(QStringLiteral("#widget_factories_panel { background: %1; }")
-                      .arg(tuvi::canvas_style::css(tuvi::canvas_style::BACKGROUND)));
+    setStyleSheet(
+        QStringLiteral("#widget_factories_panel { background: %1; border: 1px solid %2; }")
+            .arg(tuvi::canvas_style::css(tuvi::canvas_style::BACKGROUND),
+                 tuvi::canvas_style::css(tuvi::canvas_style::BORDER)));
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Add a widget"), this);
     title->setObjectName(QStringLiteral("title"));
@@ -43,6 +47,11 @@ WidgetFactoriesPanel::WidgetFactoriesPanel(QWidget* parent) : QWidget(parent) {
     list_layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
     mScroller->set_content(mList);
     mScroller->installEventFilter(this);
+    mCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    mCancel->setObjectName(QStringLiteral("cancel_button"));
+    mCancel->setMinimumHeight(tuvi::canvas_style::MIN_CONTROL_HEIGHT + 8);
+    layout->addWidget(mCancel);
+    connect(mCancel, &QPushButton::clicked, this, &WidgetFactoriesPanel::cancelled);
 }
 
 bool WidgetFactoriesPanel::eventFilter(QObject* watched, QEvent* event) {

@@ -32,9 +32,11 @@ class WidgetFactoriesPanel : public QWidget {
     void update_available_widgets(const QList<int>& task_ids);
     QList<WidgetFactoryItem*> items() const;
     QWidget* list() const { return mList; }
+    QPushButton* cancel_button() const { return mCancel; }
 
   signals:
     void item_selected(widget_panels::WidgetFactoryItem* item);
+    void cancelled();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -42,6 +44,7 @@ class WidgetFactoriesPanel : public QWidget {
   private:
     tuvi::ScrollerContainer* mScroller;
     QWidget* mList;
+    QPushButton* mCancel;
 };
 
 } // namespace widget_panels

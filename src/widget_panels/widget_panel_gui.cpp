@@ -1,7 +1,10 @@
 #include "widget_panel_gui.h"
 
 #include "data_router/data_router.h"
+#include "panel_viewport.h"
+#include "placement.h"
 #include "platform/end.h"
+#include "platform/engine.h"
 #include "platform/paths.h"
 #include "reshape_control.h"
 #include "reshape_grid.h"
@@ -13,7 +16,6 @@
 #include "tuvi/services/widgets_service.h"
 #include "tuvi/task_handle.h"
 #include "tuvi/tuvi.h"
-#include "panel_viewport.h"
 #include "widget_factories_panel.h"
 
 #include <QFile>
@@ -99,6 +101,10 @@ WidgetPanelGui::WidgetPanelGui(const HostKind& kind, QWidget* parent)
                                   .arg(tuvi::canvas_style::css(tuvi::canvas_style::MUTED_TEXT)));
     mFactories = new WidgetFactoriesPanel(this);
     mFactories->hide();
+    mSavedTimer = new platform::Timer(SAVED_TIME, true, this);
+    mSavedTimer->setObjectName(QStringLiteral("saved_timer"));
+    connect(mSavedTimer, &platform::Timer::timeout, this,
+            [this] { button(QStringLiteral("save_button"))->setText(QStringLiteral("Save")); });
     lay_out();
 
     connect(button(QStringLiteral("edit_widgets_button")), &QPushButton::toggled, this,
@@ -128,10 +134,12 @@ WidgetPanelGui::WidgetPanelGui(const HostKind& kind, QWidget* parent)
             &WidgetPanelGui::configure);
     connect(mFactories, &WidgetFactoriesPanel::item_selected, this,
             [this](WidgetFactoryItem* item) {
-                mPanel->add_factory_widget(item->get_widget_factory_task_id(), QPointF(0, 0));
+                place_new(
+                    mPanel->add_factory_widget(item->get_widget_factory_task_id(), QPointF(0, 0)));
                 mFactories->hide();
                 update_hint();
             });
+    connect(mFactories, &WidgetFactoriesPanel::cancelled, mFactories, &QWidget::hide);
     connect(mGrid, &ReshapeGrid::finished, this, &WidgetPanelGui::reshape_finished);
 }
 
@@ -141,7 +149,7 @@ QPushButton* WidgetPanelGui::add_button(QWidget* holder, const QString& name, co
     auto* b = new QPushButton(text, holder);
     b->setObjectName(name);
     b->setMinimumHeight(tuvi::canvas_style::MIN_CONTROL_HEIGHT);
-    b->setMinimumWidth(40);
+    b->setMinimumWidth(tuvi::canvas_style::MIN_TOUCH_WIDTH);
     holder->layout()->addWidget(b);
     mButtons.insert(name, b);
     return b;
@@ -175,6 +183,23 @@ void WidgetPanelGui::lay_out() {
     mEmptyHint->setGeometry(QRect(QPoint(0, 0), area));
     update_hint();
     mFactories->setGeometry(rect().adjusted(width() / 8, ROW_HEIGHT, -width() / 8, -8));
+}
+
+QRect WidgetPanelGui::visible_stage() const {
+    const PanelView& view = mViewport->view();
+    const QRectF shown(view.to_design(QPointF(0, 0)),
+                       view.to_design(QPointF(mGridArea->width(), mGridArea->height())));
+    return shown.toAlignedRect() & QRect(QPoint(0, 0), design_size());
+}
+
+void WidgetPanelGui::place_new(tuvi::ContainerBase* added) {
+    if (!added)
+        return;
+    QList<QRect> taken;
+    for (tuvi::ContainerBase* c : mPanel->containers())
+        if (c != added)
+            taken << c->geometry();
+    added->set_position(free_spot(visible_stage(), added->size(), taken, ReshapeGrid::GRID_SIZE));
 }
 
 void WidgetPanelGui::update_hint() {
@@ -229,7 +254,11 @@ QString WidgetPanelGui::panel_file_path() const {
 
 void WidgetPanelGui::save() {
     platform::make_user_dir(mKind.files_dir);
-    mPanel->save_to_file(panel_file_path());
+    const bool saved = mPanel->save_to_file(panel_file_path());
+    // The button says how it went for a moment.
+    button(QStringLiteral("save_button"))
+        ->setText(saved ? QStringLiteral("Saved") : QStringLiteral("Not saved"));
+    mSavedTimer->start();
 }
 
 void WidgetPanelGui::load() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/engine.h"
 #include "platform/node.h"
 #include "reshape_control.h"
 #include "tuvi/lib/node_selector.h"
@@ -50,6 +51,10 @@ HostKind panel_kind();
 class WidgetPanelGui : public QWidget, public platform::Node {
     Q_OBJECT
   public:
+    // How long the save button says "Saved" (or "Not saved").
+    static constexpr double SAVED_TIME = 2.0;
+    // The part of the host's stage that the view shows, in stage coordinates.
+    QRect visible_stage() const;
     static inline const QString PORT_WIDGET_ID = QStringLiteral("oru_widgets.io_port_widget");
 
     explicit WidgetPanelGui(QWidget* parent = nullptr);
@@ -116,6 +121,8 @@ class WidgetPanelGui : public QWidget, public platform::Node {
     void lay_out();
     void update_hint();
     tuvi::ContainerBase* selected_container() const;
+    // Puts a widget just added into free space near the middle of the view.
+    void place_new(tuvi::ContainerBase* added);
 
     HostKind mKind;
     QString mPanelId;
@@ -127,6 +134,7 @@ class WidgetPanelGui : public QWidget, public platform::Node {
     QWidget* mStage;
     tuvi::Canvas* mStageCanvas;
     PanelViewport* mViewport;
+    platform::Timer* mSavedTimer;
     QLabel* mEmptyHint;
     tuvi::WidgetHost* mPanel;
     QWidget* mControls;

@@ -125,7 +125,8 @@ WidgetPanelsMainGui::WidgetPanelsMainGui(const HostListKind& kind, QWidget* pare
         {QStringLiteral("new"), QStringLiteral("New")},
         {QStringLiteral("rename"), QStringLiteral("Rename")},
         {QStringLiteral("toggle"), QStringLiteral("Toggle")},
-        {QStringLiteral("remove"), QStringLiteral("Remove")}};
+        {QStringLiteral("remove"), QStringLiteral("Remove")},
+        {QStringLiteral("undo"), QStringLiteral("Undo")}};
     for (const auto& [name, text] : names) {
         auto* b = new QPushButton(text, buttons);
         b->setObjectName(name);
@@ -142,6 +143,18 @@ WidgetPanelsMainGui::WidgetPanelsMainGui(const HostListKind& kind, QWidget* pare
             &WidgetPanelsMainGui::toggle_selected);
     connect(button(QStringLiteral("remove")), &QPushButton::clicked, this,
             &WidgetPanelsMainGui::remove_selected);
+    connect(button(QStringLiteral("undo")), &QPushButton::clicked, this,
+            &WidgetPanelsMainGui::undo_remove);
+    button(QStringLiteral("undo"))->hide();
+    mUndoTimer = new platform::Timer(UNDO_TIME, true, this);
+    mUndoTimer->setObjectName(QStringLiteral("undo_timer"));
+    connect(mUndoTimer, &platform::Timer::timeout, this, &WidgetPanelsMainGui::drop_undo);
+    update_selection_buttons();
+}
+
+void WidgetPanelsMainGui::update_selection_buttons() {
+    for (const char* name : {"rename", "remove"})
+        button(QLatin1String(name))->setEnabled(mSelected != nullptr);
 }
 
 QPushButton* WidgetPanelsMainGui::button(const QString& name) const {
@@ -243,6 +256,7 @@ bool WidgetPanelsMainGui::save_list() {
 }
 
 void WidgetPanelsMainGui::new_panel() {
+    drop_undo(); // the removed one's number may be taken now
     int n = 1;
     while (item(QString::number(n)))
         ++n;
@@ -264,13 +278,38 @@ void WidgetPanelsMainGui::remove_selected() {
     QPushButton* b = mSelected;
     if (!b)
         return;
+    mRemoved = Removed{b->objectName(), b->text(), b->property(PREFIX_PROP).toString(),
+                       b->property(DISABLED_PROP).toBool(), int(items().indexOf(b))};
     if (mModule)
         mModule->hide_host(b->objectName());
     mItemsLayout->removeWidget(b);
     mSelected = nullptr;
     platform::end(b);
     update_hint();
+    update_selection_buttons();
     save_list();
+    button(QStringLiteral("undo"))->show();
+    mUndoTimer->start();
+}
+
+void WidgetPanelsMainGui::undo_remove() {
+    if (!mRemoved || item(mRemoved->id)) {
+        drop_undo();
+        return;
+    }
+    const Removed r = *mRemoved;
+    drop_undo();
+    QPushButton* b = add_item(r.id, r.label, r.disabled);
+    mItemsLayout->removeWidget(b);
+    mItemsLayout->insertWidget(std::min(r.index, int(items().size())), b);
+    show(b, WidgetPanelTask::valid_prefix(r.prefix) ? r.prefix : QString(), !r.disabled);
+    save_list();
+}
+
+void WidgetPanelsMainGui::drop_undo() {
+    mRemoved.reset();
+    mUndoTimer->stop();
+    button(QStringLiteral("undo"))->hide();
 }
 
 void WidgetPanelsMainGui::rename_selected() {
@@ -313,6 +352,7 @@ void WidgetPanelsMainGui::press_item(QPushButton* b) {
         mSelected->setChecked(false);
     mSelected = b;
     b->setChecked(true);
+    update_selection_buttons();
 }
 
 } // namespace widget_panels

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/engine.h"
+
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -51,8 +54,12 @@ class WidgetPanelsMainGui : public QWidget {
     QLineEdit* rename_edit() const { return mRenameEdit; }
     QLabel* empty_hint() const { return mEmptyHint; }
 
+    static constexpr double UNDO_TIME = 5.0;
+
     void new_panel();
+    // Removes the selected item; Undo brings it back for UNDO_TIME seconds.
     void remove_selected();
+    void undo_remove();
     // Opens the rename dialog for the selected panel; apply_rename takes its text.
     void rename_selected();
     void apply_rename();
@@ -63,6 +70,9 @@ class WidgetPanelsMainGui : public QWidget {
 
   private:
     void load_list();
+    // Rename and Remove act on the selection: enabled only with one.
+    void update_selection_buttons();
+    void drop_undo();
     QPushButton* add_item(const QString& id, const QString& label, bool disabled);
     void mark_disabled(QPushButton* item, bool disabled);
     void update_hint();
@@ -76,6 +86,14 @@ class WidgetPanelsMainGui : public QWidget {
     QVBoxLayout* mItemsLayout;
     QLabel* mEmptyHint;
     QPointer<QPushButton> mSelected;
+    // The item Remove took last, while Undo is offered.
+    struct Removed {
+        QString id, label, prefix;
+        bool disabled = false;
+        int index = 0;
+    };
+    std::optional<Removed> mRemoved;
+    platform::Timer* mUndoTimer;
     QWidget* mRenameDialog;
     QLineEdit* mRenameEdit;
     QMap<QString, QPushButton*> mButtons;

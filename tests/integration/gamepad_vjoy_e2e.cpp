@@ -46,8 +46,8 @@ using virtual_gamepads::ActionWidget;
 
 namespace {
 
-const QString STICK_X = QStringLiteral("tuvi/widget_panel_1/action_widget.1/x_percent");
-const QString BUTTON_PRESSED = QStringLiteral("tuvi/widget_panel_1/action_widget.2/pressed");
+const QString STICK_X = QStringLiteral("tuvi/widget_panel_1/Stick 1/x_percent");
+const QString BUTTON_PRESSED = QStringLiteral("tuvi/widget_panel_1/Button 1/pressed");
 const QString AXIS_X = QStringLiteral("testpc/vjoy_server/vjoy1/axis_x");
 const QString BUTTON_1 = QStringLiteral("testpc/vjoy_server/vjoy1/button1");
 

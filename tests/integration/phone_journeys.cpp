@@ -77,6 +77,8 @@ class PhoneJourneys : public QObject {
     void desktop_panel_fits_and_its_stick_works();
     void empty_places_say_what_to_do_data() { add_screen_rows(); }
     void empty_places_say_what_to_do();
+    void panel_controls_are_a_finger_wide_data() { add_screen_rows(); }
+    void panel_controls_are_a_finger_wide();
 };
 
 void PhoneJourneys::initTestCase() {
@@ -145,7 +147,8 @@ void PhoneJourneys::rename_keeps_connections_across_restarts() {
         auto* task = again.panels()->panel_task(QStringLiteral("1"));
         QVERIFY(task);
         QCOMPARE(again.core->get_task(task->task_id())->name(), QStringLiteral("Game Pad"));
-        QVERIFY2(again.router->has_connection(from, to), qPrintable(from + QStringLiteral(" -> ") + to));
+        QVERIFY2(again.router->has_connection(from, to),
+                 qPrintable(from + QStringLiteral(" -> ") + to));
         // The connection still carries what is typed into the first editor.
         const auto containers = task->gui()->panel()->get_widget_containers();
         QCOMPARE(containers.size(), 2);
@@ -164,8 +167,8 @@ void PhoneJourneys::rename_keeps_connections_across_restarts() {
 void PhoneJourneys::desktop_panel_fits_and_its_stick_works() {
     QFETCH(QSize, screen);
     QTemporaryDir data;
-    const QList<QRect> rects = {{0, 0, 240, 160},    {280, 0, 240, 160},  {560, 0, 240, 160},
-                                {0, 400, 240, 160},  {280, 400, 240, 160}, {1000, 380, 240, 240}};
+    const QList<QRect> rects = {{0, 0, 240, 160},   {280, 0, 240, 160},   {560, 0, 240, 160},
+                                {0, 400, 240, 160}, {280, 400, 240, 160}, {1000, 380, 240, 240}};
     QString stick_x, stick_pressed;
     QSize design;
     {
@@ -203,9 +206,10 @@ void PhoneJourneys::desktop_panel_fits_and_its_stick_works() {
     const auto containers = gui->panel()->get_widget_containers();
     QCOMPARE(containers.size(), 6);
     // Each widget's corners lie inside the grid area as the view shows it.
-    const QRectF shown(control_in_view(app.wm->window(), app.view, gui->grid_area(), QPointF(0, 0)),
-                       control_in_view(app.wm->window(), app.view, gui->grid_area(),
-                                       QPointF(gui->grid_area()->width(), gui->grid_area()->height())));
+    const QRectF shown(
+        control_in_view(app.wm->window(), app.view, gui->grid_area(), QPointF(0, 0)),
+        control_in_view(app.wm->window(), app.view, gui->grid_area(),
+                        QPointF(gui->grid_area()->width(), gui->grid_area()->height())));
     const auto& view = gui->viewport()->view();
     QVERIFY(view.scale() < 1.0);
     // Uniform: the picture keeps the design's proportions.
@@ -216,9 +220,8 @@ void PhoneJourneys::desktop_panel_fits_and_its_stick_works() {
         for (QPointF corner : {QPointF(r.topLeft()), QPointF(r.right() + 1, r.bottom() + 1)}) {
             const QPointF p = control_in_view(app.wm->window(), app.view, gui->panel(), corner);
             QVERIFY2(shown.adjusted(-1, -1, 1, 1).contains(p),
-                     qPrintable(c->get_widget_name() + QStringLiteral(" at %1,%2")
-                                                           .arg(p.x())
-                                                           .arg(p.y())));
+                     qPrintable(c->get_widget_name() +
+                                QStringLiteral(" at %1,%2").arg(p.x()).arg(p.y())));
         }
     }
     // The stick, under the finger: down at its middle, then right on the screen.
@@ -276,6 +279,40 @@ void PhoneJourneys::empty_places_say_what_to_do() {
     app.tap(list->item(QStringLiteral("1")));
     app.tap(list->button(QStringLiteral("remove")));
     QVERIFY(list->empty_hint()->isVisible());
+}
+
+// The panel's buttons, edit buttons and the port picker's crumbs and entries, as large
+// on the screen as a fingertip (48 pixels) at least.
+void PhoneJourneys::panel_controls_are_a_finger_wide() {
+    QFETCH(QSize, screen);
+    QTemporaryDir data;
+    App app(data.path(), screen);
+    app.tap(app.list()->button(QStringLiteral("new")));
+    widget_panels::WidgetPanelGui* gui = app.panels()->panel_task(QStringLiteral("1"))->gui();
+    QVERIFY(app.add_widget(gui, QStringLiteral("Text Edit")));
+    app.tap(gui->button(QStringLiteral("edit_widgets_button")));
+    QCOMPARE(gui->controls().size(), 1);
+    app.tap(gui->controls()[0]);
+    app.tap(gui->button(QStringLiteral("add_input_port_button")));
+    app.frames();
+    const auto seen = [&](QWidget* w) {
+        const QPointF a = control_in_view(app.wm->window(), app.view, w, QPointF(0, 0));
+        const QPointF b =
+            control_in_view(app.wm->window(), app.view, w, QPointF(w->width(), w->height()));
+        return QRectF(a, b).normalized().size();
+    };
+    int checked = 0;
+    for (QPushButton* b : gui->findChildren<QPushButton*>()) {
+        if (!b->isVisibleTo(gui) || b->text().isEmpty())
+            continue;
+        const QSizeF size = seen(b);
+        QVERIFY2(size.width() >= 47.5 && size.height() >= 47.5,
+                 qPrintable(b->objectName() + QStringLiteral(" \"") + b->text() +
+                            QStringLiteral("\" %1x%2").arg(size.width()).arg(size.height())));
+        ++checked;
+    }
+    // Seven buttons, five edit buttons, the picker's root crumb, Refresh and Cancel.
+    QVERIFY2(checked >= 15, qPrintable(QString::number(checked)));
 }
 
 TUVI_TEST_MAIN_ON_SCREEN(PhoneJourneys, 1280, 800)

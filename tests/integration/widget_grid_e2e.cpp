@@ -71,7 +71,7 @@ void WidgetGridE2e::initTestCase() {
 
 void WidgetGridE2e::grid_built_by_touch_and_keys_comes_back_after_restart() {
     QTemporaryDir data;
-    const QString text_port = QStringLiteral("tuvi/widget_grid_1/text_edit1/text");
+    const QString text_port = QStringLiteral("tuvi/widget_grid_1/Text Edit 1/text");
     {
         App app(data.path());
         auto* module = app.grids();
@@ -91,17 +91,18 @@ void WidgetGridE2e::grid_built_by_touch_and_keys_comes_back_after_restart() {
         QVERIFY(gui->factories_panel()->isHidden());
         auto containers = grid->get_widget_containers();
         QCOMPARE(containers.size(), 1);
-        QCOMPARE(containers[0]->get_widget_name(), QStringLiteral("text_edit1"));
+        QCOMPARE(containers[0]->get_widget_name(), QStringLiteral("Text Edit 1"));
         auto* text = dynamic_cast<oru_widgets::TextEditWidget*>(containers[0]->get_widget());
         QVERIFY(text);
-        app.tap(grid, QPoint(60, 40));
+        app.tap(grid, containers[0]->geometry().center());
         QCOMPARE(grid->keyboard_container(), containers[0]);
         // What the person sees of the widget's canvas, before and after typing.
-        const QSizeF size(containers[0]->size());
-        const QRect seen = QRectF(control_in_view(app.wm->window(), app.view, grid, QPointF(0, 0)),
-                                  control_in_view(app.wm->window(), app.view, grid,
-                                                  QPointF(size.width(), size.height())))
-                               .toRect();
+        const QRect seen =
+            QRectF(control_in_view(app.wm->window(), app.view, containers[0], QPointF(0, 0)),
+                   control_in_view(app.wm->window(), app.view, containers[0],
+                                   QPointF(containers[0]->width(), containers[0]->height())))
+                .normalized()
+                .toRect();
         for (int i = 0; i < 4; ++i)
             app.frames();
         const QImage before = app.view->grab(seen).toImage();
@@ -139,7 +140,7 @@ void WidgetGridE2e::grid_built_by_touch_and_keys_comes_back_after_restart() {
         QVERIFY(gui->port_selector());
         QVERIFY(app.tap_path(gui->port_selector(),
                              {QStringLiteral("tuvi"), QStringLiteral("widget_grid_1"),
-                              QStringLiteral("text_edit1"), QStringLiteral("text")}));
+                              QStringLiteral("Text Edit 1"), QStringLiteral("text")}));
         containers = grid->get_widget_containers();
         QCOMPARE(containers.size(), 2);
         QCOMPARE(containers[1]->pos(), QPoint(0, 0));
@@ -173,7 +174,7 @@ void WidgetGridE2e::grid_built_by_touch_and_keys_comes_back_after_restart() {
     widget_grid::WidgetGridControl* grid = widget_grid::grid_of(task);
     const auto containers = grid->get_widget_containers();
     QCOMPARE(containers.size(), 2);
-    QCOMPARE(containers[0]->get_widget_name(), QStringLiteral("text_edit1"));
+    QCOMPARE(containers[0]->get_widget_name(), QStringLiteral("Text Edit 1"));
     QCOMPARE(containers[0]->geometry(), QRect(200, 0, 280, 160));
     auto* text = dynamic_cast<oru_widgets::TextEditWidget*>(containers[0]->get_widget());
     QVERIFY(text);

@@ -73,7 +73,7 @@ void WidgetPanelsE2e::initTestCase() {
 
 void WidgetPanelsE2e::panel_built_by_touch_comes_back_after_restart() {
     QTemporaryDir data;
-    const QString text_port = QStringLiteral("tuvi/widget_panel_1/text_edit_widget.1/text");
+    const QString text_port = QStringLiteral("tuvi/widget_panel_1/Text Edit 1/text");
     {
         App app(data.path());
         auto* module = app.panels();
@@ -100,7 +100,7 @@ void WidgetPanelsE2e::panel_built_by_touch_comes_back_after_restart() {
         QCOMPARE(containers.size(), 1);
         auto* text = dynamic_cast<oru_widgets::TextEditWidget*>(containers[0]->get_widget());
         QVERIFY(text);
-        app.tap(gui->panel(), QPoint(60, 40)); // into the editor, at the panel's origin
+        app.tap(gui->panel(), containers[0]->geometry().center()); // into the editor
         app.type(QStringLiteral("Hi tuvi"));
         QCOMPARE(text->editor()->toPlainText(), QStringLiteral("Hi tuvi"));
         QCOMPARE(qobject_cast<data_router::OutputPort*>(app.router->get_output_port(text_port))
@@ -132,7 +132,7 @@ void WidgetPanelsE2e::panel_built_by_touch_comes_back_after_restart() {
         QVERIFY(gui->port_selector());
         QVERIFY(app.tap_path(gui->port_selector(),
                              {QStringLiteral("tuvi"), QStringLiteral("widget_panel_1"),
-                              QStringLiteral("text_edit_widget.1"), QStringLiteral("text")}));
+                              QStringLiteral("Text Edit 1"), QStringLiteral("text")}));
         containers = gui->panel()->get_widget_containers();
         QCOMPARE(containers.size(), 2);
         auto* port = dynamic_cast<oru_widgets::IoPortWidget*>(containers[1]->get_widget());
@@ -158,11 +158,10 @@ void WidgetPanelsE2e::panel_built_by_touch_comes_back_after_restart() {
         app.tap(cgui->button(QStringLiteral("add_connection_button")));
         QVERIFY(app.tap_path(cgui->output_port_selector(),
                              {QStringLiteral("tuvi"), QStringLiteral("widget_panel_1"),
-                              QStringLiteral("text_edit_widget.1"), QStringLiteral("text")}));
-        QVERIFY(
-            app.tap_path(cgui->input_port_selector(),
-                         {QStringLiteral("tuvi"), QStringLiteral("widget_panel_1"),
-                          QStringLiteral("text_edit_widget.2"), QStringLiteral("append(line)")}));
+                              QStringLiteral("Text Edit 1"), QStringLiteral("text")}));
+        QVERIFY(app.tap_path(cgui->input_port_selector(),
+                             {QStringLiteral("tuvi"), QStringLiteral("widget_panel_1"),
+                              QStringLiteral("Text Edit 2"), QStringLiteral("append(line)")}));
         QCOMPARE(cgui->items().size(), 1);
         app.tap(cgui->button(QStringLiteral("save_button")));
     }
@@ -181,7 +180,7 @@ void WidgetPanelsE2e::panel_built_by_touch_comes_back_after_restart() {
     QCOMPARE(again.core->get_task(task->task_id())->name(), QStringLiteral("Widget Panel 1"));
     const auto containers = task->gui()->panel()->get_widget_containers();
     QCOMPARE(containers.size(), 3);
-    QCOMPARE(containers[0]->get_widget_name(), QStringLiteral("text_edit_widget.1"));
+    QCOMPARE(containers[0]->get_widget_name(), QStringLiteral("Text Edit 1"));
     QCOMPARE(containers[0]->geometry(), QRect(200, 0, 280, 160));
     auto* text = dynamic_cast<oru_widgets::TextEditWidget*>(containers[0]->get_widget());
     QVERIFY(text);
@@ -191,11 +190,11 @@ void WidgetPanelsE2e::panel_built_by_touch_comes_back_after_restart() {
     QCOMPARE(port->port_path(), text_port);
     QCOMPARE(port->frame_color(), port->color_output);
     QVERIFY(again.router->has_input_port(
-        QStringLiteral("tuvi/widget_panel_1/text_edit_widget.1/append(line)")));
+        QStringLiteral("tuvi/widget_panel_1/Text Edit 1/append(line)")));
 
     // The saved connection is made again and carries what is typed into the first
     // editor to the second one.
-    const QString second_in = QStringLiteral("tuvi/widget_panel_1/text_edit_widget.2/append(line)");
+    const QString second_in = QStringLiteral("tuvi/widget_panel_1/Text Edit 2/append(line)");
     QVERIFY(again.router->has_connection(text_port, second_in));
     auto* second = dynamic_cast<oru_widgets::TextEditWidget*>(containers[2]->get_widget());
     QVERIFY(second);
@@ -229,7 +228,7 @@ void WidgetPanelsE2e::unsaved_text_survives_escape_and_ctrl_q() {
             if (item->text() == QLatin1String("Text Edit"))
                 app.tap(item);
         QCOMPARE(gui->panel()->get_widget_containers().size(), 1);
-        app.tap(gui->panel(), QPoint(60, 40));
+        app.tap(gui->panel(), gui->panel()->get_widget_containers()[0]->geometry().center());
         app.type(QStringLiteral("Kept"));
         QWindow* window = app.view->windowHandle();
         QVERIFY(window);

@@ -149,9 +149,13 @@ QRect task_bar_rect(const State& s) {
     return r;
 }
 
+bool name_matches(const QString& name, const QString& pattern) {
+    return pattern.endsWith(u'*') ? name.startsWith(pattern.chopped(1)) : name == pattern;
+}
+
 int task_id(const State& s, const QString& name) {
     for (const QJsonValue& v : s.value(QLatin1String("tasks")).toArray())
-        if (v.toObject().value(QLatin1String("name")).toString() == name)
+        if (name_matches(v.toObject().value(QLatin1String("name")).toString(), name))
             return v.toObject().value(QLatin1String("id")).toInt();
     return -1;
 }
@@ -159,7 +163,7 @@ int task_id(const State& s, const QString& name) {
 int task_count(const State& s, const QString& name) {
     int n = 0;
     for (const QJsonValue& v : s.value(QLatin1String("tasks")).toArray())
-        n += v.toObject().value(QLatin1String("name")).toString() == name ? 1 : 0;
+        n += name_matches(v.toObject().value(QLatin1String("name")).toString(), name) ? 1 : 0;
     return n;
 }
 
@@ -319,7 +323,8 @@ Control App::wait_control(const QStringList& parts, int ms, const QString& cls) 
 }
 
 bool App::wait_active(const QString& task_name, int ms) {
-    return !wait_state([&](const State& s) { return active_task_name(s) == task_name; }, ms)
+    return !wait_state([&](const State& s) { return name_matches(active_task_name(s), task_name); },
+                       ms)
                 .isEmpty();
 }
 
@@ -338,7 +343,7 @@ bool App::wait_colour(const Xvfb& screen, const QString& task_name, QColor colou
         const State s = state();
         const QRect window =
             rect_of(QJsonObject{{QStringLiteral("rect"), s.value(QLatin1String("window"))}});
-        if (active_task_name(s) == task_name &&
+        if (name_matches(active_task_name(s), task_name) &&
             colour_share(screen.screenshot(), window, colour) >= share)
             return true;
         pause_ms(200);

@@ -53,6 +53,8 @@ QJsonArray tasks_on_bar(const State& s);
 // The first visible control whose text contains every part (case-insensitive),
 // or an empty object.
 Control find_control(const State& s, const QStringList& parts, const QString& cls = {});
+// Task names match exactly, or by their beginning for a name that ends in "*".
+bool name_matches(const QString& name, const QString& pattern);
 // The id of the first task of that name, or -1.
 int task_id(const State& s, const QString& name);
 // The part of the task bar that holds the visible items.

@@ -10,7 +10,7 @@
 using namespace journey;
 
 namespace {
-const QString VNC_TASK = QStringLiteral("VNC 127.0.0.1");
+const QString VNC_TASK = QStringLiteral("VNC *");
 const QColor DESK_COLOUR(0x20, 0xd0, 0x40);
 
 // A press and a release of each key in turn.
@@ -101,7 +101,7 @@ void JourneyKeys::keys_reach_the_remote_desktop() {
     // Still running, the desktop still shown.
     const State s = mApp->state();
     QVERIFY2(!s.isEmpty(), qPrintable(mApp->output()));
-    QCOMPARE(active_task_name(s), VNC_TASK);
+    QVERIFY(name_matches(active_task_name(s), VNC_TASK));
 }
 
 QTEST_GUILESS_MAIN(JourneyKeys)

@@ -139,6 +139,7 @@ void TstDiscovery::rfb_records() {
     const QString url = QStringLiteral("rfb://192.168.1.9:") + display;
     QCOMPARE(r.value(QStringLiteral("url")).toString(), url);
     QCOMPARE(r.value(QStringLiteral("host")).toString(), QStringLiteral("192.168.1.9"));
+    QCOMPARE(r.value(QStringLiteral("address")).toString(), QStringLiteral("192.168.1.9"));
     QCOMPARE(r.value(QStringLiteral("name")).toString(), QStringLiteral("RFB Server :") + display);
     QCOMPARE(r.value(QStringLiteral("desc")).toString(), QStringLiteral("RFB Server\nURL: ") + url);
     QCOMPARE(r.value(QStringLiteral("icon")).value<QImage>(), icon);
@@ -189,6 +190,7 @@ void TstDiscovery::vjoy_record_texts() {
     const QVariantMap r = vjoy_record(QStringLiteral("10.42.0.3"), {2, 44002}, QImage());
     QCOMPARE(r.value(QStringLiteral("url")).toString(), QStringLiteral("vjoy://10.42.0.3:44002"));
     QCOMPARE(r.value(QStringLiteral("host")).toString(), QStringLiteral("10.42.0.3"));
+    QCOMPARE(r.value(QStringLiteral("address")).toString(), QStringLiteral("10.42.0.3"));
     QCOMPARE(r.value(QStringLiteral("name")).toString(), QStringLiteral("vJoy Server"));
     QCOMPARE(r.value(QStringLiteral("desc")).toString(),
              QStringLiteral(
@@ -346,6 +348,7 @@ void TstDiscovery::quib_records() {
     info = parse_service_message(QStringLiteral("#service\nhost: garage\ndesc: Door"));
     r = quib_ap_record(QStringLiteral("192.168.5.6"), 1, info, QImage());
     QCOMPARE(r.value(QStringLiteral("host")).toString(), QStringLiteral("garage"));
+    QCOMPARE(r.value(QStringLiteral("address")).toString(), QStringLiteral("192.168.5.6"));
 }
 
 void TstDiscovery::reply_targets_data() {

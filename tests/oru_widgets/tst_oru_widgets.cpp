@@ -108,6 +108,8 @@ class TstOruWidgets : public QObject {
     void text_edit_ports_and_drops();
     void text_edit_config();
     void data_transfer_button_transfers_on_each_press();
+    void data_transfer_sent_texts_data();
+    void data_transfer_sent_texts();
     void data_transfer_button_on_a_panel_has_no_port();
     void image_viewer_ports();
     void data_control_label_sits_above_centre();
@@ -176,6 +178,13 @@ void TstOruWidgets::port_widget_waits_for_its_port() {
         s.port_widget(QRect(0, 0, 120, 120), PORT_TYPE_INPUT, QStringLiteral("later/in"));
     QCOMPARE(w->frame_color(), w->color_disabled);
     QVERIFY(!w->port());
+    // The widget is labelled with the port's last segment, below its icon.
+    auto* label = w->findChild<QLabel*>(QStringLiteral("label"));
+    QVERIFY(label);
+    QCOMPARE(label->text(), QStringLiteral("in"));
+    QVERIFY(label->geometry().top() >
+            w->findChild<QLabel*>(QStringLiteral("icon"))->geometry().bottom());
+    QVERIFY(w->rect().contains(label->geometry()));
     // What the panel shows of the widget's frame colour (its border, 3 pixels in).
     tuvi::WidgetContainer* c = s.panel->get_widget_containers()[0];
     auto shown = [&] {
@@ -238,6 +247,7 @@ void TstOruWidgets::port_widget_config_strings() {
     }
     QCOMPARE(w->port_type(), PORT_TYPE_INPUT);
     QCOMPARE(w->port_path(), QStringLiteral("a/b"));
+    QCOMPARE(w->findChild<QLabel*>(QStringLiteral("label"))->text(), QStringLiteral("b"));
     QCOMPARE(w->config_gui()->port_path_label()->text(), QStringLiteral("input_ports/a/b"));
     QCOMPARE(
         c->get_widget_config_string(),
@@ -272,7 +282,7 @@ void TstOruWidgets::text_edit_ports_and_drops() {
     PanelShell s;
     auto* c = s.add(QStringLiteral("text"), QRect(0, 0, 240, 160));
     auto* w = dynamic_cast<TextEditWidget*>(c->get_widget());
-    const QString base = QStringLiteral("tuvi/p/text_edit_widget.1/");
+    const QString base = QStringLiteral("tuvi/p/text 1/");
     auto* text_in = qobject_cast<data_router::InputPort*>(
         s.router()->get_input_port(base + QStringLiteral("text")));
     auto* append = qobject_cast<data_router::InputPort*>(
@@ -339,12 +349,15 @@ void TstOruWidgets::data_transfer_button_transfers_on_each_press() {
     pressed->put_data(true);
     pressed->put_data(false);
     QCOMPARE(changes, 0);
+    QPushButton* shown = button->main_gui()->toggle_button();
+    QCOMPARE(shown->text(), QStringLiteral("Transfer\nChoose both ports"));
     QVERIFY(button->load_widget_config_string(
         QStringLiteral("{\"output_port_path\":\"a/out\",\"input_port_path\":\"b/in\"}")));
     pressed->put_data(true);
     pressed->put_data(true);
     QCOMPARE(changes, 1);
     QCOMPARE(in->get_data(), QVariant(1));
+    QCOMPARE(shown->text(), QStringLiteral("Transfer\nSent: 1"));
     out->put_data(2);
     pressed->put_data(false);
     pressed->put_data(true);
@@ -368,6 +381,26 @@ void TstOruWidgets::data_transfer_button_transfers_on_each_press() {
     button.reset();
     QVERIFY(!s.router()->has_input_port(
         QStringLiteral("tuvi/widget_grid_1/data_transfer_button1/pressed")));
+}
+
+void TstOruWidgets::data_transfer_sent_texts_data() {
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("null") << QVariant() << "Sent: nothing";
+    QTest::newRow("number") << QVariant(42) << "Sent: 42";
+    QTest::newRow("bool") << QVariant(true) << "Sent: true";
+    QTest::newRow("lines folded") << QVariant(QStringLiteral("a\nb")) << "Sent: a b";
+    QTest::newRow("long text shortened") << QVariant(QStringLiteral("abcdefghijklmnopqrstuvwxyz"))
+                                         << "Sent: abcdefghijklmnopqrstuvw…";
+    QTest::newRow("image") << QVariant(QImage(32, 16, QImage::Format_RGB32))
+                           << "Sent: an image 32×16";
+    QTest::newRow("list") << QVariant(QVariantList{1, 2}) << "Sent: a QVariantList";
+}
+
+void TstOruWidgets::data_transfer_sent_texts() {
+    QFETCH(QVariant, value);
+    QFETCH(QString, text);
+    QCOMPARE(oru_widgets::sent_text(value), text);
 }
 
 void TstOruWidgets::data_transfer_button_on_a_panel_has_no_port() {
@@ -407,6 +440,20 @@ void TstOruWidgets::image_viewer_ports() {
     QCOMPARE(qobject_cast<data_router::OutputPort*>(out)->get_data(), QVariant(QStringLiteral("")));
     QCOMPARE(w->ports()->get_output_port(QStringLiteral("image")), out);
     auto* gui = qobject_cast<oru_widgets::ImageViewerMainGui*>(w->get_main_gui());
+    // Without an image: a dashed frame along the edge, on an otherwise empty middle.
+    gui->resize(160, 120);
+    const auto shot_of = [gui] {
+        QImage shot(gui->size(), QImage::Format_ARGB32);
+        shot.fill(Qt::black);
+        gui->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+        return shot;
+    };
+    const QImage empty = shot_of();
+    int framed = 0;
+    for (int x = 10; x < 150; ++x)
+        framed += QColor(empty.pixel(x, 2)).lightness() > 60;
+    QVERIFY2(framed > 30 && framed < 130, qPrintable(QString::number(framed))); // dashes
+    QCOMPARE(QColor(empty.pixel(80, 20)), QColor(Qt::black));
     in->put_data(QStringLiteral("not an image"));
     QVERIFY(!gui->has_picture());
     in->put_data(QImage());

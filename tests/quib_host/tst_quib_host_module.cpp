@@ -8,6 +8,8 @@
 #include "tuvi/lib/widget_contract.h"
 
 #include <QDir>
+#include <QGraphicsProxyWidget>
+#include <QLabel>
 #include <QSignalSpy>
 
 #include <numbers>
@@ -52,6 +54,7 @@ class TstQuibHostModule : public QObject {
     void failed_instancing_logged();
     void error_rings_only_while_status_shown();
     void remove_quib_shows_status_again();
+    void lost_peer_shown_over_the_quib();
     void removed_runtime_freed_at_end_of_frame();
     void paths_data();
     void paths();
@@ -228,8 +231,7 @@ void TstQuibHostModule::service_request_bytes() {
     QVERIFY(h->run_until([&] {
         for (const auto& e : h->world.log())
             if (e.content.toString() == u"_network_poll(): datagram of 2 bytes from 127.0.0.1:"_s +
-                                            QString::number(h->apUdp->localPort()) +
-                                            u", dropped"_s)
+                                            QString::number(h->apUdp->localPort()) + u", dropped"_s)
                 return true;
         return false;
     }));
@@ -654,6 +656,27 @@ void TstQuibHostModule::remove_quib_shows_status_again() {
 
 // The runtime of a removed quib goes at the end of the frame, not inside the
 // call (which may come from its own script).
+void TstQuibHostModule::lost_peer_shown_over_the_quib() {
+    QVERIFY(h->spawn_open());
+    h->host->set_access_point_name(u"media-box"_s);
+    QVERIFY(run_quib());
+    QVERIFY(!h->host->disconnected_label() || h->host->disconnected_label()->isHidden());
+    h->host->show_region(QRectF(20, 10, 300, 200), false);
+    h->streams.back()->disconnectFromHost();
+    QVERIFY(h->run_until([&] { return h->host->get_connections().isEmpty(); }));
+    QLabel* label = h->host->disconnected_label();
+    QVERIFY(label && !label->isHidden());
+    QCOMPARE(label->text(), u"Disconnected from media-box"_s);
+    // Over the shown part of the canvas, in front of the quib's form.
+    QCOMPARE(label->geometry().topLeft(), QPoint(20, 10));
+    QCOMPARE(label->width(), 300);
+    QVERIFY(label->graphicsProxyWidget()->scene() == h->host->quib_canvas());
+    // The peer back: the label goes.
+    QTcpSocket* again = h->accepted_stream();
+    QVERIFY(again);
+    QVERIFY(label->isHidden());
+}
+
 void TstQuibHostModule::removed_runtime_freed_at_end_of_frame() {
     QVERIFY(h->spawn_open());
     QVERIFY(run_quib());
@@ -984,6 +1007,9 @@ void TstQuibHostModule::url_opens_a_host() {
     QVERIFY(host);
     QCOMPARE(host->net_interface_state(), QuibHostModule::NET_INTERFACE_STATE_OPENING);
     QCOMPARE(host->access_point_address(), u"127.0.0.1"_s);
+    // Unnamed by the scan, the task is named by the address.
+    QCOMPARE(core->get_task_properties(host->task_id()).toMap().value(u"name"_s).toString(),
+             u"Quib: 127.0.0.1"_s);
     QList<QByteArray> got;
     QVERIFY(h->wait_datagrams(2, &got));
     QVERIFY(got[0].startsWith("#service_request "));
@@ -1009,6 +1035,7 @@ void TstQuibHostModule::access_point_named_from_the_scan() {
         if (auto* q = qobject_cast<QuibHostModule*>(m))
             h->host = q;
     QVERIFY(h->host);
+    QCOMPARE(h->task().value(u"name"_s).toString(), u"Quib: media-box"_s);
     h->host->set_instancer({});
     QTcpSocket* s = h->accepted_stream();
     QVERIFY(s && push_package(s, quib_test::small_package()));

@@ -150,7 +150,7 @@ void TstQuibHostRuntime::quib_runs_through_the_api() {
     panel->set_io_ports_path_prefix(u"tuvi/widget_panel_1/"_s);
     tuvi::WidgetContainer* container = panel->add_widget(factory, {0, 0});
     QVERIFY(container);
-    QCOMPARE(container->get_widget_name(), u"knob.1"_s);
+    QCOMPARE(container->get_widget_name(), u"Knob 1"_s);
     QCOMPARE(container->get_widget_product_id(), u"test.knob"_s);
     QObject* placed = container->get_widget();
     QVERIFY(qobject_cast<QuibWidget*>(placed));

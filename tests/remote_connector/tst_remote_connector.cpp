@@ -116,6 +116,7 @@ class TstRemoteConnector : public QObject {
     void recent_list_restored_and_opened_with_one_tap();
     void corrupt_recent_file_is_ignored_until_a_url_is_opened();
     void without_scanner_service_the_scan_button_is_hidden();
+    void found_tab_hint_follows_the_scan();
 };
 
 void TstRemoteConnector::initTestCase() {
@@ -223,6 +224,28 @@ void TstRemoteConnector::services_of_one_address_share_a_box() {
     QCOMPARE(vjoy->text(), QStringLiteral("vJoy Server 2"));
     QCOMPARE(w.gui->info_text(), again.value(QStringLiteral("desc")).toString());
     QCOMPARE(w.gui->records().size(), 4);
+
+    // A quib access point names its host; matched by the address it joins the box, which
+    // takes the name. One of another address gets a box of its own, titled by the name.
+    QVariantMap quib = record(QStringLiteral("quib://10.0.0.5:44001"), QStringLiteral("media-box"),
+                              QStringLiteral("Media remote"));
+    quib.insert(QStringLiteral("address"), QStringLiteral("10.0.0.5"));
+    emit w.service->service_discovered(quib);
+    QVariantMap lamp = record(QStringLiteral("quib://10.0.0.7:44001"), QStringLiteral("lamp"),
+                              QStringLiteral("Lamp"));
+    lamp.insert(QStringLiteral("address"), QStringLiteral("10.0.0.7"));
+    emit w.service->service_discovered(lamp);
+    emit w.service->service_discovered(record(QStringLiteral("rfb://10.0.0.7:1"),
+                                              QStringLiteral("10.0.0.7"),
+                                              QStringLiteral("RFB Server :1")));
+    QCOMPARE(w.gui->host_boxes().size(), 3);
+    QCOMPARE(boxes[0]->entries().size(), 3);
+    QCOMPARE(boxes[0]->host_name(), QStringLiteral("media-box"));
+    QCOMPARE(w.gui->host_box(QStringLiteral("media-box")), boxes[0]);
+    InterfaceWidgetContainer* lamp_box = w.gui->host_box(QStringLiteral("lamp"));
+    QVERIFY(lamp_box);
+    QCOMPARE(lamp_box->entries().size(), 2);
+    QVERIFY(!w.gui->host_box(QStringLiteral("10.0.0.7")));
 }
 
 void TstRemoteConnector::known_host_box_title_icon_colour_data() {
@@ -414,7 +437,10 @@ void TstRemoteConnector::dialog_lists_every_registered_scheme() {
     QVERIFY(w.f->core()->register_url_handler(late2, QStringLiteral("late"), QString(), QImage()));
     QCOMPARE(schemes(), before + QStringList{QStringLiteral("late")});
     QPushButton* b = d->scheme_button(QStringLiteral("late"));
-    QCOMPARE(b->text(), QStringLiteral("late"));
+    QCOMPARE(b->text(), QStringLiteral("late")); // a scheme without a plain name
+    QCOMPARE(d->scheme_button(QStringLiteral("vjoy"))->text(), QStringLiteral("vJoy feeder"));
+    QCOMPARE(scheme_title(QStringLiteral("rfb")), QStringLiteral("VNC desktop"));
+    QCOMPARE(scheme_title(QStringLiteral("quib")), QStringLiteral("Quib access point"));
     QVERIFY(b->minimumWidth() >= 200 && b->minimumHeight() >= 40);
 
     w.gui->open_connection_button()->click();
@@ -507,6 +533,8 @@ void TstRemoteConnector::without_scanner_service_the_scan_button_is_hidden() {
     QVERIFY(w.gui->scan_button()->isHidden());
     w.f->engine().flush_end_of_frame();
     QVERIFY(w.gui->scan_progress()->isHidden());
+    QCOMPARE(w.gui->found_hint()->text(), MainGui::NOTHING_FOUND_HINT);
+    QVERIFY(!w.gui->found_hint()->isHidden());
     // Without the host info service too, boxes are named by the address.
     delete w.f->core()->get_service(QStringLiteral("host_info_service"));
     MainGui gui;
@@ -514,6 +542,33 @@ void TstRemoteConnector::without_scanner_service_the_scan_button_is_hidden() {
     gui.add_interface_widget(QStringLiteral("127.0.0.1"));
     QVERIFY(gui.host_box(QStringLiteral("127.0.0.1")));
     QVERIFY(gui.host_box(QStringLiteral("127.0.0.1"))->shown_icon().isNull());
+}
+
+void TstRemoteConnector::found_tab_hint_follows_the_scan() {
+    World w;
+    QLabel* hint = w.gui->found_hint();
+    QCOMPARE(hint->text(), MainGui::LOOKING_HINT);
+    QVERIFY(!hint->isHidden());
+    // A scan that finds nothing says what to try.
+    w.service->remove_scanner(FAKE_SCANNER);
+    w.finish_scan();
+    QCOMPARE(hint->text(), MainGui::NOTHING_FOUND_HINT);
+    QVERIFY(!hint->isHidden());
+    // The next scan looks again; its first find hides the hint, also once it is over.
+    w.service->add_scanner(FAKE_SCANNER);
+    w.gui->scan_button()->click();
+    QCOMPARE(hint->text(), MainGui::LOOKING_HINT);
+    QVERIFY(!hint->isHidden());
+    w.f->engine().flush_end_of_frame();
+    QCOMPARE(w.gui->host_boxes().size(), 1);
+    QVERIFY(hint->isHidden());
+    w.service->stop_scan();
+    QVERIFY(hint->isHidden());
+    // A new scan clears the list and shows the hint again.
+    w.gui->scan_button()->click();
+    QVERIFY(w.gui->host_boxes().isEmpty());
+    QVERIFY(!hint->isHidden());
+    w.finish_scan();
 }
 
 QTEST_MAIN(TstRemoteConnector)

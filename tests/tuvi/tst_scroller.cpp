@@ -210,7 +210,7 @@ void TstScroller::node_selector_browses_router_tree() {
     QCOMPARE(path_buttons().size(), 2);
     QCOMPARE(path_buttons()[0]->text(), root_name);
     QCOMPARE(path_buttons()[1]->text(), QStringLiteral("dev"));
-    QCOMPARE(entry(QStringLiteral("b"))->minimumSize(), QSize(200, 40));
+    QCOMPARE(entry(QStringLiteral("b"))->minimumSize(), QSize(200, 48));
 
     entry(QStringLiteral("a >"))->click();
     engine.flush_end_of_frame();

@@ -133,6 +133,8 @@ class TstWidgetPanel : public QObject {
     void reloading_frees_ports_before_new_widgets_take_them();
     void widget_nodes_hear_ending_once();
     void settings_task_opens_once_and_closes_on_back();
+    void new_names_from_display_names_data();
+    void new_names_from_display_names();
 };
 
 void TstWidgetPanel::names_count_up_and_reuse_freed_numbers() {
@@ -140,13 +142,56 @@ void TstWidgetPanel::names_count_up_and_reuse_freed_numbers() {
     const int f = w.probe_factory();
     WidgetContainer* a = w.panel->add_widget(f, {0, 0});
     WidgetContainer* b = w.panel->add_widget(f, {0, 0});
-    QCOMPARE(a->get_widget_name(), QStringLiteral("probe.1"));
-    QCOMPARE(b->get_widget_name(), QStringLiteral("probe.2"));
-    QCOMPARE(a->objectName(), QStringLiteral("probe.1_container"));
+    QCOMPARE(a->get_widget_name(), QStringLiteral("probe 1"));
+    QCOMPARE(b->get_widget_name(), QStringLiteral("probe 2"));
+    QCOMPARE(a->objectName(), QStringLiteral("probe 1_container"));
     platform::end(a);
     WidgetContainer* c = w.panel->add_widget(f, {0, 0});
-    QCOMPARE(c->get_widget_name(), QStringLiteral("probe.1"));
+    QCOMPARE(c->get_widget_name(), QStringLiteral("probe 1"));
     QCOMPARE(w.panel->get_widget_containers(), (QList<WidgetContainer*>{b, c}));
+}
+
+void TstWidgetPanel::new_names_from_display_names_data() {
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("product name") << "Text Edit"
+                                  << ""
+                                  << "Text Edit 1";
+    QTest::newRow("display name first") << "Gamepad Widget (Stick)"
+                                        << "Stick"
+                                        << "Stick 1";
+    QTest::newRow("a slash would split the path") << "In/Out"
+                                                  << ""
+                                                  << "In_Out 1";
+    QTest::newRow("colon and blanks") << "  a:b   c "
+                                      << ""
+                                      << "a_b c 1";
+    QTest::newRow("nothing left") << " "
+                                  << ""
+                                  << "Widget 1";
+}
+
+void TstWidgetPanel::new_names_from_display_names() {
+    QFETCH(QString, product);
+    QFETCH(QString, display);
+    QFETCH(QString, name);
+    World w;
+    QVariantMap factory{
+        {QStringLiteral("type"), QStringLiteral("widget_factory")},
+        {QStringLiteral("product_id"), QStringLiteral("probe")},
+        {QStringLiteral("product_name"), product},
+        {QStringLiteral("create_widget_func"),
+         platform::FuncRef::make([] { return static_cast<QObject*>(new Probe); }).to_variant()}};
+    if (!display.isEmpty())
+        factory.insert(QStringLiteral("display_name"), display);
+    const int f = w.core()->add_task(factory);
+    WidgetContainer* c = w.panel->add_widget(f, {0, 0});
+    QCOMPARE(c->get_widget_name(), name);
+    QVERIFY(w.fixture->router()->has_output_port(QStringLiteral("tuvi/widget_panel_1/") + name +
+                                                 QStringLiteral("/value")));
+    // The next one takes the next number.
+    QCOMPARE(w.panel->add_widget(f, {0, 0})->get_widget_name(), name.chopped(1) + u'2');
 }
 
 void TstWidgetPanel::add_widget_gives_metadata_prefix_and_size() {
@@ -163,7 +208,7 @@ void TstWidgetPanel::add_widget_gives_metadata_prefix_and_size() {
     QCOMPARE(tuvi::widget_root_of(p), p);
     QCOMPARE(tuvi::host_api_of(p), w.panel->host_api());
     QVERIFY(
-        w.fixture->router()->has_output_port(QStringLiteral("tuvi/widget_panel_1/probe.1/value")));
+        w.fixture->router()->has_output_port(QStringLiteral("tuvi/widget_panel_1/probe 1/value")));
     // The configuration canvas replaced the placeholder, sized by its right and
     // bottom edges, and holds the configuration GUI with the metadata.
     tuvi::Canvas* config = c->get_config_canvas();
@@ -412,7 +457,7 @@ void TstWidgetPanel::save_and_load_round_trip() {
     QCOMPARE(saved.value(QStringLiteral("version")).toInt(-1), 0);
     const QJsonArray list = saved.value(QStringLiteral("widget_containers")).toArray();
     QCOMPARE(list.size(), 2);
-    QCOMPARE(list[0].toObject(), entry(40, 80, 200, 120, QStringLiteral("probe.1"),
+    QCOMPARE(list[0].toObject(), entry(40, 80, 200, 120, QStringLiteral("probe 1"),
                                        QStringLiteral("probe"), 1, QStringLiteral("{\"k\":1}")));
     QCOMPARE(list[1].toObject().value(QStringLiteral("widget_config_string")), QJsonValue());
 
@@ -428,7 +473,7 @@ void TstWidgetPanel::save_and_load_round_trip() {
     QCOMPARE(w.probe_of(loaded[1])->loaded.size(), 1);
     QVERIFY(w.probe_of(loaded[1])->loaded[0].isNull());
     QVERIFY(
-        w.fixture->router()->has_output_port(QStringLiteral("tuvi/widget_panel_1/probe.1/value")));
+        w.fixture->router()->has_output_port(QStringLiteral("tuvi/widget_panel_1/probe 1/value")));
     // Saving again gives the same bytes.
     QVERIFY(w.panel->save_to_file(path));
     QCOMPARE(read_all(path), bytes);
@@ -673,7 +718,7 @@ void TstWidgetPanel::reloading_frees_ports_before_new_widgets_take_them() {
     const QString path = w.path(QStringLiteral("p.conf"));
     QVERIFY(w.panel->save_to_file(path));
     auto* router = w.fixture->router();
-    const QString port = QStringLiteral("tuvi/widget_panel_1/probe.1/value");
+    const QString port = QStringLiteral("tuvi/widget_panel_1/probe 1/value");
     QObject* before = router->get_output_port(port);
     QVERIFY(w.panel->load_from_file(path));
     // The new widget holds a port of its own at once, in the same frame.
@@ -691,7 +736,7 @@ void TstWidgetPanel::widget_nodes_hear_ending_once() {
     WidgetContainer* c = w.place(w.probe_factory(), QRect(0, 0, 200, 100));
     Probe* p = w.probe_of(c);
     QPointer<EndingCounter> part = new EndingCounter(p);
-    const QString port = QStringLiteral("tuvi/widget_panel_1/probe.1/value");
+    const QString port = QStringLiteral("tuvi/widget_panel_1/probe 1/value");
     QVERIFY(w.fixture->router()->has_output_port(port));
     // The panel's ending reaches the widget's nodes; the container ended
     // afterwards does not make them hear it again.
@@ -716,7 +761,7 @@ void TstWidgetPanel::settings_task_opens_once_and_closes_on_back() {
     QVERIFY(id > 0);
     tuvi::Task* task = core->get_task(id);
     QCOMPARE(task->get_parent_task_id(), parent);
-    QCOMPARE(task->name(), QStringLiteral("probe Settings"));
+    QCOMPARE(task->name(), QStringLiteral("probe 1 settings"));
     QCOMPARE(task->canvas(), c->get_config_canvas());
     QVERIFY(task->properties.value(QStringLiteral("focus_wanted")).toBool());
     c->configure(parent);

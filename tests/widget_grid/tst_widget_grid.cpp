@@ -232,7 +232,7 @@ void TstWidgetGrid::widget_kinds_and_their_canvases() {
     // Both names of the prefix, the host API and the root, also inside the canvas.
     for (const QString& key : {tuvi::widget_meta::PREFIX, tuvi::widget_meta::GRID_PREFIX})
         QCOMPARE(tuvi::widget_ports_prefix(holder->gui, key),
-                 QStringLiteral("tuvi/widget_grid_1/probe1/"));
+                 QStringLiteral("tuvi/widget_grid_1/Probe 1/"));
     QCOMPARE(tuvi::widget_root_of(holder->gui), holder.data());
     QCOMPARE(tuvi::host_api_of(holder->gui), w.grid->host_api());
     QVERIFY(c->product_id_label()->isHidden());
@@ -245,7 +245,7 @@ void TstWidgetGrid::widget_kinds_and_their_canvases() {
     QCOMPARE(pc->get_widget_canvas()->parent(), pc->content());
     QVERIFY(p->frame_input);
     QVERIFY(
-        w.fixture->router()->has_output_port(QStringLiteral("tuvi/widget_grid_1/probe2/value")));
+        w.fixture->router()->has_output_port(QStringLiteral("tuvi/widget_grid_1/Probe 2/value")));
     QVERIFY(pc->get_config_canvas());
 
     // An object without a placeholder is not taken: the container stays empty.
@@ -266,7 +266,7 @@ void TstWidgetGrid::widget_kinds_and_their_canvases() {
     platform::end(pc);
     w.flush();
     QVERIFY(
-        !w.fixture->router()->has_output_port(QStringLiteral("tuvi/widget_grid_1/probe2/value")));
+        !w.fixture->router()->has_output_port(QStringLiteral("tuvi/widget_grid_1/Probe 2/value")));
 }
 
 void TstWidgetGrid::names_come_from_the_product_name() {
@@ -276,12 +276,12 @@ void TstWidgetGrid::names_come_from_the_product_name() {
         QStringLiteral("Data Transfer Button"));
     CanvasContainer* a = w.grid->add_widget(f, {0, 0});
     CanvasContainer* b = w.grid->add_widget(f, {0, 0});
-    QCOMPARE(a->get_widget_name(), QStringLiteral("data_transfer_button1"));
-    QCOMPARE(a->objectName(), QStringLiteral("data_transfer_button1_container"));
-    QCOMPARE(b->get_widget_name(), QStringLiteral("data_transfer_button2"));
+    QCOMPARE(a->get_widget_name(), QStringLiteral("Data Transfer Button 1"));
+    QCOMPARE(a->objectName(), QStringLiteral("Data Transfer Button 1_container"));
+    QCOMPARE(b->get_widget_name(), QStringLiteral("Data Transfer Button 2"));
     platform::end(a);
     QCOMPARE(w.grid->add_widget(f, {0, 0})->get_widget_name(),
-             QStringLiteral("data_transfer_button1"));
+             QStringLiteral("Data Transfer Button 1"));
     QVERIFY(!w.grid->add_widget(9999, {0, 0}));
 }
 
@@ -415,9 +415,9 @@ void TstWidgetGrid::round_trip_is_the_panel_format() {
     const QString path = w.path(QStringLiteral("grid.conf"));
     QVERIFY(w.grid->save_to_file(path));
     const QByteArray bytes = read_all(path);
-    QCOMPARE(bytes, panel_file({entry(40, 80, 200, 120, QStringLiteral("probe1"),
+    QCOMPARE(bytes, panel_file({entry(40, 80, 200, 120, QStringLiteral("Probe 1"),
                                       QStringLiteral("probe"), 1, QStringLiteral("{\"k\":1}")),
-                                entry(0, 0, 80, 80, QStringLiteral("probe2"),
+                                entry(0, 0, 80, 80, QStringLiteral("Probe 2"),
                                       QStringLiteral("probe"), 0, QJsonValue())}));
     QVERIFY(w.grid->load_from_file(path));
     w.flush();
@@ -427,7 +427,7 @@ void TstWidgetGrid::round_trip_is_the_panel_format() {
     QCOMPARE(loaded[0]->get_widget_canvas()->size(), QSize(120, 200));
     QCOMPARE(w.probe_of(loaded[0])->loaded, QVariantList{QStringLiteral("{\"k\":1}")});
     QVERIFY(
-        w.fixture->router()->has_output_port(QStringLiteral("tuvi/widget_grid_1/probe1/value")));
+        w.fixture->router()->has_output_port(QStringLiteral("tuvi/widget_grid_1/Probe 1/value")));
     QVERIFY(w.grid->save_to_file(path));
     QCOMPARE(read_all(path), bytes);
 }
@@ -448,25 +448,25 @@ void TstWidgetGrid::panel_file_loads_into_grid_and_back() {
     QVERIFY(w.grid->load_from_file(panel_path));
     const auto cs = w.grid->get_widget_containers();
     QCOMPARE(cs.size(), 2);
-    QCOMPARE(cs[0]->get_widget_name(), QStringLiteral("probe.1"));
+    QCOMPARE(cs[0]->get_widget_name(), QStringLiteral("Probe 1"));
     QCOMPARE(cs[0]->get_widget_orientation(), 2);
     QCOMPARE(cs[0]->get_widget_canvas()->size(), QSize(200, 120));
     QCOMPARE(w.probe_of(cs[0])->loaded, QVariantList{QStringLiteral("panel text")});
     QVERIFY(
-        w.fixture->router()->has_output_port(QStringLiteral("tuvi/widget_grid_1/probe.1/value")));
+        w.fixture->router()->has_output_port(QStringLiteral("tuvi/widget_grid_1/Probe 1/value")));
     // Saved by the grid it is the panel's file byte for byte; a new one from the
     // grid's factory list gets the grid's form of name.
     const QString grid_path = w.path(QStringLiteral("grid.conf"));
     QVERIFY(w.grid->save_to_file(grid_path));
     QCOMPARE(read_all(grid_path), read_all(panel_path));
-    QCOMPARE(w.grid->add_widget(f, {0, 300})->get_widget_name(), QStringLiteral("probe1"));
+    QCOMPARE(w.grid->add_widget(f, {0, 300})->get_widget_name(), QStringLiteral("Probe 3"));
     QVERIFY(w.grid->save_to_file(grid_path));
     // And back into the panel.
     QVERIFY(panel->load_from_file(grid_path));
     w.flush();
     const auto ps = panel->get_widget_containers();
     QCOMPARE(ps.size(), 3);
-    QCOMPARE(ps[2]->get_widget_name(), QStringLiteral("probe1"));
+    QCOMPARE(ps[2]->get_widget_name(), QStringLiteral("Probe 3"));
     QCOMPARE(ps[0]->get_widget_frame()->frame_size(), QSizeF(200, 120));
     QVERIFY(panel->save_to_file(panel_path));
     QCOMPARE(read_all(panel_path), read_all(grid_path));

@@ -22,9 +22,9 @@
 #include "widget_grid/canvas_container.h"
 #include "widget_grid/widget_grid_control.h"
 #include "widget_grid/widget_grid_module.h"
+#include "widget_panels/panel_viewport.h"
 #include "widget_panels/reshape_control.h"
 #include "widget_panels/widget_factories_panel.h"
-#include "widget_panels/panel_viewport.h"
 #include "widget_panels/widget_panel_gui.h"
 #include "widget_panels/widget_panel_task.h"
 #include "widget_panels/widget_panels_main_gui.h"
@@ -141,9 +141,9 @@ void TstWidgetGridModule::first_grid_is_number_one() {
     QVERIFY(!t->gui()->factories_panel()->items().isEmpty());
     CanvasContainer* c = grid->add_widget(w.factory(TEXT_ID), {0, 0});
     QVERIFY(c);
-    QCOMPARE(c->get_widget_name(), QStringLiteral("text_edit1"));
-    QVERIFY(
-        w.fixture->router()->has_output_port(QStringLiteral("tuvi/widget_grid_1/text_edit1/text")));
+    QCOMPARE(c->get_widget_name(), QStringLiteral("Text Edit 1"));
+    QVERIFY(w.fixture->router()->has_output_port(
+        QStringLiteral("tuvi/widget_grid_1/Text Edit 1/text")));
 }
 
 void TstWidgetGridModule::next_grid_takes_the_smallest_free_number() {
@@ -158,6 +158,15 @@ void TstWidgetGridModule::next_grid_takes_the_smallest_free_number() {
     QCOMPARE(t->objectName(), QStringLiteral("2"));
     QCOMPARE(w.grid(QStringLiteral("3"))->io_ports_path_prefix(),
              QStringLiteral("tuvi/widget_grid_3/"));
+    // Removed through the list, a number is free again at once: 1, 2, 3, remove 2, add, 2.
+    widget_panels::WidgetPanelsMainGui* list = w.main();
+    list->press_item(list->item(QStringLiteral("2")));
+    list->button(QStringLiteral("remove"))->click();
+    QVERIFY(!list->item(QStringLiteral("2")));
+    WidgetPanelTask* again = w.module->add_widget_grid_editor();
+    QVERIFY(again && again != t);
+    QCOMPARE(again->objectName(), QStringLiteral("2"));
+    QCOMPARE(w.module->add_widget_grid_editor()->objectName(), QStringLiteral("4"));
 }
 
 void TstWidgetGridModule::kill_closes_the_editor_and_keeps_its_file() {
@@ -168,7 +177,7 @@ void TstWidgetGridModule::kill_closes_the_editor_and_keeps_its_file() {
     t->gui()->save();
     const QString file = t->gui()->panel_file_path();
     const QByteArray saved = read_all(file);
-    QVERIFY(saved.contains("text_edit1"));
+    QVERIFY(saved.contains("Text Edit 1"));
     const int id = t->task_id();
     w.core()->get_task(id)->op(tuvi::task_keys::KILL).call();
     QVERIFY(w.core()->get_task_properties(id).isNull());
@@ -278,7 +287,7 @@ void TstWidgetGridModule::late_factories_appear_in_the_list() {
     // Chosen, it adds a widget named after the product.
     emit t->gui()->factories_panel()->item_selected(items.last());
     QCOMPARE(w.grid(QStringLiteral("1"))->get_widget_containers().value(0)->get_widget_name(),
-             QStringLiteral("late_widget1"));
+             QStringLiteral("Late Widget 1"));
     QVERIFY(t->gui()->factories_panel()->isHidden());
 }
 

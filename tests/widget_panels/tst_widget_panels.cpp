@@ -12,6 +12,7 @@
 #include "platform/func_ref.h"
 #include "platform/scene_registry.h"
 #include "tuvi/lib/canvas.h"
+#include "tuvi/lib/canvas_style.h"
 #include "tuvi/lib/node_selector.h"
 #include "tuvi/lib/widget_container.h"
 #include "tuvi/lib/widget_factory_task.h"
@@ -21,6 +22,7 @@
 #include "tuvi/services/widgets_service.h"
 #include "tuvi/tuvi.h"
 #include "widget_panels/panel_view.h"
+#include "widget_panels/placement.h"
 #include "widget_panels/reshape_control.h"
 #include "widget_panels/reshape_grid.h"
 #include "widget_panels/widget_factories_panel.h"
@@ -85,6 +87,8 @@ class TstWidgetPanels : public QObject {
     void initTestCase();
     void first_panel_on_fresh_installation();
     void removed_panel_comes_back_with_its_file();
+    void remove_offers_undo_for_a_while();
+    void save_says_how_it_went();
     void view_fits_uniformly_data();
     void view_fits_uniformly();
     void pinch_zooms_about_the_fingers_data();
@@ -110,6 +114,8 @@ class TstWidgetPanels : public QObject {
     void broken_files_are_logged_and_copied_aside();
     void port_buttons_add_configured_port_widgets();
     void factories_panel_lists_live_factories();
+    void free_spot_near_the_middle_data();
+    void free_spot_near_the_middle();
     void settings_tasks_close_with_their_panel();
 };
 
@@ -158,6 +164,80 @@ void TstWidgetPanels::first_panel_on_fresh_installation() {
     QCOMPARE(w.main()->selected_item()->objectName(), QStringLiteral("2"));
 }
 
+void TstWidgetPanels::remove_offers_undo_for_a_while() {
+    World w;
+    w.start_module();
+    WidgetPanelsMainGui* list = w.main();
+    QPushButton* rename = list->button(QStringLiteral("rename"));
+    QPushButton* remove = list->button(QStringLiteral("remove"));
+    QPushButton* undo = list->button(QStringLiteral("undo"));
+    // Rename and Remove need a selection.
+    QVERIFY(!rename->isEnabled() && !remove->isEnabled());
+    list->new_panel();
+    list->new_panel();
+    list->new_panel();
+    QVERIFY(!rename->isEnabled());
+    list->press_item(list->item(QStringLiteral("2")));
+    QVERIFY(rename->isEnabled() && remove->isEnabled());
+    list->rename_selected();
+    list->rename_edit()->setText(QStringLiteral("Game Pad"));
+    list->apply_rename();
+    const QString prefix = w.panel_task(QStringLiteral("2"))->ports_prefix();
+    QVERIFY(undo->isHidden());
+
+    // Removed, then brought back within the time: same place, label and prefix.
+    remove->click();
+    QVERIFY(!rename->isEnabled());
+    QVERIFY(!undo->isHidden());
+    QVERIFY(!w.panel_task(QStringLiteral("2")));
+    w.fixture->engine().advance(WidgetPanelsMainGui::UNDO_TIME - 1);
+    undo->click();
+    QVERIFY(undo->isHidden());
+    QStringList ids;
+    for (QPushButton* b : list->items())
+        ids << b->objectName();
+    QCOMPARE(ids, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+    QCOMPARE(list->item(QStringLiteral("2"))->text(), QStringLiteral("Game Pad"));
+    QVERIFY(w.panel_task(QStringLiteral("2")));
+    QCOMPARE(w.panel_task(QStringLiteral("2"))->ports_prefix(), prefix);
+    const QJsonArray saved = read_json(w.data(QStringLiteral("etc/widget_panels.conf")))
+                                 .value(QStringLiteral("panels"))
+                                 .toArray();
+    QCOMPARE(saved.size(), 3);
+    QCOMPARE(saved[1].toObject().value(QStringLiteral("label")).toString(),
+             QStringLiteral("Game Pad"));
+
+    // After the time, Undo is gone; a new panel ends the offer too.
+    list->press_item(list->item(QStringLiteral("3")));
+    remove->click();
+    w.fixture->engine().advance(WidgetPanelsMainGui::UNDO_TIME + 0.1);
+    QVERIFY(undo->isHidden());
+    list->press_item(list->item(QStringLiteral("1")));
+    remove->click();
+    list->new_panel();
+    QVERIFY(undo->isHidden());
+    undo->click();
+    QCOMPARE(list->items().size(), 2);
+}
+
+void TstWidgetPanels::save_says_how_it_went() {
+    World w;
+    w.start_module();
+    w.main()->new_panel();
+    WidgetPanelGui* gui = w.gui(QStringLiteral("1"));
+    QPushButton* save = gui->button(QStringLiteral("save_button"));
+    save->click();
+    QCOMPARE(save->text(), QStringLiteral("Saved"));
+    QVERIFY(QFile::exists(gui->panel_file_path()));
+    w.fixture->engine().advance(WidgetPanelGui::SAVED_TIME + 0.1);
+    QCOMPARE(save->text(), QStringLiteral("Save"));
+    // A file that cannot be written says so.
+    QFile::remove(gui->panel_file_path());
+    QVERIFY(QDir().mkpath(gui->panel_file_path()));
+    save->click();
+    QCOMPARE(save->text(), QStringLiteral("Not saved"));
+}
+
 void TstWidgetPanels::removed_panel_comes_back_with_its_file() {
     World w;
     w.start_module();
@@ -170,13 +250,13 @@ void TstWidgetPanels::removed_panel_comes_back_with_its_file() {
     w.gui(QStringLiteral("1"))->button(QStringLiteral("save_button"))->click();
     const int old_task = w.panel_task(QStringLiteral("1"))->task_id();
     auto* router = w.fixture->router();
-    QVERIFY(router->has_input_port(QStringLiteral("tuvi/widget_panel_1/text_edit_widget.1/text")));
+    QVERIFY(router->has_input_port(QStringLiteral("tuvi/widget_panel_1/Text Edit 1/text")));
 
     w.main()->press_item(w.main()->item(QStringLiteral("1")));
     w.main()->button(QStringLiteral("remove"))->click();
     QVERIFY(!w.panel_task(QStringLiteral("1")));
     QVERIFY(w.core()->get_task_properties(old_task).isNull());
-    QVERIFY(!router->has_input_port(QStringLiteral("tuvi/widget_panel_1/text_edit_widget.1/text")));
+    QVERIFY(!router->has_input_port(QStringLiteral("tuvi/widget_panel_1/Text Edit 1/text")));
     QVERIFY(!w.main()->selected_item());
     QCOMPARE(w.main()->items().size(), 1);
     QVERIFY(QFile::exists(w.data(QStringLiteral("etc/widget_panels.d/widget_panel_1.conf"))));
@@ -189,9 +269,9 @@ void TstWidgetPanels::removed_panel_comes_back_with_its_file() {
     text = dynamic_cast<oru_widgets::TextEditWidget*>(cs[0]->get_widget());
     QVERIFY(text);
     QCOMPARE(text->editor()->toPlainText(), QStringLiteral("kept"));
-    QVERIFY(router->has_input_port(QStringLiteral("tuvi/widget_panel_1/text_edit_widget.1/text")));
+    QVERIFY(router->has_input_port(QStringLiteral("tuvi/widget_panel_1/Text Edit 1/text")));
     w.flush();
-    QVERIFY(router->has_input_port(QStringLiteral("tuvi/widget_panel_1/text_edit_widget.1/text")));
+    QVERIFY(router->has_input_port(QStringLiteral("tuvi/widget_panel_1/Text Edit 1/text")));
     const QJsonArray ids = read_json(w.data(QStringLiteral("etc/widget_panels.conf")))
                                .value(QStringLiteral("panels"))
                                .toArray();
@@ -221,10 +301,11 @@ void TstWidgetPanels::view_fits_uniformly() {
     v.design = design;
     v.area = area;
     const QRectF f = v.frame();
-    QVERIFY2(qAbs(f.x() - frame.x()) < 0.01 && qAbs(f.y() - frame.y()) < 0.01 &&
-                 qAbs(f.width() - frame.width()) < 0.01 && qAbs(f.height() - frame.height()) < 0.01,
-             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(f.x()).arg(f.y()).arg(f.width()).arg(
-                 f.height())));
+    QVERIFY2(
+        qAbs(f.x() - frame.x()) < 0.01 && qAbs(f.y() - frame.y()) < 0.01 &&
+            qAbs(f.width() - frame.width()) < 0.01 && qAbs(f.height() - frame.height()) < 0.01,
+        qPrintable(
+            QStringLiteral("%1,%2 %3x%4").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height())));
     // Never stretched; design and area points map back and forth.
     QVERIFY(qAbs(f.width() / f.height() - design.width() / design.height()) < 1e-9);
     const QPointF p(design.width() * 0.3, design.height() * 0.7);
@@ -343,7 +424,8 @@ void TstWidgetPanels::edit_mode_reshapes_the_selected_widget() {
     send_mouse(controls[1], QEvent::MouseButtonPress, {5, 5});
     send_mouse(controls[1], QEvent::MouseButtonRelease, {5, 5});
     QCOMPARE(gui->selected_control(), controls[1]);
-    QCOMPARE(controls[1]->shown_color(), QColor(255, 0, 0));
+    QCOMPARE(controls[1]->shown_color(), tuvi::canvas_style::ACCENT);
+    QCOMPARE(controls[1]->grab().toImage().pixelColor(1, 1), tuvi::canvas_style::ACCENT);
     send_mouse(controls[0], QEvent::MouseButtonPress, {5, 5});
     send_mouse(controls[0], QEvent::MouseButtonRelease, {5, 5});
     QCOMPARE(gui->selected_control(), controls[0]);
@@ -446,7 +528,7 @@ void TstWidgetPanels::rotate_and_delete_act_on_selection() {
     QVERIFY(settings > 0);
     QCOMPARE(w.core()->get_task(settings)->get_parent_task_id(),
              w.panel_task(QStringLiteral("1"))->task_id());
-    QCOMPARE(w.core()->get_task(settings)->name(), QStringLiteral("io_port_widget Settings"));
+    QCOMPARE(w.core()->get_task(settings)->name(), QStringLiteral("Port 1 settings"));
     QPointer<tuvi::WidgetContainer> gone(c);
     gui->button(QStringLiteral("delete"))->click();
     QCOMPARE(gui->panel()->get_widget_containers(), QList<tuvi::WidgetContainer*>{text});
@@ -472,7 +554,7 @@ void TstWidgetPanels::back_leaves_fullscreen_then_list_then_gives_up() {
     QVERIFY(!task->canvas_region());
     QCOMPARE(gui->grid_area()->geometry(), gui->rect());
     QVERIFY(gui->button(QStringLiteral("save_button"))->isHidden() ||
-             !gui->button(QStringLiteral("save_button"))->isVisibleTo(gui));
+            !gui->button(QStringLiteral("save_button"))->isVisibleTo(gui));
     const auto go_back = task->op(tuvi::task_keys::GO_BACK);
     QVERIFY(go_back.call().toBool());
     QVERIFY(!task->fullscreen());
@@ -500,7 +582,7 @@ void TstWidgetPanels::saving_after_deleting_everything_writes_an_empty_panel() {
     const QJsonArray one = read_json(file).value(QStringLiteral("widget_containers")).toArray();
     QCOMPARE(one.size(), 1);
     QCOMPARE(one[0].toObject().value(QStringLiteral("widget_name")).toString(),
-             QStringLiteral("text_edit_widget.2"));
+             QStringLiteral("Text Edit 2"));
     emit gui->controls()[0]->clicked();
     gui->delete_selected();
     gui->save();
@@ -585,7 +667,7 @@ void TstWidgetPanels::rename_edits_label_and_keeps_the_prefix_across_restarts() 
     QCOMPARE(w.main()->item(QStringLiteral("1"))->text(), QStringLiteral("Living Room"));
     QCOMPARE(w.core()->get_task(w.panel_task(QStringLiteral("1"))->task_id())->name(),
              QStringLiteral("Living Room"));
-    const QString port = QStringLiteral("tuvi/widget_panel_1/text_edit_widget.1/text");
+    const QString port = QStringLiteral("tuvi/widget_panel_1/Text Edit 1/text");
     auto* router = w.fixture->router();
     QVERIFY(router->has_input_port(port));
     const QJsonObject entry = read_json(w.data(QStringLiteral("etc/widget_panels.conf")))
@@ -599,7 +681,7 @@ void TstWidgetPanels::rename_edits_label_and_keeps_the_prefix_across_restarts() 
         w.restart();
         QCOMPARE(w.main()->item(QStringLiteral("1"))->text(), QStringLiteral("Living Room"));
         QVERIFY(router->has_input_port(port));
-        QVERIFY(!router->has_input_port(QStringLiteral("tuvi/living_room/text_edit_widget.1/text")));
+        QVERIFY(!router->has_input_port(QStringLiteral("tuvi/living_room/Text Edit 1/text")));
     }
 }
 
@@ -611,12 +693,13 @@ void TstWidgetPanels::kept_prefix_in_the_list_data() {
     QTest::newRow("old list, label of a new panel")
         << QByteArray("{\"id\":\"2\",\"label\":\"Widget Panel 2\"}")
         << QStringLiteral("tuvi/widget_panel_2/");
-    QTest::newRow("old list, renamed") << QByteArray("{\"id\":\"2\",\"label\":\"Game Pad\"}")
-                                       << QStringLiteral("tuvi/game_pad/");
+    QTest::newRow("old list, renamed")
+        << QByteArray("{\"id\":\"2\",\"label\":\"Game Pad\"}") << QStringLiteral("tuvi/game_pad/");
     QTest::newRow("old list, separators in the label")
         << QByteArray("{\"id\":\"2\",\"label\":\"../a/b\"}") << QStringLiteral("tuvi/.._a_b/");
     QTest::newRow("kept prefix")
-        << QByteArray("{\"id\":\"2\",\"label\":\"Game Pad\",\"port_prefix\":\"tuvi/widget_panel_2\"}")
+        << QByteArray(
+               "{\"id\":\"2\",\"label\":\"Game Pad\",\"port_prefix\":\"tuvi/widget_panel_2\"}")
         << QStringLiteral("tuvi/widget_panel_2/");
     QTest::newRow("kept prefix with a path in it is not taken")
         << QByteArray("{\"id\":\"2\",\"label\":\"Pad\",\"port_prefix\":\"tuvi/../x\"}")
@@ -812,6 +895,32 @@ void TstWidgetPanels::port_buttons_add_configured_port_widgets() {
     router->remove_port(out);
 }
 
+void TstWidgetPanels::free_spot_near_the_middle_data() {
+    QTest::addColumn<QRect>("visible");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QList<QRect>>("taken");
+    QTest::addColumn<QPoint>("spot");
+    const QRect view(0, 0, 480, 640);
+    QTest::newRow("empty: the grid point nearest the middle")
+        << view << QSize(120, 80) << QList<QRect>{} << QPoint(160, 280);
+    QTest::newRow("middle taken: next to it")
+        << view << QSize(120, 80) << QList<QRect>{{160, 280, 120, 80}} << QPoint(160, 200);
+    QTest::newRow("view panned into the panel")
+        << QRect(400, 400, 480, 640) << QSize(120, 80) << QList<QRect>{} << QPoint(560, 680);
+    QTest::newRow("everything taken: centred over the others")
+        << view << QSize(120, 80) << QList<QRect>{view} << QPoint(180, 280);
+    QTest::newRow("larger than the view: centred, not above the origin")
+        << view << QSize(800, 800) << QList<QRect>{} << QPoint(0, 0);
+}
+
+void TstWidgetPanels::free_spot_near_the_middle() {
+    QFETCH(QRect, visible);
+    QFETCH(QSize, size);
+    QFETCH(QList<QRect>, taken);
+    QFETCH(QPoint, spot);
+    QCOMPARE(widget_panels::free_spot(visible, size, taken, 40), spot);
+}
+
 void TstWidgetPanels::factories_panel_lists_live_factories() {
     World w;
     w.start_module();
@@ -837,12 +946,37 @@ void TstWidgetPanels::factories_panel_lists_live_factories() {
     QVERIFY(gui->factories_panel()->isHidden());
     gui->update_available_widgets(tuvi::services::widgets_service()->get_widget_factory_tasks());
     QCOMPARE(int(gui->factories_panel()->items().size()), before);
-    // Choosing a live item adds that widget at the panel's origin.
-    for (auto* i : gui->factories_panel()->items())
-        if (i->text() == QLatin1String("Text Edit"))
-            i->click();
+    // Cancel closes the list and adds nothing; the list is opaque over the panel.
+    gui->resize(480, 700);
+    gui->button(QStringLiteral("add_widget_button"))->click();
+    widget_panels::WidgetFactoriesPanel* list = gui->factories_panel();
+    QVERIFY(!list->isHidden());
+    const QImage seen = gui->grab().toImage();
+    const QPoint inside = list->geometry().bottomRight() - QPoint(6, 80);
+    QCOMPARE(seen.pixelColor(inside), tuvi::canvas_style::BACKGROUND);
+    list->cancel_button()->click();
+    QVERIFY(list->isHidden());
+    QVERIFY(gui->panel()->get_widget_containers().isEmpty());
+    // Choosing a live item adds that widget in free space near the middle of the view,
+    // on the reshape grid, clear of the widgets there.
+    const auto add_text = [&] {
+        gui->button(QStringLiteral("add_widget_button"))->click();
+        for (auto* i : gui->factories_panel()->items())
+            if (i->text() == QLatin1String("Text Edit"))
+                i->click();
+        return gui->panel()->get_widget_containers().last();
+    };
+    tuvi::WidgetContainer* a = add_text();
     QCOMPARE(gui->panel()->get_widget_containers().size(), 1);
-    QCOMPARE(gui->panel()->get_widget_containers()[0]->get_widget_product_id(), TEXT_ID);
+    QCOMPARE(a->get_widget_product_id(), TEXT_ID);
+    const QRect visible = gui->visible_stage();
+    QVERIFY(visible.contains(a->geometry()));
+    QVERIFY((a->geometry().center() - visible.center()).manhattanLength() <= 80);
+    QCOMPARE(a->x() % 40, 0);
+    QCOMPARE(a->y() % 40, 0);
+    tuvi::WidgetContainer* b = add_text();
+    QVERIFY(visible.contains(b->geometry()));
+    QVERIFY(!b->geometry().intersects(a->geometry()));
 }
 
 void TstWidgetPanels::settings_tasks_close_with_their_panel() {

@@ -12,7 +12,11 @@ const char* const THEME_MARK = "/* canvas theme */";
 QString css(const QColor& c) {
     if (c.alpha() == 255)
         return c.name(QColor::HexRgb);
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(c.alpha());
 }
 
 QString style_sheet() {
@@ -37,6 +41,7 @@ QString style_sheet() {
                " border: 1px solid %4; border-radius: 4px; selection-background-color: %5; }"
                "QCheckBox, QRadioButton { min-height: %8; background: transparent; }"
                "QCheckBox::indicator, QRadioButton::indicator { width: 24px; height: 24px; }"
+               "QTabBar::tab { min-height: %8; min-width: 48px; padding: 4px 16px; }"
                "QSlider { min-height: %9px; background: transparent; }"
                "QSlider::groove:horizontal { height: 6px; background: %4; border-radius: 3px; }"
                "QSlider::handle:horizontal { width: 28px; margin: -11px 0; background: %5; "

@@ -15,8 +15,10 @@ inline const QColor CONTROL{0x2b, 0x38, 0x46};
 inline const QColor FIELD{0x11, 0x17, 0x1d};
 inline const QColor BORDER{0x3d, 0x4d, 0x5e};
 inline const QColor ACCENT{0x3d, 0xa5, 0xff};
-// Smallest height of buttons, fields and other touch targets, in pixels.
-constexpr int MIN_CONTROL_HEIGHT = 40;
+// Smallest height of buttons, fields and other touch targets, in pixels (48: a finger).
+constexpr int MIN_CONTROL_HEIGHT = 48;
+// Smallest width of a touch target.
+constexpr int MIN_TOUCH_WIDTH = 48;
 
 // The shell around the canvases: task bar, desktop, log view.
 inline const QColor BAR{0x14, 0x1a, 0x21};

@@ -1,5 +1,6 @@
 #include "node_selector.h"
 
+#include "canvas_style.h"
 #include "data_router/data_router.h"
 #include "platform/end.h"
 #include "platform/engine.h"
@@ -15,8 +16,8 @@ namespace tuvi {
 
 namespace {
 constexpr int ENTRY_WIDTH = 200;
-constexpr int ENTRY_HEIGHT = 40;
-constexpr int PATH_BUTTON_MIN = 40;
+constexpr int ENTRY_HEIGHT = canvas_style::MIN_CONTROL_HEIGHT;
+constexpr int PATH_BUTTON_MIN = canvas_style::MIN_CONTROL_HEIGHT;
 
 bool is_at_or_below(const QObject* obj, const QObject* root) {
     for (const QObject* o = obj; o; o = o->parent())
@@ -65,10 +66,10 @@ NodeSelector::NodeSelector(QWidget* parent) : QWidget(parent) {
     auto* bar = new QHBoxLayout;
     auto* refresh_button = new QPushButton(tr("Refresh"), this);
     refresh_button->setObjectName(QStringLiteral("refresh_button"));
-    refresh_button->setMinimumSize(80, 40);
+    refresh_button->setMinimumSize(80, canvas_style::MIN_CONTROL_HEIGHT);
     auto* cancel_button = new QPushButton(tr("Cancel"), this);
     cancel_button->setObjectName(QStringLiteral("cancel_button"));
-    cancel_button->setMinimumSize(80, 40);
+    cancel_button->setMinimumSize(80, canvas_style::MIN_CONTROL_HEIGHT);
 
     auto* path_holder = new QWidget(this);
     path_holder->setObjectName(QStringLiteral("current_node_path"));
@@ -163,7 +164,8 @@ void NodeSelector::schedule_rebuild() {
 
 void NodeSelector::rebuild() {
     // Entries rebuild from inside their own taps: ended, not deleted.
-    for (QLayout* layout : {static_cast<QLayout*>(mPathLayout), static_cast<QLayout*>(mEntryLayout)})
+    for (QLayout* layout :
+         {static_cast<QLayout*>(mPathLayout), static_cast<QLayout*>(mEntryLayout)})
         while (QLayoutItem* item = layout->takeAt(0)) {
             platform::end(item->widget());
             delete item;

@@ -195,7 +195,7 @@ void ContainerBase::set_background_opaque(bool opaque) {
 void ContainerBase::configure(int parent_task_id) {
     if (!mWidget || !mConfigCanvas || mSettingsTask.is_added())
         return;
-    mSettingsTask.set_name(mWidget->objectName() + QStringLiteral(" Settings"));
+    mSettingsTask.set_name(mWidgetName + QStringLiteral(" settings"));
     mSettingsTask.set_icon(
         platform::load_icon(QStringLiteral("tuvi/icons/widget_settings.svg"), 48));
     mSettingsTask.set_canvas(mConfigCanvas);

@@ -10,6 +10,17 @@
 
 namespace tuvi {
 
+QString new_widget_display_name(const QVariantMap& factory, int number) {
+    QString base = factory.value(factory_keys::DISPLAY_NAME).toString().simplified();
+    if (base.isEmpty())
+        base = factory.value(factory_keys::PRODUCT_NAME).toString().simplified();
+    // A "/" would split the segment; the router turns ":" into "_" itself.
+    base.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char(':'), QLatin1Char('_'));
+    if (base.isEmpty())
+        base = QStringLiteral("Widget");
+    return base + QLatin1Char(' ') + QString::number(number);
+}
+
 QVariant object_value(QObject* obj) {
     return QVariant::fromValue(QPointer<QObject>(obj));
 }

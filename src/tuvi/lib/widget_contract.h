@@ -16,7 +16,13 @@ inline const QString WIDGET_FACTORY = QStringLiteral("widget_factory");
 inline const QString PRODUCT_NAME = QStringLiteral("product_name");
 inline const QString PRODUCT_ID = QStringLiteral("product_id");
 inline const QString CREATE_WIDGET_FUNC = QStringLiteral("create_widget_func");
+// Optional: the short name new widgets of the factory are named from.
+inline const QString DISPLAY_NAME = QStringLiteral("display_name");
 } // namespace factory_keys
+
+// The name a new widget of a factory (its task's properties) gets: the factory's display
+// name (else its product name) made safe as a port path segment, a blank and the number.
+QString new_widget_display_name(const QVariantMap& factory, int number);
 
 // Metadata a host sets on every object of a widget, and what widgets set themselves.
 namespace widget_meta {

@@ -10,16 +10,19 @@ WidgetFactoryTask::~WidgetFactoryTask() {
 }
 
 bool WidgetFactoryTask::publish(const QString& product_name, const QString& product_id,
-                                Create create) {
+                                Create create, const QString& display_name) {
     Tuvi* c = core();
     if (!c || is_published())
         return false;
     const auto func = platform::FuncRef::make(
         [create = std::move(create)]() -> QObject* { return create ? create() : nullptr; });
-    mId = c->add_task({{task_keys::TYPE, factory_keys::WIDGET_FACTORY},
-                       {factory_keys::PRODUCT_NAME, product_name},
-                       {factory_keys::PRODUCT_ID, product_id},
-                       {factory_keys::CREATE_WIDGET_FUNC, func.to_variant()}});
+    QVariantMap props{{task_keys::TYPE, factory_keys::WIDGET_FACTORY},
+                      {factory_keys::PRODUCT_NAME, product_name},
+                      {factory_keys::PRODUCT_ID, product_id},
+                      {factory_keys::CREATE_WIDGET_FUNC, func.to_variant()}};
+    if (!display_name.isEmpty())
+        props.insert(factory_keys::DISPLAY_NAME, display_name);
+    mId = c->add_task(props);
     mCore = c;
     return mId >= 0;
 }

@@ -23,7 +23,9 @@ class WidgetFactoryTask {
     WidgetFactoryTask& operator=(const WidgetFactoryTask&) = delete;
 
     // False when there is no core or the task is published already.
-    bool publish(const QString& product_name, const QString& product_id, Create create);
+    // New widgets are named from display_name when given, else from product_name.
+    bool publish(const QString& product_name, const QString& product_id, Create create,
+                 const QString& display_name = {});
     void reset();
     int id() const { return mId; }
     bool is_published() const;

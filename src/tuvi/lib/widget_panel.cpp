@@ -22,13 +22,11 @@ WidgetPanel::WidgetPanel(QWidget* parent) : WidgetHostOf(parent) {
     set_host_api(mApi);
 }
 
-QString WidgetPanel::new_widget_name(QObject* widget, const QVariantMap&) const {
-    const QString base = widget->objectName();
+QString WidgetPanel::new_widget_name(QObject*, const QVariantMap& factory) const {
     int i = 1;
-    while (container_name_taken(base + QLatin1Char('.') + QString::number(i) +
-                                QStringLiteral("_container")))
+    while (container_name_taken(new_widget_display_name(factory, i) + QStringLiteral("_container")))
         ++i;
-    return base + QLatin1Char('.') + QString::number(i);
+    return new_widget_display_name(factory, i);
 }
 
 QPointF frame_point(const WidgetContainer* container, const QPointF& panel_pos) {

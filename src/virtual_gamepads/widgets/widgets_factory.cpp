@@ -35,13 +35,13 @@ void WidgetsFactory::ready() {
         return;
     mStarted = true;
     mTasks[TYPE_STICK].publish(QStringLiteral("Gamepad Widget (Stick)"), PRODUCT_ID,
-                               &create_stick_widget);
+                               &create_stick_widget, QStringLiteral("Stick"));
     mTasks[TYPE_DPAD].publish(QStringLiteral("Gamepad Widget (DPad)"), PRODUCT_ID,
-                              &create_dpad_widget);
+                              &create_dpad_widget, QStringLiteral("D-pad"));
     mTasks[TYPE_SINGLE_BUTTON].publish(QStringLiteral("Gamepad Widget (1 Button)"), PRODUCT_ID,
-                                       &create_1button_widget);
+                                       &create_1button_widget, QStringLiteral("Button"));
     mTasks[TYPE_DUAL_BUTTON].publish(QStringLiteral("Gamepad Widget (2 Buttons)"), PRODUCT_ID,
-                                     &create_2button_widget);
+                                     &create_2button_widget, QStringLiteral("Buttons"));
 }
 
 } // namespace virtual_gamepads

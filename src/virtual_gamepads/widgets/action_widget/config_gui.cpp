@@ -1,5 +1,7 @@
 #include "config_gui.h"
 
+#include "tuvi/lib/touch_slider.h"
+
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,7 +49,7 @@ ValueSlider::ValueSlider(const QString& name, const QString& title, int min, int
     layout->setContentsMargins(0, 0, 0, 0);
     auto* caption = new QLabel(title, this);
     caption->setMinimumWidth(110);
-    mSlider = new QSlider(Qt::Horizontal, this);
+    mSlider = new tuvi::TouchSlider(Qt::Horizontal, this);
     mSlider->setObjectName(QStringLiteral("slider"));
     mSlider->setRange(min, max);
     mSlider->setMinimumHeight(40);
