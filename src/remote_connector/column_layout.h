@@ -2,8 +2,9 @@
 
 namespace remote_connector {
 
-// Entry grid geometry: 22 pixels of margins, 42-pixel entries, 2 pixels apart.
-constexpr int ENTRY_WIDTH = 42;
+// Entry grid geometry: 22 pixels of margins, entries a finger wide (48 pixels),
+// 2 pixels apart.
+constexpr int ENTRY_WIDTH = 48;
 constexpr int ENTRY_SPACING = 2;
 constexpr int GRID_MARGINS = 4 + 8 + 10;
 

@@ -1,5 +1,6 @@
 #include "interface_widget.h"
 
+#include "column_layout.h"
 #include "tuvi/lib/canvas_style.h"
 #include "tuvi/tuvi.h"
 
@@ -29,7 +30,7 @@ void EntryButton::set_shown_pressed(bool on) {
 }
 
 QSize EntryButton::sizeHint() const {
-    return {42, HEIGHT};
+    return {ENTRY_WIDTH, HEIGHT};
 }
 
 void EntryButton::paintEvent(QPaintEvent*) {
@@ -44,7 +45,7 @@ void EntryButton::paintEvent(QPaintEvent*) {
 
     // Up to three wrapped lines; the last one elided.
     const QRect area(2, ICON_SIZE + 8, width() - 4, height() - ICON_SIZE - 10);
-    // Small print of its own: the canvas theme's font is too large for 42 pixels.
+    // Small print of its own: the canvas theme's font is too large for a tile.
     QFont small = font();
     small.setPixelSize(LABEL_PIXEL_SIZE);
     p.setFont(small);
@@ -78,7 +79,7 @@ InterfaceWidget::InterfaceWidget(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(mButton);
-    setFixedSize(42, EntryButton::HEIGHT);
+    setFixedSize(ENTRY_WIDTH, EntryButton::HEIGHT);
     connect(mButton, &QAbstractButton::clicked, this, &InterfaceWidget::selected);
 }
 

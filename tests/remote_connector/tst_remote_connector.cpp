@@ -368,13 +368,14 @@ void TstRemoteConnector::new_scan_clears_list_and_selection() {
 void TstRemoteConnector::column_rule_data() {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("columns");
-    QTest::newRow("900") << 900 << 19;
+    QTest::newRow("900") << 900 << 17;
     QTest::newRow("50") << 50 << 1;
-    QTest::newRow("65: less than one entry") << 65 << 1;
-    QTest::newRow("66: exactly one") << 66 << 1;
-    QTest::newRow("110: exactly two") << 110 << 2;
-    QTest::newRow("109") << 109 << 1;
-    QTest::newRow("1280") << 1280 << 28;
+    QTest::newRow("71: less than one entry") << 71 << 1;
+    QTest::newRow("72: exactly one") << 72 << 1;
+    QTest::newRow("122: exactly two") << 122 << 2;
+    QTest::newRow("121") << 121 << 1;
+    QTest::newRow("480") << 480 << 9;
+    QTest::newRow("1280") << 1280 << 25;
 }
 
 void TstRemoteConnector::column_rule() {
@@ -401,6 +402,9 @@ void TstRemoteConnector::column_rule() {
     grid->getItemPosition(grid->indexOf(box->entries()[columns]), &row, &column, &rs, &cs);
     QCOMPARE(row, 1);
     QCOMPARE(column, 0);
+    // Every tile is a finger wide.
+    for (auto* entry : box->entries())
+        QVERIFY(entry->width() >= 48 && entry->height() >= 48);
     // A box made after the size change takes the same count.
     emit w.service->service_discovered(
         record(QStringLiteral("test://x"), QStringLiteral("10.0.0.8"), QStringLiteral("X")));
