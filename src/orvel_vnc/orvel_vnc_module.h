@@ -3,6 +3,7 @@
 #include "platform/end.h"
 #include "platform/node.h"
 #include "rfb_encodings.h"
+#include "vnc_settings.h"
 #include "tuvi/task_handle.h"
 
 #include <QImage>
@@ -41,6 +42,8 @@ class OrvelVncModule : public QObject, public platform::Node {
     // Sets the connection's encoding preferences (the server is told at once)
     // and saves them for the host:port last connected to.
     void set_encoding_prefs(const EncodingPrefs& prefs);
+    // Sets the viewer's touch mode and saves it for the host:port last connected to.
+    void set_touch_mode(TouchMode mode);
     // Ends the module (freed at the end of the frame), and with it the task.
     void kill();
 
