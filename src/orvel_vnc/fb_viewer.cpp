@@ -112,10 +112,10 @@ QRect FbViewer::damage_rect(const QRect& fb_rect) const {
 QRect FbViewer::cursor_rect() const {
     if (mCursor.isNull())
         return {};
-    const QPoint at = mMode == TouchMode::Classic
-                          ? QPoint(width() / 2, height() / 2)
-                          : to_viewer(QPointF(std::floor(mPointer.x()), std::floor(mPointer.y())))
-                                .toPoint();
+    const QPoint at =
+        mMode == TouchMode::Classic
+            ? QPoint(width() / 2, height() / 2)
+            : to_viewer(QPointF(std::floor(mPointer.x()), std::floor(mPointer.y()))).toPoint();
     return QRect(at - mHotspot, mCursor.size());
 }
 
@@ -488,9 +488,7 @@ bool FbViewer::eventFilter(QObject* watched, QEvent* event) {
     auto* me = static_cast<QMouseEvent*>(event);
     if (me->source() != Qt::MouseEventNotSynthesized || !mHasDesktop || !isVisible())
         return false;
-    const int rfb = me->button() == Qt::RightButton    ? 3
-                    : me->button() == Qt::MiddleButton ? 2
-                                                       : 0;
+    const int rfb = me->button() == Qt::RightButton ? 3 : me->button() == Qt::MiddleButton ? 2 : 0;
     if (rfb == 0)
         return false;
     mouse_button(rfb, event->type() == QEvent::MouseButtonPress,
@@ -510,10 +508,10 @@ void FbViewer::gesture_input(const platform::InputEvent& event, const QPointF& p
                 return;
             // Panning is for a desktop larger than the view.
             const QRectF fb(QPointF(0, 0), QSizeF(desktop_size()));
-            mGestures.set_pan_region(viewport().contains(fb) || mMode != TouchMode::Direct
-                                         ? QRectF()
-                                         : QRectF(rect()).adjusted(EDGE_BAND, EDGE_BAND,
-                                                                   -EDGE_BAND, -EDGE_BAND));
+            mGestures.set_pan_region(
+                viewport().contains(fb) || mMode != TouchMode::Direct
+                    ? QRectF()
+                    : QRectF(rect()).adjusted(EDGE_BAND, EDGE_BAND, -EDGE_BAND, -EDGE_BAND));
             apply(mGestures.down(event.index, pos, t));
         } else {
             apply(mGestures.up(event.index, pos, t));
@@ -539,7 +537,6 @@ void FbViewer::gesture_input(const platform::InputEvent& event, const QPointF& p
     }
     arm_gesture_timer();
 }
-
 
 void FbViewer::arm_gesture_timer() {
     const std::optional<double> due = mGestures.deadline();

@@ -23,10 +23,10 @@ class Connection;
 class RfbFramebuffer;
 
 // Draws the remote desktop at a zoom around the view centre, with the remote
-// cursor unscaled, and turns touches into pointer positions and buttons. The desktop "texture" is the connection's framebuffer itself, read
-// in place: updates repaint only their damaged rectangles (scaled), at most once
-// a frame, and while the viewer is hidden nothing is painted; it catches up when
-// shown.
+// cursor unscaled, and turns touches into pointer positions and buttons. The desktop "texture" is
+// the connection's framebuffer itself, read in place: updates repaint only their damaged rectangles
+// (scaled), at most once a frame, and while the viewer is hidden nothing is painted; it catches up
+// when shown.
 //
 // Touch modes. Classic: the pointer is the view centre, where the cursor is
 // drawn; one finger selects (a tap moves the view centre and the pointer

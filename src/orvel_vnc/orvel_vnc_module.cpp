@@ -45,8 +45,7 @@ void OrvelVncModule::ready() {
     connect(mGui, &RfbClientGui::connect_requested, this, &OrvelVncModule::connect_to_server);
     connect(mGui, &RfbClientGui::close_requested, this, &OrvelVncModule::kill);
     connect(mGui, &RfbClientGui::fullscreen_requested, this, &OrvelVncModule::set_fullscreen);
-    connect(mGui, &RfbClientGui::encoding_prefs_chosen, this,
-            &OrvelVncModule::set_encoding_prefs);
+    connect(mGui, &RfbClientGui::encoding_prefs_chosen, this, &OrvelVncModule::set_encoding_prefs);
     connect(mGui, &RfbClientGui::touch_mode_chosen, this, &OrvelVncModule::set_touch_mode);
     mTask.set_name(QStringLiteral("Orvel VNC"));
     mTask.set_icon(icon());

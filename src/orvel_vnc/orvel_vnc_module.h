@@ -3,8 +3,8 @@
 #include "platform/end.h"
 #include "platform/node.h"
 #include "rfb_encodings.h"
-#include "vnc_settings.h"
 #include "tuvi/task_handle.h"
+#include "vnc_settings.h"
 
 #include <QImage>
 #include <QObject>

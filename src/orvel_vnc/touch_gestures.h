@@ -61,17 +61,17 @@ class TouchGestures {
     };
     enum class State {
         Idle,
-        Pending,   // fingers down, nothing decided
-        LongHeld,  // Direct: a long press, right click or drag still open
-        Hover,     // Direct: the pointer follows one finger
-        Pan,       // Direct: one finger pans the view
-        Relative,  // Touchpad: one finger moves the pointer
-        Drag,      // the left button held
-        Scroll,    // two fingers: the wheel
-        Pinch,     // two fingers: the zoom
-        Done,      // decided and over; fingers still down are ignored
-        TapWait,   // Touchpad: a tap waits for a second touch
-        TapAgain,  // Touchpad: the second touch of a tap and a half
+        Pending,  // fingers down, nothing decided
+        LongHeld, // Direct: a long press, right click or drag still open
+        Hover,    // Direct: the pointer follows one finger
+        Pan,      // Direct: one finger pans the view
+        Relative, // Touchpad: one finger moves the pointer
+        Drag,     // the left button held
+        Scroll,   // two fingers: the wheel
+        Pinch,    // two fingers: the zoom
+        Done,     // decided and over; fingers still down are ignored
+        TapWait,  // Touchpad: a tap waits for a second touch
+        TapAgain, // Touchpad: the second touch of a tap and a half
     };
 
     explicit TouchGestures(Mode mode = Mode::Direct) : mMode(mode) {}
@@ -121,12 +121,12 @@ class TouchGestures {
     QList<int> mPair; // the first two fingers, for scroll, pinch and taps
     QPointF mPairStart[2];
     int mMaxFingers = 0;
-    double mStart = 0;     // time of the first touch
-    double mLastTime = 0;  // of the last move
-    double mTapEnd = 0;    // Touchpad: when the waiting tap ended
+    double mStart = 0;    // time of the first touch
+    double mLastTime = 0; // of the last move
+    double mTapEnd = 0;   // Touchpad: when the waiting tap ended
     QPointF mLastCentroid;
     double mLastSpread = 0;
-    QPointF mWheel; // pixels towards the next click, per axis
+    QPointF mWheel;     // pixels towards the next click, per axis
     bool mHeld = false; // the left button down
 };
 
