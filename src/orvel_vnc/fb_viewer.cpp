@@ -76,6 +76,15 @@ void FbViewer::set_zoom(double zoom) {
         return;
     mZoom = zoom;
     update();
+    emit zoom_changed(mZoom);
+}
+
+void FbViewer::fit() {
+    const QSize size = desktop_size();
+    if (size.isEmpty() || width() <= 0 || height() <= 0)
+        return;
+    set_zoom(std::min(double(width()) / size.width(), double(height()) / size.height()));
+    set_view_centre(QPointF(size.width() / 2.0, size.height() / 2.0));
 }
 
 void FbViewer::set_view_centre(const QPointF& centre) {
@@ -411,10 +420,8 @@ void FbViewer::pinch(int index, const QPointF& pos) {
     if (before <= 0.0 || after <= 0.0)
         return;
     const double zoom = std::clamp(mZoom * after / before, MIN_ZOOM, MAX_PINCH_ZOOM);
-    if (zoom != mZoom) {
-        mZoom = zoom;
-        update();
-    }
+    if (zoom != mZoom)
+        set_zoom(zoom);
 }
 
 void FbViewer::send_pointer() {

@@ -70,6 +70,8 @@ class FbViewer : public QWidget, public tuvi::CanvasInputReceiver {
     void set_zoom(double zoom);
     void zoom_in() { set_zoom(mZoom + ZOOM_STEP); }
     void zoom_out() { set_zoom(mZoom - ZOOM_STEP); }
+    // The whole desktop in the view, centred.
+    void fit();
 
     TouchMode touch_mode() const { return mMode; }
     // Ends any gesture and releases what it held; the remote pointer stays.
@@ -106,6 +108,9 @@ class FbViewer : public QWidget, public tuvi::CanvasInputReceiver {
     bool has_keyboard() const;
 
     void _canvas_input(const platform::InputEvent& event) override;
+
+  signals:
+    void zoom_changed(double zoom);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

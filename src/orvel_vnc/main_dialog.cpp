@@ -2,6 +2,8 @@
 
 #include "connection.h"
 #include "fb_viewer.h"
+#include "keys_bar.h"
+#include "tuvi/log.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -12,10 +14,8 @@
 
 namespace orvel_vnc {
 
-QList<double> MainDialog::fixed_zooms(Variant variant) {
-    if (variant == Variant::Main)
-        return {0.1, 0.25, 0.5, 1.0, 2.0};
-    return {2.0, 1.0, 0.5, 0.25, 0.1};
+QList<double> MainDialog::fixed_zooms(Variant) {
+    return {0.1, 0.25, 0.5, 1.0, 2.0};
 }
 
 MainDialog::MainDialog(Variant variant, QWidget* parent) : QWidget(parent), mVariant(variant) {
@@ -24,49 +24,77 @@ MainDialog::MainDialog(Variant variant, QWidget* parent) : QWidget(parent), mVar
     auto* controls = new QWidget(this);
     controls->setObjectName(QStringLiteral("controls"));
     for (int n = 1; n <= 3; ++n)
-        mRemoteButtons.append(
-            add_button(controls, QStringLiteral("button%1").arg(n), QString::number(n)));
-    mToggleKeyboard =
-        add_button(controls, QStringLiteral("toggle_keyboard"), QStringLiteral("Keyboard"));
-    mOptions = add_button(controls, QStringLiteral("options_button"), QStringLiteral("Options"));
-    mFullscreen = add_button(controls, QStringLiteral("fullscreen_button"),
-                             variant == Variant::Main ? QStringLiteral("Fullscreen")
-                                                      : QStringLiteral("Window"));
-    mZoomOut = add_button(controls, QStringLiteral("zoom_out"), QStringLiteral("\u2212"));
-    mZoomIn = add_button(controls, QStringLiteral("zoom_in"), QStringLiteral("+"));
-    auto* zooms = new QWidget(controls);
-    zooms->setObjectName(QStringLiteral("zoom_buttons"));
-    auto* zoom_layout = new QHBoxLayout(zooms);
+        mRemoteButtons.append(add_button(controls, QStringLiteral("button%1").arg(n),
+                                         QString::number(n),
+                                         QStringLiteral("Hold remote button %1").arg(n)));
+    mToggleKeyboard = add_button(controls, QStringLiteral("toggle_keyboard"),
+                                 QStringLiteral("\u2328"), QStringLiteral("Keyboard"));
+    mKeysButton = add_button(controls, QStringLiteral("keys_button"), QStringLiteral("Keys"),
+                             QStringLiteral("Esc, Ctrl, arrows, F1..F12 and more"));
+    mKeysButton->setCheckable(true);
+    mOptions = add_button(controls, QStringLiteral("options_button"), QStringLiteral("\u2699"),
+                          QStringLiteral("Options"));
+    mFullscreen = add_button(
+        controls, QStringLiteral("fullscreen_button"),
+        variant == Variant::Main ? QStringLiteral("\u21f1") : QStringLiteral("\u21f2"),
+        variant == Variant::Main ? QStringLiteral("Fullscreen") : QStringLiteral("Window"));
+    mZoomOut = add_button(controls, QStringLiteral("zoom_out"), QStringLiteral("\u2212"),
+                          QStringLiteral("Zoom out"));
+    mZoomIn = add_button(controls, QStringLiteral("zoom_in"), QStringLiteral("+"),
+                         QStringLiteral("Zoom in"));
+    mZoomLevel = add_button(controls, QStringLiteral("zoom_level"), QStringLiteral("100%"),
+                            QStringLiteral("Zoom: choose a zoom"));
+    mZoomPanel = new QWidget(this);
+    mZoomPanel->setObjectName(QStringLiteral("zoom_buttons"));
+    auto* zoom_layout = new QHBoxLayout(mZoomPanel);
     zoom_layout->setContentsMargins(0, 0, 0, 0);
+    zoom_layout->setSpacing(0);
     for (double z : fixed_zooms(variant)) {
-        QPushButton* b = add_button(zooms, QStringLiteral("zoom_%1").arg(z), QString::number(z));
+        QPushButton* b = add_button(mZoomPanel, QStringLiteral("zoom_%1").arg(z),
+                                    QString::number(z), QStringLiteral("Zoom %1").arg(z));
         zoom_layout->addWidget(b);
         mZoomButtons.append(b);
         connect(b, &QPushButton::clicked, this, [this, z] {
             if (FbViewer* v = viewer())
                 v->set_zoom(z);
+            if (!mWide)
+                mZoomPanel->hide();
         });
     }
+    mZoomFit = add_button(mZoomPanel, QStringLiteral("zoom_fit"), QStringLiteral("Fit"),
+                          QStringLiteral("The whole desktop in the view"));
+    zoom_layout->addWidget(mZoomFit);
+    connect(mZoomFit, &QPushButton::clicked, this, [this] {
+        if (FbViewer* v = viewer())
+            v->fit();
+        if (!mWide)
+            mZoomPanel->hide();
+    });
 
-    auto* first = new QHBoxLayout;
+    mRow = new QHBoxLayout(controls);
+    mRow->setContentsMargins(0, 0, 0, 0);
+    mRow->setSpacing(0);
     for (QPushButton* b : mRemoteButtons)
-        first->addWidget(b);
-    first->addWidget(mToggleKeyboard);
-    first->addWidget(mOptions);
-    first->addWidget(mFullscreen);
-    auto* second = new QHBoxLayout;
-    second->addWidget(mZoomOut);
-    second->addWidget(mZoomIn);
-    second->addWidget(zooms, 1);
-    mRows = new QBoxLayout(QBoxLayout::TopToBottom, controls);
-    mRows->setContentsMargins(4, 4, 4, 4);
-    mRows->addLayout(first);
-    mRows->addLayout(second);
+        mRow->addWidget(b);
+    for (QPushButton* b : {mToggleKeyboard, mKeysButton, mZoomOut, mZoomLevel, mZoomIn})
+        mRow->addWidget(b);
+    mRow->addWidget(mOptions);
+    mRow->addWidget(mFullscreen);
+    mKeysBar = new KeysBar(this);
+    mKeysBar->hide();
+
+    mRows = new QVBoxLayout;
+    mRows->setContentsMargins(0, 0, 0, 0);
+    mRows->setSpacing(0);
+    mRows->addWidget(mZoomPanel);
+    mRows->addWidget(controls);
+    mRows->addWidget(mKeysBar);
+    mZoomPanel->hide();
 
     mLayout = new QVBoxLayout(this);
     mLayout->setContentsMargins(0, 0, 0, 0);
     mLayout->setSpacing(0);
-    mLayout->addWidget(controls);
+    mLayout->addLayout(mRows);
 
     for (int n = 1; n <= 3; ++n) {
         QPushButton* b = mRemoteButtons[n - 1];
@@ -83,6 +111,9 @@ MainDialog::MainDialog(Variant variant, QWidget* parent) : QWidget(parent), mVar
         QInputMethod* im = QGuiApplication::inputMethod();
         im->setVisible(!im->isVisible());
     });
+    connect(mKeysButton, &QPushButton::toggled, mKeysBar, &QWidget::setVisible);
+    connect(mZoomLevel, &QPushButton::clicked, this,
+            [this] { mZoomPanel->setVisible(mWide || !mZoomPanel->isVisible()); });
     connect(mZoomIn, &QPushButton::clicked, this, [this] {
         if (FbViewer* v = viewer())
             v->zoom_in();
@@ -101,9 +132,14 @@ MainDialog::MainDialog(Variant variant, QWidget* parent) : QWidget(parent), mVar
     });
 }
 
-QPushButton* MainDialog::add_button(QWidget* parent, const QString& name, const QString& text) {
+QPushButton* MainDialog::add_button(QWidget* parent, const QString& name, const QString& text,
+                                    const QString& tip) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
+    b->setToolTip(tip);
+    // Every button a finger's size; the row shares what is left between them.
+    b->setMinimumSize(TOUCH_SIZE, TOUCH_SIZE);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // Keys typed into the desktop must not press the controls.
     b->setFocusPolicy(Qt::NoFocus);
     return b;
@@ -115,8 +151,34 @@ bool MainDialog::live() const {
 
 void MainDialog::initialize(Connection* connection) {
     mConnection = connection;
-    if (connection)
-        tuvi::enable_canvas_input(this);
+    mKeysBar->initialize(connection);
+    if (!connection)
+        return;
+    tuvi::enable_canvas_input(this);
+    QString problem;
+    mKeysBar->set_keys(KeysLayout::load(KeysLayout::default_path(), &problem));
+    if (!problem.isEmpty())
+        tuvi::log_error(this, problem);
+}
+
+void MainDialog::show_zoom(double zoom) {
+    mZoomLevel->setText(QStringLiteral("%1%").arg(qRound(zoom * 100)));
+}
+
+void MainDialog::place_zooms(bool wide) {
+    if (wide == mWide && mZoomPanel->parentWidget())
+        return;
+    mWide = wide;
+    // Wide: in the row after "+"; narrow: a row of its own, shown on demand.
+    if (wide) {
+        mRows->removeWidget(mZoomPanel);
+        mRow->insertWidget(mRow->indexOf(mZoomIn) + 1, mZoomPanel, 5);
+        mZoomPanel->show();
+    } else {
+        mRow->removeWidget(mZoomPanel);
+        mRows->insertWidget(0, mZoomPanel);
+        mZoomPanel->hide();
+    }
 }
 
 void MainDialog::take_viewer(FbViewer* viewer) {
@@ -125,6 +187,11 @@ void MainDialog::take_viewer(FbViewer* viewer) {
     viewer->setParent(this);
     mLayout->insertWidget(0, viewer, 1);
     viewer->show();
+    show_zoom(viewer->zoom());
+    connect(viewer, &FbViewer::zoom_changed, this, [this, viewer](double zoom) {
+        if (viewer->parentWidget() == this)
+            show_zoom(zoom);
+    });
 }
 
 FbViewer* MainDialog::viewer() const {
@@ -133,14 +200,17 @@ FbViewer* MainDialog::viewer() const {
 
 void MainDialog::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    mRows->setDirection(event->size().width() >= ONE_ROW_WIDTH ? QBoxLayout::LeftToRight
-                                                               : QBoxLayout::TopToBottom);
+    place_zooms(event->size().width() >= ONE_ROW_WIDTH);
 }
 
 void MainDialog::_canvas_input(const platform::InputEvent& event) {
     if (event.kind != platform::InputEvent::Key || !isVisible() || !live())
         return;
+    QPointer<MainDialog> self(this);
+    mKeysBar->before_key(event);
     mConnection->process_key_event(event);
+    if (self && mConnection)
+        mKeysBar->after_key(event);
 }
 
 } // namespace orvel_vnc

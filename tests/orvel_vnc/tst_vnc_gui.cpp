@@ -59,6 +59,8 @@ class TstVncGui : public QObject {
     void failure_in_any_dialog_shows_error_and_retry();
     void change_server_fills_the_dialog_and_goes_there();
     void remote_buttons_are_held_while_down();
+    void toolbar_fits_a_phone_data();
+    void toolbar_fits_a_phone();
     void zoom_controls();
     void keys_reach_the_connection_while_main_dialog_is_visible();
     void escape_goes_to_the_desktop_and_held_keys_are_released();
@@ -425,8 +427,78 @@ void TstVncGui::zoom_controls() {
         md->zoom_buttons()[i]->click();
         QCOMPARE(v->zoom(), zooms[i]);
     }
-    QCOMPARE(MainDialog::fixed_zooms(MainDialog::Variant::Fullscreen),
-             (QList<double>{2.0, 1.0, 0.5, 0.25, 0.1}));
+    // One order in both variants.
+    QCOMPARE(MainDialog::fixed_zooms(MainDialog::Variant::Fullscreen), zooms);
+    // The current zoom shown; "Fit" puts the whole desktop in the view.
+    v->set_zoom(0.5);
+    QCOMPARE(md->zoom_level_button()->text(), QStringLiteral("50%"));
+    md->zoom_fit_button()->click();
+    const double fit = std::min(v->width() / 64.0, v->height() / 48.0);
+    QVERIFY(qFuzzyCompare(v->zoom(), fit));
+    QCOMPARE(v->view_centre(), QPointF(32, 24));
+    QVERIFY(v->viewport().contains(QRectF(0, 0, 64, 48)));
+    QCOMPARE(md->zoom_level_button()->text(), QStringLiteral("%1%").arg(qRound(fit * 100)));
+}
+
+void TstVncGui::toolbar_fits_a_phone_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("480 wide") << 480;
+    QTest::newRow("800 wide") << 800;
+    QTest::newRow("1280 wide") << 1280;
+}
+
+void TstVncGui::toolbar_fits_a_phone() {
+    QFETCH(int, width);
+    VncWorld w;
+    OrvelVncModule* m = w.spawn();
+    w.establish();
+    // A dialog of its own at the width, over the module's viewer.
+    MainDialog dialog(MainDialog::Variant::Main);
+    MainDialog* md = &dialog;
+    md->initialize(m->connection());
+    md->take_viewer(m->gui()->fb_viewer());
+    md->resize(width, 700);
+    md->show();
+    QCoreApplication::processEvents();
+    QCOMPARE(md->width(), width);
+    auto* controls = md->findChild<QWidget*>(QStringLiteral("controls"));
+    // One row of finger-sized buttons within the width.
+    const QList<QPushButton*> row = controls->findChildren<QPushButton*>();
+    QVERIFY(row.size() >= 10);
+    for (QPushButton* b : row) {
+        if (!b->isVisibleTo(md))
+            continue;
+        const QRect r(b->mapTo(md, QPoint(0, 0)), b->size());
+        QVERIFY2(
+            r.width() >= MainDialog::TOUCH_SIZE && r.height() >= MainDialog::TOUCH_SIZE,
+            qPrintable(b->objectName() + QStringLiteral(" %1x%2").arg(r.width()).arg(r.height())));
+        QVERIFY2(r.right() < width && r.left() >= 0, qPrintable(b->objectName()));
+        QVERIFY(!b->toolTip().isEmpty());
+    }
+    QCOMPARE(controls->height(), MainDialog::TOUCH_SIZE);
+    QWidget* zooms = md->zoom_panel();
+    const bool wide = width >= MainDialog::ONE_ROW_WIDTH;
+    QCOMPARE(zooms->isVisibleTo(md), wide);
+    if (!wide) {
+        // A row of its own, shown by the zoom level and hidden by a choice.
+        md->zoom_level_button()->click();
+        QVERIFY(zooms->isVisibleTo(md));
+        md->zoom_buttons()[1]->click();
+        QVERIFY(!zooms->isVisibleTo(md));
+        QCOMPARE(md->viewer()->zoom(), 0.25);
+    } else {
+        QCOMPARE(zooms->parentWidget(), controls);
+        QCOMPARE(zooms->mapTo(md, QPoint(0, 0)).y(), controls->mapTo(md, QPoint(0, 0)).y());
+    }
+    // The keys bar below the row.
+    md->keys_button()->click();
+    QCoreApplication::processEvents();
+    QWidget* bar = md->findChild<QWidget*>(QStringLiteral("keys_bar"));
+    QVERIFY(bar->isVisibleTo(md));
+    QVERIFY(bar->mapTo(md, QPoint(0, 0)).y() >= controls->mapTo(md, QPoint(0, 0)).y() + 48);
+    QVERIFY(bar->width() <= width);
+    md->keys_button()->click();
+    QVERIFY(!bar->isVisibleTo(md));
 }
 
 void TstVncGui::keys_reach_the_connection_while_main_dialog_is_visible() {
@@ -712,7 +784,7 @@ void TstVncGui::fullscreen_switches_task_and_dialog() {
     // Updates come back to the fullscreen variant.
     w.update({rfb_fake::solid_raw(0, 0, 4, 4, 0x102030)});
     QCOMPARE(m->gui()->current_dialog(), QStringLiteral("fullscreen_dialog"));
-    m->gui()->fullscreen_dialog()->zoom_buttons().first()->click();
+    m->gui()->fullscreen_dialog()->zoom_buttons().last()->click();
     QCOMPARE(v->zoom(), 2.0);
     m->gui()->fullscreen_dialog()->fullscreen_button()->click();
     QVERIFY(!fullscreen());
