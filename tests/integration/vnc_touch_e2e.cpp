@@ -4,6 +4,7 @@
 // the remote desktop reports, every press with its release.
 #include "orvel_vnc/connection.h"
 #include "orvel_vnc/fb_viewer.h"
+#include "orvel_vnc/keys_bar.h"
 #include "orvel_vnc/main_dialog.h"
 #include "orvel_vnc/options_dialog.h"
 #include "orvel_vnc/orvel_vnc.h"
@@ -18,6 +19,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QtTest>
 
 using namespace tuvi_test;
@@ -99,6 +101,14 @@ struct Gesture {
     bool again = false;
     double spread = 0; // the first finger moves this far left, the others right
 };
+platform::InputEvent vnc_key(int qt_key, const QString& text, bool pressed) {
+    platform::InputEvent e;
+    e.kind = platform::InputEvent::Key;
+    e.key = qt_key;
+    e.text = text;
+    e.pressed = pressed;
+    return e;
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Gesture)
@@ -111,6 +121,8 @@ class VncTouchE2e : public QObject {
     void gestures_give_exactly_their_buttons_data();
     void gestures_give_exactly_their_buttons();
     void a_mouse_is_a_mouse_in_every_mode();
+    void keys_bar_sequences_data();
+    void keys_bar_sequences();
 
   private:
     bool open_viewer(QSize view_size);
@@ -126,6 +138,13 @@ class VncTouchE2e : public QObject {
                                QPointF(v->width() / 2.0, v->height() / 2.0) + offset);
     }
     void perform(const Gesture& g);
+    void tap_control(QWidget* control) {
+        const QPointF p = control_in_view(shell->wm->window(), shell->view, control,
+                                          QRectF(control->rect()).center());
+        shell->root()->handle_event(touch(0, p, true));
+        shell->root()->handle_event(touch(0, p, false));
+        wait(0.02);
+    }
 
     XtigervncServer server;
     XevLog xev;
@@ -147,6 +166,8 @@ void VncTouchE2e::initTestCase() {
                                     {QStringLiteral("search"), QStringLiteral("--sync"),
                                      QStringLiteral("--name"), QStringLiteral("^Event Tester$")});
     QVERIFY2(!id.isEmpty() && !id.contains(QLatin1String("timeout")), qPrintable(id));
+    server.run_x(QStringLiteral("xdotool"),
+                 {QStringLiteral("windowfocus"), id.section(QLatin1Char('\n'), 0, 0)});
 }
 
 void VncTouchE2e::cleanupTestCase() {
@@ -302,6 +323,66 @@ void VncTouchE2e::a_mouse_is_a_mouse_in_every_mode() {
         qInfo().noquote() << "xev:" << xev.events().join(QLatin1Char(' '));
         QCOMPARE(xev.events().join(QLatin1Char(' ')), expected);
     }
+}
+
+void VncTouchE2e::keys_bar_sequences_data() {
+    QTest::addColumn<QSize>("view");
+    QTest::addColumn<QStringList>("taps"); // key labels, and "type:c" for a typed key
+    QTest::addColumn<QString>("expected");
+    for (QSize view : {QSize(480, 800), QSize(1280, 800)}) {
+        const QString size = QStringLiteral("%1x%2 ").arg(view.width()).arg(view.height());
+        auto row = [&](const char* name, const QStringList& taps, const char* expected) {
+            QTest::newRow(qPrintable(size + QLatin1String(name)))
+                << view << taps << QString::fromLatin1(expected);
+        };
+        row("Ctrl latched and c typed", {QStringLiteral("Ctrl"), QStringLiteral("type:c")},
+            "+Control_L +c -c -Control_L");
+        row("Ctrl+Alt+Del", {QStringLiteral("Ctrl+Alt+Del")},
+            "+Control_L +Alt_L +Delete -Delete -Alt_L -Control_L");
+        row("Ctrl latched for one key only",
+            {QStringLiteral("Ctrl"), QStringLiteral("Esc"), QStringLiteral("Tab")},
+            "+Control_L +Escape -Escape -Control_L +Tab -Tab");
+        row("Shift locked over two keys",
+            {QStringLiteral("Shift"), QStringLiteral("Shift"), QStringLiteral("Home"),
+             QStringLiteral("End"), QStringLiteral("Shift"), QStringLiteral("PgDn")},
+            "+Shift_L +Home -Home -Shift_L +Shift_L +End -End -Shift_L +Next -Next");
+        row("F12 at the end of the row", {QStringLiteral("F12")}, "+F12 -F12");
+    }
+}
+
+void VncTouchE2e::keys_bar_sequences() {
+    QFETCH(QSize, view);
+    QFETCH(QStringList, taps);
+    QFETCH(QString, expected);
+    QVERIFY(open_viewer(view));
+    orvel_vnc::MainDialog* md = module->gui()->main_dialog();
+    module->gui()->set_touch_mode(TouchMode::Direct);
+    if (!md->keys_bar()->isVisible()) {
+        tap_control(md->keys_button());
+        QVERIFY(pump([&] { return md->keys_bar()->isVisible(); }, 2));
+    }
+    xev.clear();
+    for (const QString& t : taps) {
+        if (t.startsWith(QLatin1String("type:"))) {
+            const QString ch = t.mid(5);
+            const int key = ch.toUpper()[0].unicode();
+            shell->root()->handle_event(vnc_key(key, ch, true));
+            shell->root()->handle_event(vnc_key(key, ch, false));
+            continue;
+        }
+        QPushButton* b = md->keys_bar()->key_button(t);
+        QVERIFY2(b, qPrintable(t));
+        // A key out of sight is scrolled to, as a finger would.
+        md->keys_bar()->findChild<QScrollArea*>()->ensureWidgetVisible(b);
+        wait(0.05);
+        tap_control(b);
+    }
+    const int count = int(expected.count(QLatin1Char(' '))) + 1;
+    pump([&] { return xev.events().size() >= count; }, 5);
+    wait(0.4);
+    qInfo().noquote() << "xev:" << xev.events().join(QLatin1Char(' '));
+    QCOMPARE(xev.events().join(QLatin1Char(' ')), expected);
+    QVERIFY(!md->keys_bar()->modifiers().any());
 }
 
 TUVI_TEST_MAIN_ON_SCREEN(VncTouchE2e, 1280, 800)
