@@ -182,6 +182,9 @@ void FbViewer::update_desktop(const QList<QRect>& damage) {
         mHasDesktop = true;
         mTextureSize = size;
         mViewCentre = QPointF(size.width() / 2.0, size.height() / 2.0);
+        // Where the remote pointer is cannot be asked: it is shown, and moves
+        // from, the middle until a gesture places it.
+        mPointer = mViewCentre;
         update();
         return;
     }

@@ -45,7 +45,10 @@ KeysBar::KeysBar(QWidget* parent) : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(mScroll);
-    setStyleSheet(QStringLiteral("QPushButton[locked=\"true\"] { font-weight: bold; }"));
+    setStyleSheet(QStringLiteral("QPushButton { padding: 2px %2px; min-height: %1px; }"
+                                 "QPushButton[locked=\"true\"] { font-weight: bold; }")
+                      .arg(KEY_SIZE - 2 * 2 - 2 * 1)
+                      .arg(KEY_PADDING));
     set_keys(KeysLayout::built_in());
 }
 
@@ -66,8 +69,9 @@ void KeysBar::set_keys(const QList<KeyDef>& keys) {
         auto* b = new QPushButton(mKeys[i].label, mRow);
         b->setObjectName(QStringLiteral("key_") + mKeys[i].label);
         b->setFocusPolicy(Qt::NoFocus);
-        b->setMinimumSize(KEY_SIZE, KEY_SIZE);
         b->setCheckable(mKeys[i].modifier != 0);
+        // As wide as its label: the row scrolls.
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(b, &QPushButton::clicked, this, [this, i] { tapped(i); });
         row->addWidget(b);
         mButtons.append(b);
@@ -76,6 +80,8 @@ void KeysBar::set_keys(const QList<KeyDef>& keys) {
     mScroll->setWidget(mRow);
     const int bar = mScroll->horizontalScrollBar()->sizeHint().height();
     setFixedHeight(KEY_SIZE + 4 + bar);
+    if (isVisible())
+        fit_labels();
     refresh();
 }
 
@@ -120,6 +126,21 @@ void KeysBar::release() {
     mWrappedKey = 0;
     mModifiers.clear();
     refresh();
+}
+
+void KeysBar::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    fit_labels();
+}
+
+void KeysBar::fit_labels() {
+    // The theme's font is known once the buttons are polished: each as wide as
+    // its label, and never narrower than a finger.
+    for (QPushButton* b : std::as_const(mButtons)) {
+        b->ensurePolished();
+        const int text = b->fontMetrics().horizontalAdvance(b->text());
+        b->setMinimumWidth(std::max(KEY_SIZE, text + 2 * KEY_PADDING + 4));
+    }
 }
 
 void KeysBar::hideEvent(QHideEvent* event) {

@@ -24,6 +24,7 @@ class KeysBar : public QWidget {
     Q_OBJECT
   public:
     static constexpr int KEY_SIZE = 48;
+    static constexpr int KEY_PADDING = 8;
 
     explicit KeysBar(QWidget* parent = nullptr);
 
@@ -41,12 +42,14 @@ class KeysBar : public QWidget {
     void release();
 
   protected:
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
   private:
     void tapped(int index);
     void send(const QList<KeyStep>& steps);
     void refresh();
+    void fit_labels();
 
     QPointer<Connection> mConnection;
     QScrollArea* mScroll;

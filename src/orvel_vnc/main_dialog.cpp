@@ -95,6 +95,12 @@ MainDialog::MainDialog(Variant variant, QWidget* parent) : QWidget(parent), mVar
     mLayout->setContentsMargins(0, 0, 0, 0);
     mLayout->setSpacing(0);
     mLayout->addLayout(mRows);
+    // TOUCH_SIZE squares (the theme's padding would leave no room for the glyphs).
+    const QString square = QStringLiteral("QPushButton { padding: 2px; min-height: %1px; "
+                                          "min-width: %1px; } #zoom_level { font-size: 12px; }")
+                               .arg(TOUCH_SIZE - 2 * 2 - 2 * 1);
+    controls->setStyleSheet(square);
+    mZoomPanel->setStyleSheet(square);
 
     for (int n = 1; n <= 3; ++n) {
         QPushButton* b = mRemoteButtons[n - 1];
@@ -138,7 +144,6 @@ QPushButton* MainDialog::add_button(QWidget* parent, const QString& name, const 
     b->setObjectName(name);
     b->setToolTip(tip);
     // Every button a finger's size; the row shares what is left between them.
-    b->setMinimumSize(TOUCH_SIZE, TOUCH_SIZE);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // Keys typed into the desktop must not press the controls.
     b->setFocusPolicy(Qt::NoFocus);

@@ -64,6 +64,7 @@ class TstFbViewer : public QObject {
     void direct_mode_gestures_on_the_wire();
     void touchpad_moves_relatively_and_view_follows();
     void mouse_buttons_in_every_mode();
+    void touchpad_chosen_before_the_desktop_starts_in_the_middle();
     void input_ignored_without_texture_or_hidden();
     void zoom_never_below_a_tenth();
     void draws_desktop_background_and_cursor();
@@ -314,6 +315,21 @@ void TstFbViewer::touchpad_moves_relatively_and_view_follows() {
     QCOMPARE(w.v.pointer(), QPointF(880, 410));
     QCOMPARE(w.v.view_centre(), QPointF(528, 400));
     QCOMPARE(w.v.to_viewer(w.v.pointer()).x(), 800.0 - FbViewer::EDGE_BAND);
+}
+
+void TstFbViewer::touchpad_chosen_before_the_desktop_starts_in_the_middle() {
+    // The saved mode is set at the connect, before any desktop.
+    ViewerWorld w({1000, 800}, {800, 600}, false);
+    w.v.set_touch_mode(orvel_vnc::TouchMode::Touchpad);
+    w.update({solid_raw(0, 0, 8, 8, 0x102030)});
+    QCOMPARE(w.v.pointer(), QPointF(500, 400));
+    w.h.c->pointer_step();
+    w.h.s->take_written();
+    w.v._canvas_input(touch_input(0, {100, 100}, true));
+    w.v._canvas_input(drag_input(0, {120, 100}, {20, 0}));
+    w.v._canvas_input(touch_input(0, {120, 100}, false));
+    QCOMPARE(w.h.s->take_written(), pointer_msg(0, 520, 400));
+    QCOMPARE(w.v.view_centre(), QPointF(500, 400));
 }
 
 void TstFbViewer::mouse_buttons_in_every_mode() {

@@ -5,6 +5,7 @@
 #include "orvel_vnc/sticky_modifiers.h"
 #include "orvel_vnc/x11keysyms.h"
 #include "rfb_harness.h"
+#include "tuvi/lib/canvas_style.h"
 #include "vnc_input.h"
 
 #include <QDir>
@@ -175,14 +176,22 @@ void TstKeysBar::taps_on_the_wire() {
     RfbHarness h;
     h.establish(64, 48);
     KeysBar bar;
+    tuvi::canvas_style::apply(&bar); // the theme of a task's canvas
     bar.initialize(h.c);
     bar.show();
     h.s->take_written();
+    // Every label whole, every key a finger's size.
+    QCoreApplication::processEvents();
+    for (QPushButton* b : bar.findChildren<QPushButton*>()) {
+        QVERIFY2(b->width() >=
+                     b->fontMetrics().horizontalAdvance(b->text()) + 2 * KeysBar::KEY_PADDING,
+                 qPrintable(b->text()));
+        QVERIFY(b->height() >= KeysBar::KEY_SIZE && b->width() >= KeysBar::KEY_SIZE);
+    }
     QPushButton* ctrl = bar.key_button(QStringLiteral("Ctrl"));
     QPushButton* alt = bar.key_button(QStringLiteral("Alt"));
     QPushButton* esc = bar.key_button(QStringLiteral("Esc"));
     QVERIFY(ctrl && alt && esc);
-    QVERIFY(ctrl->minimumHeight() >= KeysBar::KEY_SIZE);
     // A latched modifier sends nothing by itself and shows lit.
     ctrl->click();
     QVERIFY(ctrl->isChecked());

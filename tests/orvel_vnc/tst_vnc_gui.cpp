@@ -455,6 +455,7 @@ void TstVncGui::toolbar_fits_a_phone() {
     // A dialog of its own at the width, over the module's viewer.
     MainDialog dialog(MainDialog::Variant::Main);
     MainDialog* md = &dialog;
+    tuvi::canvas_style::apply(md); // the theme of a task's canvas
     md->initialize(m->connection());
     md->take_viewer(m->gui()->fb_viewer());
     md->resize(width, 700);
@@ -474,6 +475,9 @@ void TstVncGui::toolbar_fits_a_phone() {
             qPrintable(b->objectName() + QStringLiteral(" %1x%2").arg(r.width()).arg(r.height())));
         QVERIFY2(r.right() < width && r.left() >= 0, qPrintable(b->objectName()));
         QVERIFY(!b->toolTip().isEmpty());
+        // The glyph or text fits inside.
+        QVERIFY2(r.width() >= b->fontMetrics().horizontalAdvance(b->text()) + 4,
+                 qPrintable(b->objectName()));
     }
     QCOMPARE(controls->height(), MainDialog::TOUCH_SIZE);
     QWidget* zooms = md->zoom_panel();
