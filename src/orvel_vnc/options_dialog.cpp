@@ -87,6 +87,9 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QWidget(parent) {
         mTouchButtons.append(b);
     }
     mTouchButtons[0]->setChecked(true);
+    mViewOnly = touch_button(QStringLiteral("view_only"), QStringLiteral("View only"), this);
+    mViewOnly->setCheckable(true);
+    mViewOnly->setToolTip(QStringLiteral("Send no pointer, keys or clipboard to the server"));
     mJpeg = make_stepper(QStringLiteral("jpeg_quality"));
     mLevel = make_stepper(QStringLiteral("compression_level"));
 
@@ -95,6 +98,7 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QWidget(parent) {
     form->addRow(new QLabel(QStringLiteral("Pointer speed multiplier"), this), mMultiplier);
     form->addRow(mMultiplierError);
     form->addRow(new QLabel(QStringLiteral("Touch mode"), this), touch);
+    form->addRow(new QLabel(QStringLiteral("Input"), this), mViewOnly);
     form->addRow(new QLabel(QStringLiteral("Preferred encoding"), this), encodings);
     form->addRow(new QLabel(QStringLiteral("JPEG quality"), this), mJpeg.box);
     form->addRow(new QLabel(QStringLiteral("Compression level"), this), mLevel.box);
@@ -128,6 +132,10 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QWidget(parent) {
         EncodingPrefs p = mPrefs;
         p.preferred = P(id);
         set_prefs(p, true);
+    });
+    connect(mViewOnly, &QPushButton::clicked, this, [this](bool on) {
+        if (live())
+            emit view_only_chosen(on);
     });
     connect(mTouchGroup, &QButtonGroup::idClicked, this, [this](int id) {
         if (live())
@@ -214,6 +222,7 @@ void OptionsDialog::showEvent(QShowEvent* event) {
         return;
     mMultiplier->setText(QString::number(mConnection->get_pointer_speed_multiplier()));
     mMultiplierError->hide();
+    mViewOnly->setChecked(mConnection->view_only());
     set_prefs(mConnection->get_encoding_prefs(), false);
 }
 

@@ -26,7 +26,7 @@ class Connection;
 // "value" label. While Auto is chosen the Auto rule decides about JPEG: the
 // JPEG stepper is disabled and shows "Auto: off" or "Auto: " and the quality.
 // "touch_mode" is a row of three buttons (Classic, Direct, Touchpad): the
-// choice applies at once and is saved for the host.
+// choice applies at once and is saved for the host, as does "view_only".
 class OptionsDialog : public QWidget {
     Q_OBJECT
   public:
@@ -56,11 +56,14 @@ class OptionsDialog : public QWidget {
     QList<QPushButton*> touch_mode_buttons() const { return mTouchButtons; }
     // Shows this mode as chosen (without announcing it).
     void show_touch_mode(TouchMode mode);
+    // "view_only": checked while nothing of the user's goes to the server.
+    QPushButton* view_only_button() const { return mViewOnly; }
 
   signals:
     // Encoding preferences chosen: for the connection, and to be saved.
     void encoding_prefs_chosen(const orvel_vnc::EncodingPrefs& prefs);
     void touch_mode_chosen(orvel_vnc::TouchMode mode);
+    void view_only_chosen(bool on);
     // Back to the viewer.
     void back_requested();
 
@@ -82,6 +85,7 @@ class OptionsDialog : public QWidget {
     QList<QPushButton*> mEncodingButtons;
     QButtonGroup* mTouchGroup;
     QList<QPushButton*> mTouchButtons;
+    QPushButton* mViewOnly;
     Stepper mJpeg, mLevel;
     EncodingPrefs mPrefs;
 };

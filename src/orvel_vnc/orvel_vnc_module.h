@@ -44,6 +44,8 @@ class OrvelVncModule : public QObject, public platform::Node {
     void set_encoding_prefs(const EncodingPrefs& prefs);
     // Sets the viewer's touch mode and saves it for the host:port last connected to.
     void set_touch_mode(TouchMode mode);
+    // The connection's view-only, saved likewise.
+    void set_view_only(bool on);
     // Ends the module (freed at the end of the frame), and with it the task.
     void kill();
 

@@ -52,6 +52,7 @@ class RfbClientGui : public QWidget {
     void fullscreen_requested(bool on);
     void encoding_prefs_chosen(const orvel_vnc::EncodingPrefs& prefs);
     void touch_mode_chosen(orvel_vnc::TouchMode mode);
+    void view_only_chosen(bool on);
 
   private:
     void on_state_changed(int state);

@@ -26,6 +26,7 @@ const QString PREFERRED = QStringLiteral("preferred_encoding");
 const QString JPEG = QStringLiteral("jpeg_quality");
 const QString LEVEL = QStringLiteral("compression_level");
 const QString TOUCH = QStringLiteral("touch_mode");
+const QString VIEW_ONLY = QStringLiteral("view_only");
 constexpr const char* TOUCH_NAMES[] = {"classic", "direct", "touchpad"};
 
 struct Name {
@@ -128,6 +129,18 @@ bool VncSettingsFile::save_touch_mode(const QString& host_key, TouchMode mode, Q
                                       QString* problem) const {
     QJsonObject values;
     values.insert(TOUCH, touch_mode_name(mode));
+    return save_values(host_key, values, error, problem);
+}
+
+bool VncSettingsFile::load_view_only(const QString& host_key, QString* problem) const {
+    const QJsonObject host = read(problem).value(HOSTS).toObject().value(host_key).toObject();
+    return host.value(VIEW_ONLY).toBool(false);
+}
+
+bool VncSettingsFile::save_view_only(const QString& host_key, bool on, QString* error,
+                                     QString* problem) const {
+    QJsonObject values;
+    values.insert(VIEW_ONLY, on);
     return save_values(host_key, values, error, problem);
 }
 

@@ -15,7 +15,7 @@ enum class TouchMode { Classic, Direct, Touchpad };
 // (etc/orvel_vnc.json below the user data directory):
 //   {"hosts": {"10.1.2.3:5901": {"preferred_encoding": "tight",
 //                                "jpeg_quality": 6, "compression_level": -1,
-//                                "touch_mode": "direct"}}}
+//                                "touch_mode": "direct", "view_only": false}}}
 // -1 is "off" for JPEG and "the server's default" for the level. Keys this
 // code does not know, at any level, are kept when it saves. A file that is not
 // such a document (or larger than 1 MiB) is moved aside to the same name with
@@ -40,6 +40,11 @@ class VncSettingsFile {
     TouchMode load_touch_mode(const QString& host_key, QString* problem = nullptr) const;
     bool save_touch_mode(const QString& host_key, TouchMode mode, QString* error = nullptr,
                          QString* problem = nullptr) const;
+
+    // View-only saved for a host: false when none.
+    bool load_view_only(const QString& host_key, QString* problem = nullptr) const;
+    bool save_view_only(const QString& host_key, bool on, QString* error = nullptr,
+                        QString* problem = nullptr) const;
 
     static QString touch_mode_name(TouchMode mode);
     static std::optional<TouchMode> touch_mode_from_name(const QString& name);

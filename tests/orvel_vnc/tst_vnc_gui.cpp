@@ -3,6 +3,7 @@
 // controls and keys, options and the fullscreen variant.
 #include "orvel_vnc/connection_state_dialog.h"
 #include "orvel_vnc/fb_viewer.h"
+#include "orvel_vnc/keys_bar.h"
 #include "orvel_vnc/main_dialog.h"
 #include "orvel_vnc/open_connection_dialog.h"
 #include "orvel_vnc/options_dialog.h"
@@ -30,6 +31,7 @@ using vnc_test::key_msg;
 using vnc_test::pointer_msg;
 
 using vnc_test::key_input;
+using vnc_test::touch_input;
 
 namespace {
 // Types text through the canvas's key path, as the root canvas hands keys on.
@@ -59,6 +61,7 @@ class TstVncGui : public QObject {
     void failure_in_any_dialog_shows_error_and_retry();
     void change_server_fills_the_dialog_and_goes_there();
     void remote_buttons_are_held_while_down();
+    void view_only_sends_no_input_and_is_saved();
     void toolbar_fits_a_phone_data();
     void toolbar_fits_a_phone();
     void zoom_controls();
@@ -438,6 +441,56 @@ void TstVncGui::zoom_controls() {
     QCOMPARE(v->view_centre(), QPointF(32, 24));
     QVERIFY(v->viewport().contains(QRectF(0, 0, 64, 48)));
     QCOMPARE(md->zoom_level_button()->text(), QStringLiteral("%1%").arg(qRound(fit * 100)));
+}
+
+void TstVncGui::view_only_sends_no_input_and_is_saved() {
+    VncWorld w;
+    OrvelVncModule* m = w.spawn();
+    w.show_canvas(true);
+    w.establish();
+    C* c = w.c();
+    w.update({rfb_fake::solid_raw(0, 0, 64, 48, 0x102030)});
+    w.s->take_written();
+    // A button held when view-only comes on is released first.
+    emit m->gui()->main_dialog()->remote_button(1)->pressed();
+    c->pointer_step();
+    QCOMPARE(w.s->take_written(), pointer_msg(1, 0, 0));
+    m->gui()->main_dialog()->options_button()->click();
+    m->gui()->options_dialog()->view_only_button()->click();
+    QVERIFY(c->view_only());
+    QCOMPARE(w.s->take_written(), pointer_msg(0, 0, 0));
+    m->gui()->options_dialog()->back_button()->click();
+    // Nothing of the user's goes out: taps, gestures, keys, the keys bar, the
+    // clipboard, and what the input ports call.
+    FbViewer* v = m->gui()->fb_viewer();
+    for (auto mode : {TouchMode::Classic, TouchMode::Direct}) {
+        v->set_touch_mode(mode);
+        v->_canvas_input(touch_input(0, {10, 10}, true));
+        v->_canvas_input(touch_input(0, {10, 10}, false));
+    }
+    m->canvas()->send_key_event(key_input(Qt::Key_A, QStringLiteral("a"), true));
+    m->canvas()->send_key_event(key_input(Qt::Key_A, QStringLiteral("a"), false));
+    m->gui()->main_dialog()->keys_bar()->key_button(QStringLiteral("Esc"))->click();
+    c->send_clipboard(QStringLiteral("clip"));
+    c->send_text(QStringLiteral("typed"));
+    c->set_key_pressed(0xff0d, true);
+    c->set_pointer_pos_x(20);
+    c->set_button_pressed(3, true);
+    c->pointer_step();
+    c->release_input();
+    QCOMPARE(w.s->take_written(), QByteArray());
+    // Updates are still asked for.
+    w.update({rfb_fake::solid_raw(0, 0, 4, 4, 0x102030)});
+    const QByteArray request = w.s->take_written();
+    QVERIFY(!request.isEmpty());
+    QCOMPARE(request.at(0), char(3));
+    QCOMPARE(request.size() % 10, 0);
+    // Saved for the host; the next connection to it is view-only from the start.
+    QVERIFY(VncSettingsFile(VncSettingsFile::default_path())
+                .load_view_only(VncSettingsFile::host_key(QStringLiteral("10.1.2.3"), 5901)));
+    c->set_view_only(false);
+    m->connect_to_server(QStringLiteral("10.1.2.3"), 5901);
+    QVERIFY(c->view_only());
 }
 
 void TstVncGui::toolbar_fits_a_phone_data() {
