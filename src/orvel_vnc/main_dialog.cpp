@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "fb_viewer.h"
 #include "keys_bar.h"
+#include "platform/engine.h"
 #include "tuvi/log.h"
 
 #include <QGuiApplication>
@@ -23,6 +24,7 @@ MainDialog::MainDialog(Variant variant, QWidget* parent) : QWidget(parent), mVar
                                            : QStringLiteral("fullscreen_dialog"));
     auto* controls = new QWidget(this);
     controls->setObjectName(QStringLiteral("controls"));
+    mControls = controls;
     for (int n = 1; n <= 3; ++n)
         mRemoteButtons.append(add_button(controls, QStringLiteral("button%1").arg(n),
                                          QString::number(n),
@@ -102,6 +104,27 @@ MainDialog::MainDialog(Variant variant, QWidget* parent) : QWidget(parent), mVar
     controls->setStyleSheet(square);
     mZoomPanel->setStyleSheet(square);
 
+    mHandle = add_button(this, QStringLiteral("toolbar_handle"), QString(),
+                         QStringLiteral("Show the toolbar"));
+    mHandle->setStyleSheet(QStringLiteral("QPushButton { min-height: 0; padding: 0; border: 0; "
+                                          "border-radius: 0; }"));
+    mHandle->setFixedHeight(HANDLE_HEIGHT);
+    mHandle->hide();
+    mLayout->insertWidget(0, mHandle);
+    connect(mHandle, &QPushButton::clicked, this, [this] { show_toolbar(true); });
+    if (variant == Variant::Fullscreen) {
+        mHideTimer = new platform::Timer(TOOLBAR_HIDE_DELAY, true, this);
+        mHideTimer->setObjectName(QStringLiteral("toolbar_hide_timer"));
+        connect(mHideTimer, &platform::Timer::timeout, this, [this] { show_toolbar(false); });
+        // Using a control keeps the toolbar up a while longer.
+        for (QPushButton* b : findChildren<QPushButton*>())
+            if (b != mHandle)
+                connect(b, &QPushButton::pressed, this, [this] {
+                    if (isVisible())
+                        mHideTimer->start();
+                });
+    }
+
     for (int n = 1; n <= 3; ++n) {
         QPushButton* b = mRemoteButtons[n - 1];
         connect(b, &QPushButton::pressed, this, [this, n] {
@@ -166,6 +189,25 @@ void MainDialog::initialize(Connection* connection) {
         tuvi::log_error(this, problem);
 }
 
+bool MainDialog::toolbar_shown() const {
+    return !mControls->isHidden();
+}
+
+void MainDialog::show_toolbar(bool on) {
+    mControls->setVisible(on);
+    mHandle->setVisible(!on);
+    mKeysBar->setVisible(on && mKeysButton->isChecked());
+    mZoomPanel->setVisible(on && mWide);
+    if (on && mHideTimer)
+        mHideTimer->start();
+}
+
+void MainDialog::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (mHideTimer)
+        show_toolbar(true);
+}
+
 void MainDialog::show_zoom(double zoom) {
     mZoomLevel->setText(QStringLiteral("%1%").arg(qRound(zoom * 100)));
 }
@@ -190,7 +232,7 @@ void MainDialog::take_viewer(FbViewer* viewer) {
     if (!viewer || viewer->parentWidget() == this)
         return;
     viewer->setParent(this);
-    mLayout->insertWidget(0, viewer, 1);
+    mLayout->insertWidget(1, viewer, 1);
     viewer->show();
     show_zoom(viewer->zoom());
     connect(viewer, &FbViewer::zoom_changed, this, [this, viewer](double zoom) {

@@ -10,6 +10,10 @@ class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
 
+namespace platform {
+class Timer;
+}
+
 namespace orvel_vnc {
 
 class Connection;
@@ -27,7 +31,9 @@ class KeysBar;
 // by a choice. While visible, every key event it receives goes to the
 // connection, wrapped in the keys bar's active modifiers.
 //
-// The fullscreen variant ("fullscreen_dialog") has the same controls; the GUI
+// The fullscreen variant ("fullscreen_dialog") has the same controls; they hide
+// TOOLBAR_HIDE_DELAY seconds after it is shown or a control was last used, and a
+// tap on "toolbar_handle", a thin strip at the top, brings them back. The GUI
 // moves the one viewer into the dialog it shows.
 class MainDialog : public QWidget, public tuvi::CanvasInputReceiver {
     Q_OBJECT
@@ -62,6 +68,11 @@ class MainDialog : public QWidget, public tuvi::CanvasInputReceiver {
     // The zoom buttons in the row from this width on, in a row of their own below it.
     static constexpr int ONE_ROW_WIDTH = 900;
     static constexpr int TOUCH_SIZE = 48;
+    static constexpr double TOOLBAR_HIDE_DELAY = 3.0;
+    static constexpr int HANDLE_HEIGHT = 16;
+    // Fullscreen: whether the controls are shown now.
+    bool toolbar_shown() const;
+    QPushButton* toolbar_handle() const { return mHandle; }
 
     void _canvas_input(const platform::InputEvent& event) override;
 
@@ -72,6 +83,7 @@ class MainDialog : public QWidget, public tuvi::CanvasInputReceiver {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     QPushButton* add_button(QWidget* parent, const QString& name, const QString& text,
@@ -79,6 +91,8 @@ class MainDialog : public QWidget, public tuvi::CanvasInputReceiver {
     bool live() const;
     void show_zoom(double zoom);
     void place_zooms(bool wide);
+    // Fullscreen: the controls shown (and the hide timer restarted) or hidden.
+    void show_toolbar(bool on);
 
     Variant mVariant;
     QPointer<Connection> mConnection;
@@ -96,6 +110,9 @@ class MainDialog : public QWidget, public tuvi::CanvasInputReceiver {
     QWidget* mZoomPanel;
     QPushButton* mKeysButton;
     KeysBar* mKeysBar;
+    QWidget* mControls;
+    QPushButton* mHandle;
+    platform::Timer* mHideTimer = nullptr;
     QPushButton* mOptions;
     QPushButton* mFullscreen;
 };

@@ -62,6 +62,7 @@ class TstVncGui : public QObject {
     void change_server_fills_the_dialog_and_goes_there();
     void remote_buttons_are_held_while_down();
     void view_only_sends_no_input_and_is_saved();
+    void fullscreen_toolbar_hides_and_comes_back();
     void toolbar_fits_a_phone_data();
     void toolbar_fits_a_phone();
     void zoom_controls();
@@ -491,6 +492,46 @@ void TstVncGui::view_only_sends_no_input_and_is_saved() {
     c->set_view_only(false);
     m->connect_to_server(QStringLiteral("10.1.2.3"), 5901);
     QVERIFY(c->view_only());
+}
+
+void TstVncGui::fullscreen_toolbar_hides_and_comes_back() {
+    VncWorld w;
+    OrvelVncModule* m = w.spawn();
+    w.show_canvas(true);
+    w.establish();
+    w.update({rfb_fake::solid_raw(0, 0, 64, 48, 0x102030)});
+    MainDialog* md = m->gui()->main_dialog();
+    MainDialog* fd = m->gui()->fullscreen_dialog();
+    md->keys_button()->click();
+    md->fullscreen_button()->click();
+    QCOMPARE(m->gui()->current_dialog(), QStringLiteral("fullscreen_dialog"));
+    QVERIFY(fd->toolbar_shown());
+    QVERIFY(!fd->toolbar_handle()->isVisibleTo(fd));
+    // Using a control keeps it up; 3 s after the last use it hides, the keys bar with it.
+    fd->keys_button()->click();
+    QVERIFY(fd->keys_bar()->isVisibleTo(fd));
+    w.fx.engine().advance(2.0);
+    emit fd->zoom_in_button()->pressed();
+    w.fx.engine().advance(2.0);
+    QVERIFY(fd->toolbar_shown());
+    w.fx.engine().advance(1.1);
+    QVERIFY(!fd->toolbar_shown());
+    QVERIFY(!fd->keys_bar()->isVisibleTo(fd));
+    QVERIFY(fd->toolbar_handle()->isVisibleTo(fd));
+    // The handle at the top brings it back, the keys bar as it was; then it hides again.
+    QCOMPARE(fd->toolbar_handle()->mapTo(fd, QPoint(0, 0)), QPoint(0, 0));
+    fd->toolbar_handle()->click();
+    QVERIFY(fd->toolbar_shown());
+    QVERIFY(fd->keys_bar()->isVisibleTo(fd));
+    QVERIFY(!fd->toolbar_handle()->isVisibleTo(fd));
+    w.fx.engine().advance(3.1);
+    QVERIFY(!fd->toolbar_shown());
+    // The windowed dialog never hides its toolbar.
+    fd->toolbar_handle()->click();
+    fd->fullscreen_button()->click();
+    w.fx.engine().advance(5.0);
+    QVERIFY(md->toolbar_shown());
+    QVERIFY(!md->toolbar_handle()->isVisibleTo(md));
 }
 
 void TstVncGui::toolbar_fits_a_phone_data() {
