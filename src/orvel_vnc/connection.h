@@ -157,6 +157,11 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     // Sends the release of every key process_key_event holds down (the last
     // pressed first) and, with a button down, a PointerEvent without buttons.
     void release_input();
+    // View-only: no PointerEvent, KeyEvent or ClientCutText goes out, whatever
+    // asks for it (the viewer, the input ports); update requests go on.
+    // Turning it on first releases what is down.
+    void set_view_only(bool on);
+    bool view_only() const { return mViewOnly; }
 
     // The protocol core, for tests and fuzzers: bytes appended to the receive
     // buffer, and up to max_steps processing steps over it (the number of
@@ -302,6 +307,7 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
 
     Pointer mPointer;
     std::vector<KeyDown> mKeysDown; // in the order of their presses
+    bool mViewOnly = false;
     EncodingPrefs mEncodingPrefs;
     bool mFollowPrefs = true; // the encodings follow mEncodingPrefs
     AutoJpegRule mAuto;

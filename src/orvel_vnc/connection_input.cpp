@@ -217,6 +217,11 @@ void Connection::send_pointer() {
     if (!input_open())
         return; // stays dirty: the first tick after initialisation sends it
     Pointer& p = mPointer;
+    if (mViewOnly) {
+        p.dirty = false;
+        p.button_changes.clear();
+        return;
+    }
     p.ipos_x = int(p.fpos_x);
     p.ipos_y = int(p.fpos_y);
     p.dirty = false;
@@ -231,12 +236,14 @@ void Connection::send_pointer() {
 }
 
 void Connection::set_key_pressed(quint32 keysym, bool pressed) {
+    if (mViewOnly)
+        return;
     send_input([&](RfbWriter& w) { w.key_event(pressed, keysym); });
 }
 
 void Connection::send_char(const QString& character) {
     const QList<uint> chars = character.toUcs4();
-    if (chars.size() != 1)
+    if (chars.size() != 1 || mViewOnly)
         return;
     const uint c = chars[0];
     quint32 keysym;
@@ -265,7 +272,7 @@ void Connection::send_text(const QString& text) {
 }
 
 void Connection::send_clipboard(const QString& text) {
-    if (!input_open())
+    if (!input_open() || mViewOnly)
         return;
     const QByteArray utf8 = text.toUtf8();
     bool first_fallback = false;
@@ -301,7 +308,7 @@ void Connection::process_key_event(const platform::InputEvent& event) {
             set_key_pressed(*keysym, false);
         return;
     }
-    if (!input_open())
+    if (!input_open() || mViewOnly)
         return;
     // A repeat sends the keysym of the first press again.
     const std::optional<quint32> keysym =
@@ -313,8 +320,24 @@ void Connection::process_key_event(const platform::InputEvent& event) {
     set_key_pressed(*keysym, true);
 }
 
+void Connection::set_view_only(bool on) {
+    if (on == mViewOnly)
+        return;
+    // What is down now is released while it still may be.
+    if (on)
+        release_input();
+    mViewOnly = on;
+}
+
 void Connection::release_input() {
     Pointer& p = mPointer;
+    if (mViewOnly) {
+        // Nothing went down on the server since view-only came on.
+        mKeysDown.clear();
+        p.button_mask = 0;
+        p.button_changes.clear();
+        return;
+    }
     const std::vector<KeyDown> keys = std::exchange(mKeysDown, {});
     const bool buttons = p.button_mask != 0 || p.sent_mask != 0;
     if (p.button_mask != 0) {

@@ -8,6 +8,7 @@
 #include "tuvi/tuvi.h"
 
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -38,6 +39,16 @@ FbViewer::FbViewer(QWidget* parent) : QWidget(parent) {
         if (mState == STATE_SELECT)
             enter_state(STATE_SCROLL);
     });
+    mGestureTimer = new platform::Timer(1.0, true, this);
+    mGestureTimer->setObjectName(QStringLiteral("gesture_timer"));
+    connect(mGestureTimer, &platform::Timer::timeout, this, [this] {
+        apply(mGestures.tick(now()));
+        arm_gesture_timer();
+    });
+    TouchGestures::Config c;
+    c.slop = SLOP_AT_96_DPI * logicalDpiX() / 96.0;
+    c.pinch_threshold = 2 * c.slop;
+    mGestures.set_config(c);
 }
 
 FbViewer::~FbViewer() = default;
@@ -48,9 +59,12 @@ void FbViewer::initialize(Connection* connection) {
     connect(connection, &Connection::desktop_fb_changed, this, &FbViewer::on_desktop_changed);
     connect(connection, &Connection::cursor_fb_changed, this, &FbViewer::on_cursor_changed);
     tuvi::enable_canvas_input(this);
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] {
-        if (mConnection)
-            mConnection->release_input();
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &FbViewer::cancel_input);
+    // A dropped connection: the gesture ends; nothing of it goes to the next one.
+    connect(connection, &Connection::connection_state_changed, this, [this](int state) {
+        if (state != Connection::CS_RECEIVE_SERVER_MESSAGES &&
+            state != Connection::CS_RECEIVE_FRAMEBUFFER_RECT)
+            mGestures.cancel();
     });
     if (auto* canvas = qobject_cast<tuvi::Canvas*>(tuvi::view_of(this)))
         connect(canvas, &tuvi::Canvas::display, this, &FbViewer::watch_windows);
@@ -62,6 +76,15 @@ void FbViewer::set_zoom(double zoom) {
         return;
     mZoom = zoom;
     update();
+    emit zoom_changed(mZoom);
+}
+
+void FbViewer::fit() {
+    const QSize size = desktop_size();
+    if (size.isEmpty() || width() <= 0 || height() <= 0)
+        return;
+    set_zoom(std::min(double(width()) / size.width(), double(height()) / size.height()));
+    set_view_centre(QPointF(size.width() / 2.0, size.height() / 2.0));
 }
 
 void FbViewer::set_view_centre(const QPointF& centre) {
@@ -98,7 +121,43 @@ QRect FbViewer::damage_rect(const QRect& fb_rect) const {
 QRect FbViewer::cursor_rect() const {
     if (mCursor.isNull())
         return {};
-    return QRect(QPoint(width() / 2, height() / 2) - mHotspot, mCursor.size());
+    const QPoint at =
+        mMode == TouchMode::Classic
+            ? QPoint(width() / 2, height() / 2)
+            : to_viewer(QPointF(std::floor(mPointer.x()), std::floor(mPointer.y()))).toPoint();
+    return QRect(at - mHotspot, mCursor.size());
+}
+
+double FbViewer::now() const {
+    auto* engine = platform::Engine::instance();
+    return engine ? engine->now() : 0.0;
+}
+
+void FbViewer::set_touch_mode(TouchMode mode) {
+    if (mode == mMode)
+        return;
+    cancel_input();
+    update(cursor_rect());
+    mMode = mode;
+    mGestures.set_mode(mode == TouchMode::Touchpad ? TouchGestures::Mode::Touchpad
+                                                   : TouchGestures::Mode::Direct);
+    // The pointer stays where the remote desktop has it.
+    if (mConnection && mConnection->get_pointer_pos().x() >= 0)
+        mPointer = mConnection->get_pointer_fpos();
+    else if (mode != TouchMode::Classic)
+        mPointer = mViewCentre;
+    update(cursor_rect());
+}
+
+void FbViewer::set_gesture_config(const TouchGestures::Config& config) {
+    mGestures.set_config(config);
+}
+
+void FbViewer::cancel_input() {
+    apply(mGestures.cancel());
+    mGestureTimer->stop();
+    if (mConnection)
+        mConnection->release_input();
 }
 
 // ---- Textures
@@ -123,6 +182,9 @@ void FbViewer::update_desktop(const QList<QRect>& damage) {
         mHasDesktop = true;
         mTextureSize = size;
         mViewCentre = QPointF(size.width() / 2.0, size.height() / 2.0);
+        // Where the remote pointer is cannot be asked: it is shown, and moves
+        // from, the middle until a gesture places it.
+        mPointer = mViewCentre;
         update();
         return;
     }
@@ -172,8 +234,7 @@ void FbViewer::showEvent(QShowEvent* event) {
 
 void FbViewer::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    if (mConnection)
-        mConnection->release_input();
+    cancel_input();
 }
 
 bool FbViewer::has_keyboard() const {
@@ -247,6 +308,10 @@ void FbViewer::_canvas_input(const platform::InputEvent& event) {
     if (!mHasDesktop || !isVisible() || event.kind == E::Key)
         return;
     const QPointF pos = local_pos(event);
+    if (mMode != TouchMode::Classic) {
+        gesture_input(event, pos);
+        return;
+    }
     switch (event.kind) {
     case E::ScreenTouch:
         handle_touch(event, pos);
@@ -254,6 +319,8 @@ void FbViewer::_canvas_input(const platform::InputEvent& event) {
     case E::MouseButton:
         if (event.button_index == 1)
             handle_touch(event, pos);
+        else if (event.button_index == 2 || event.button_index == 3)
+            mouse_button(event.button_index == 2 ? 3 : 2, event.pressed, std::nullopt);
         break;
     case E::ScreenDrag:
     case E::MouseMotion:
@@ -356,13 +423,12 @@ void FbViewer::pinch(int index, const QPointF& pos) {
     if (before <= 0.0 || after <= 0.0)
         return;
     const double zoom = std::clamp(mZoom * after / before, MIN_ZOOM, MAX_PINCH_ZOOM);
-    if (zoom != mZoom) {
-        mZoom = zoom;
-        update();
-    }
+    if (zoom != mZoom)
+        set_zoom(zoom);
 }
 
 void FbViewer::send_pointer() {
+    mPointer = mViewCentre;
     if (!mConnection)
         return;
     mConnection->set_pointer_pos_x(int(std::floor(mViewCentre.x())));
@@ -370,10 +436,34 @@ void FbViewer::send_pointer() {
 }
 
 bool FbViewer::wheel_zoom(const QWheelEvent* event) {
-    if (!(event->modifiers() & Qt::ControlModifier) || !mHasDesktop || !isVisible())
+    if (!mHasDesktop || !isVisible())
         return false;
-    set_zoom(mZoom + ZOOM_STEP * event->angleDelta().y() / 120.0);
+    if (event->modifiers() & Qt::ControlModifier)
+        set_zoom(mZoom + ZOOM_STEP * event->angleDelta().y() / 120.0);
+    else
+        wheel_clicks(event->angleDelta());
     return true;
+}
+
+void FbViewer::wheel_clicks(const QPoint& angle_delta) {
+    if (!mConnection)
+        return;
+    // A notch is 120; finer wheels add up to one.
+    mWheelRest += angle_delta;
+    const int buttons[2][2] = {{6, 7}, {4, 5}}; // x: left, right; y: up, down
+    bool clicked = false;
+    for (int axis = 0; axis < 2; ++axis) {
+        int& rest = axis == 0 ? mWheelRest.rx() : mWheelRest.ry();
+        while (std::abs(rest) >= 120) {
+            const int b = buttons[axis][rest > 0 ? 0 : 1];
+            rest -= rest > 0 ? 120 : -120;
+            mConnection->set_button_pressed(b, true);
+            mConnection->set_button_pressed(b, false);
+            clicked = true;
+        }
+    }
+    if (clicked)
+        mConnection->send_pointer();
 }
 
 void FbViewer::wheelEvent(QWheelEvent* event) {
@@ -389,14 +479,180 @@ void FbViewer::watch_windows() {
 
 bool FbViewer::eventFilter(QObject* watched, QEvent* event) {
     auto* w = qobject_cast<tuvi::CanvasWindow*>(watched);
-    if (!w || event->type() != QEvent::Wheel || w->get_canvas() != tuvi::view_of(this))
+    if (!w || w->get_canvas() != tuvi::view_of(this))
         return false;
-    auto* we = static_cast<QWheelEvent*>(event);
-    const QPointF in_view = we->position() + QPointF(w->mapTo(w->window(), QPoint(0, 0)));
+    const bool wheel = event->type() == QEvent::Wheel;
+    const bool button =
+        event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease;
+    if (!wheel && !button)
+        return false;
+    auto* pe = static_cast<QSinglePointEvent*>(event);
+    const QPointF in_view = pe->position() + QPointF(w->mapTo(w->window(), QPoint(0, 0)));
     const QPointF local = w->map_to_canvas(in_view) - QPointF(mapTo(window(), QPoint(0, 0)));
     if (!QRectF(rect()).contains(local))
         return false;
-    return wheel_zoom(we);
+    if (wheel)
+        return wheel_zoom(static_cast<QWheelEvent*>(event));
+    // The canvas carries the left button only: the right and middle ones are
+    // taken here, from the window.
+    auto* me = static_cast<QMouseEvent*>(event);
+    if (me->source() != Qt::MouseEventNotSynthesized || !mHasDesktop || !isVisible())
+        return false;
+    const int rfb = me->button() == Qt::RightButton ? 3 : me->button() == Qt::MiddleButton ? 2 : 0;
+    if (rfb == 0)
+        return false;
+    mouse_button(rfb, event->type() == QEvent::MouseButtonPress,
+                 mMode == TouchMode::Classic ? std::nullopt : std::optional<QPointF>(local));
+    return true;
+}
+
+// ---- Gestures
+
+void FbViewer::gesture_input(const platform::InputEvent& event, const QPointF& pos) {
+    using E = platform::InputEvent;
+    const double t = now();
+    switch (event.kind) {
+    case E::ScreenTouch:
+        if (event.pressed) {
+            if (!QRectF(rect()).contains(pos))
+                return;
+            // Panning is for a desktop larger than the view.
+            const QRectF fb(QPointF(0, 0), QSizeF(desktop_size()));
+            mGestures.set_pan_region(
+                viewport().contains(fb) || mMode != TouchMode::Direct
+                    ? QRectF()
+                    : QRectF(rect()).adjusted(EDGE_BAND, EDGE_BAND, -EDGE_BAND, -EDGE_BAND));
+            apply(mGestures.down(event.index, pos, t));
+        } else {
+            apply(mGestures.up(event.index, pos, t));
+        }
+        break;
+    case E::ScreenDrag:
+        apply(mGestures.move(event.index, pos, t));
+        break;
+    case E::MouseButton: {
+        const int rfb = event.button_index == 1   ? 1
+                        : event.button_index == 2 ? 3
+                        : event.button_index == 3 ? 2
+                                                  : 0;
+        if (rfb)
+            mouse_button(rfb, event.pressed, pos);
+        break;
+    }
+    case E::MouseMotion:
+        move_pointer(to_framebuffer(pos));
+        break;
+    default:
+        break;
+    }
+    arm_gesture_timer();
+}
+
+void FbViewer::arm_gesture_timer() {
+    const std::optional<double> due = mGestures.deadline();
+    if (!due) {
+        mGestureTimer->stop();
+        return;
+    }
+    mGestureTimer->start(std::max(0.001, *due - now()));
+}
+
+void FbViewer::move_pointer(const QPointF& fb_pos) {
+    const QSize size = desktop_size();
+    const QPointF p(std::clamp(fb_pos.x(), 0.0, std::max(0.0, size.width() - 1.0)),
+                    std::clamp(fb_pos.y(), 0.0, std::max(0.0, size.height() - 1.0)));
+    if (p == mPointer)
+        return;
+    const QRect before = cursor_rect();
+    mPointer = p;
+    if (mMode == TouchMode::Touchpad)
+        follow_pointer();
+    if (mMode != TouchMode::Classic) {
+        update(before);
+        update(cursor_rect());
+    }
+    if (mConnection) {
+        mConnection->set_pointer_pos_x(int(std::floor(mPointer.x())));
+        mConnection->set_pointer_pos_y(int(std::floor(mPointer.y())));
+    }
+}
+
+void FbViewer::follow_pointer() {
+    // Within the edge band, the view moves so the pointer stays out of it.
+    const QPointF at = to_viewer(mPointer);
+    const double band = std::min<double>(EDGE_BAND, std::min(width(), height()) / 4.0);
+    QPointF shift;
+    if (at.x() < band)
+        shift.rx() = at.x() - band;
+    else if (at.x() > width() - band)
+        shift.rx() = at.x() - (width() - band);
+    if (at.y() < band)
+        shift.ry() = at.y() - band;
+    else if (at.y() > height() - band)
+        shift.ry() = at.y() - (height() - band);
+    if (shift.isNull())
+        return;
+    const QSize size = desktop_size();
+    const QPointF c = mViewCentre + shift / mZoom;
+    set_view_centre(QPointF(std::clamp(c.x(), 0.0, double(size.width())),
+                            std::clamp(c.y(), 0.0, double(size.height()))));
+}
+
+void FbViewer::mouse_button(int rfb_button, bool pressed, std::optional<QPointF> at) {
+    if (at)
+        move_pointer(to_framebuffer(*at));
+    if (!mConnection)
+        return;
+    mConnection->set_button_pressed(rfb_button, pressed);
+    mConnection->send_pointer();
+}
+
+void FbViewer::apply(const GestureActions& actions) {
+    if (actions.empty())
+        return;
+    bool moved = false;
+    for (const GestureAction& a : actions) {
+        switch (a.kind) {
+        case GestureAction::MoveTo:
+            move_pointer(to_framebuffer(a.pos));
+            moved = true;
+            break;
+        case GestureAction::MoveBy:
+            move_pointer(mPointer + a.delta / mZoom);
+            moved = true;
+            break;
+        case GestureAction::Press:
+        case GestureAction::Release:
+            if (mConnection) {
+                mConnection->set_button_pressed(a.button, a.kind == GestureAction::Press);
+                // Each change goes out where the pointer is now.
+                mConnection->send_pointer();
+            }
+            moved = false;
+            break;
+        case GestureAction::Wheel:
+            if (mConnection) {
+                mConnection->set_button_pressed(a.button, true);
+                mConnection->set_button_pressed(a.button, false);
+                mConnection->send_pointer();
+            }
+            moved = false;
+            break;
+        case GestureAction::Zoom:
+            set_zoom(std::clamp(mZoom * a.factor, MIN_ZOOM, MAX_PINCH_ZOOM));
+            break;
+        case GestureAction::Pan: {
+            const QSize size = desktop_size();
+            const QPointF c = mViewCentre - a.delta / mZoom;
+            set_view_centre(QPointF(std::clamp(c.x(), 0.0, double(size.width())),
+                                    std::clamp(c.y(), 0.0, double(size.height()))));
+            break;
+        }
+        }
+    }
+    // A touch's pointer goes out within the frame that handles it.
+    if (moved && mConnection)
+        mConnection->send_pointer();
 }
 
 } // namespace orvel_vnc

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "touch_gestures.h"
 #include "tuvi/lib/input_dispatch.h"
+#include "vnc_settings.h"
 
 #include <QImage>
 #include <QList>
@@ -9,6 +11,7 @@
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
+#include <optional>
 
 namespace platform {
 class Timer;
@@ -20,19 +23,26 @@ class Connection;
 class RfbFramebuffer;
 
 // Draws the remote desktop at a zoom around the view centre, with the remote
-// cursor unscaled at the viewer's centre, and turns taps and drags into pointer
-// positions. The desktop "texture" is the connection's framebuffer itself, read
-// in place: updates repaint only their damaged rectangles (scaled), at most once
-// a frame, and while the viewer is hidden nothing is painted; it catches up when
-// shown.
+// cursor unscaled, and turns touches into pointer positions and buttons. The desktop "texture" is
+// the connection's framebuffer itself, read in place: updates repaint only their damaged rectangles
+// (scaled), at most once a frame, and while the viewer is hidden nothing is painted; it catches up
+// when shown.
 //
-// Touches: one finger selects (a tap moves the view centre and the pointer
+// Touch modes. Classic: the pointer is the view centre, where the cursor is
+// drawn; one finger selects (a tap moves the view centre and the pointer
 // there); moving it, or holding it for SCROLL_DELAY, scrolls; a second finger
 // zooms in proportion to the change of the distance between the two fingers.
-// Ctrl with the mouse wheel zooms by ZOOM_STEP a notch.
+// Direct and Touchpad: TouchGestures decides (see there); the cursor is drawn
+// at the remote pointer. In Direct a one-finger drag starting within EDGE_BAND
+// of the view's edge pans, when the desktop does not fit the view; in
+// Touchpad the view follows the pointer when it comes within EDGE_BAND.
 //
-// Keys and buttons still down are released when the viewer is hidden and when
-// the application's focus window changes (another application took the keys).
+// A mouse in every mode: the right button is button 3, the middle one 2, the
+// wheel 4/5 (6/7 sideways); Ctrl with the wheel zooms by ZOOM_STEP a notch.
+//
+// Keys and buttons still down are released when the viewer is hidden, when
+// the application's focus window changes (another application took the keys),
+// on a mode switch and when the connection drops.
 class FbViewer : public QWidget, public tuvi::CanvasInputReceiver {
     Q_OBJECT
   public:
@@ -43,6 +53,11 @@ class FbViewer : public QWidget, public tuvi::CanvasInputReceiver {
     static constexpr double MAX_PINCH_ZOOM = 2.0;
     // More damaged rectangles than this in one update repaint their bounding box.
     static constexpr int MAX_DAMAGE_RECTS = 64;
+    // View pixels along the edges where a drag pans (Direct) or the view
+    // follows the pointer (Touchpad).
+    static constexpr int EDGE_BAND = 48;
+    // The gestures' slop at 96 dpi, scaled by the screen's logical dpi.
+    static constexpr double SLOP_AT_96_DPI = 8.0;
     inline static const QColor BACKGROUND = QColor::fromRgbF(0.2f, 0.2f, 0.2f);
 
     explicit FbViewer(QWidget* parent = nullptr);
@@ -55,6 +70,17 @@ class FbViewer : public QWidget, public tuvi::CanvasInputReceiver {
     void set_zoom(double zoom);
     void zoom_in() { set_zoom(mZoom + ZOOM_STEP); }
     void zoom_out() { set_zoom(mZoom - ZOOM_STEP); }
+    // The whole desktop in the view, centred.
+    void fit();
+
+    TouchMode touch_mode() const { return mMode; }
+    // Ends any gesture and releases what it held; the remote pointer stays.
+    void set_touch_mode(TouchMode mode);
+    const TouchGestures& gestures() const { return mGestures; }
+    // Touchpad pointer speed and acceleration, and the wheel speed.
+    void set_gesture_config(const TouchGestures::Config& config);
+    // The remote pointer as the viewer places it (framebuffer pixels).
+    QPointF pointer() const { return mPointer; }
 
     State state() const { return mState; }
     QPointF view_centre() const { return mViewCentre; }
@@ -82,6 +108,9 @@ class FbViewer : public QWidget, public tuvi::CanvasInputReceiver {
     bool has_keyboard() const;
 
     void _canvas_input(const platform::InputEvent& event) override;
+
+  signals:
+    void zoom_changed(double zoom);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -113,6 +142,17 @@ class FbViewer : public QWidget, public tuvi::CanvasInputReceiver {
     QRect cursor_rect() const;
     QSize desktop_size() const;
     QPointF local_pos(const platform::InputEvent& event) const;
+    void gesture_input(const platform::InputEvent& event, const QPointF& pos);
+    void apply(const GestureActions& actions);
+    void arm_gesture_timer();
+    // Ends the gesture (its releases sent) and releases the connection's input.
+    void cancel_input();
+    void move_pointer(const QPointF& fb_pos);
+    void follow_pointer();
+    void mouse_button(int rfb_button, bool pressed, std::optional<QPointF> at);
+    void wheel_clicks(const QPoint& angle_delta);
+    bool handle_window_event(QObject* watched, QEvent* event);
+    double now() const;
 
     QPointer<Connection> mConnection;
     QPointer<RfbFramebuffer> mDesktopFb;
@@ -131,6 +171,11 @@ class FbViewer : public QWidget, public tuvi::CanvasInputReceiver {
     bool mCursorDirty = false;
     QPointF mViewCentre;
     platform::Timer* mScrollTimer = nullptr;
+    TouchMode mMode = TouchMode::Classic;
+    TouchGestures mGestures;
+    platform::Timer* mGestureTimer = nullptr;
+    QPointF mPointer;
+    QPoint mWheelRest; // angle delta short of a notch
     int mPaintCount = 0;
     QRegion mLastPaintRegion;
 };

@@ -69,6 +69,27 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QWidget(parent) {
         mEncodingGroup->addButton(b, int(c.preferred));
         mEncodingButtons.append(b);
     }
+    auto* touch = new QWidget(this);
+    touch->setObjectName(QStringLiteral("touch_mode"));
+    auto* touch_row = new QHBoxLayout(touch);
+    touch_row->setContentsMargins(0, 0, 0, 0);
+    mTouchGroup = new QButtonGroup(this);
+    mTouchGroup->setExclusive(true);
+    const char* touch_texts[] = {"Classic", "Direct", "Touchpad"};
+    for (int i = 0; i < 3; ++i) {
+        QPushButton* b = touch_button(VncSettingsFile::touch_mode_name(TouchMode(i)),
+                                      QLatin1String(touch_texts[i]), touch);
+        b->setCheckable(true);
+        b->setMinimumWidth(0);
+        b->setSizePolicy(QSizePolicy::Minimum, b->sizePolicy().verticalPolicy());
+        touch_row->addWidget(b);
+        mTouchGroup->addButton(b, i);
+        mTouchButtons.append(b);
+    }
+    mTouchButtons[0]->setChecked(true);
+    mViewOnly = touch_button(QStringLiteral("view_only"), QStringLiteral("View only"), this);
+    mViewOnly->setCheckable(true);
+    mViewOnly->setToolTip(QStringLiteral("Send no pointer, keys or clipboard to the server"));
     mJpeg = make_stepper(QStringLiteral("jpeg_quality"));
     mLevel = make_stepper(QStringLiteral("compression_level"));
 
@@ -76,6 +97,8 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QWidget(parent) {
     form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     form->addRow(new QLabel(QStringLiteral("Pointer speed multiplier"), this), mMultiplier);
     form->addRow(mMultiplierError);
+    form->addRow(new QLabel(QStringLiteral("Touch mode"), this), touch);
+    form->addRow(new QLabel(QStringLiteral("Input"), this), mViewOnly);
     form->addRow(new QLabel(QStringLiteral("Preferred encoding"), this), encodings);
     form->addRow(new QLabel(QStringLiteral("JPEG quality"), this), mJpeg.box);
     form->addRow(new QLabel(QStringLiteral("Compression level"), this), mLevel.box);
@@ -109,6 +132,14 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QWidget(parent) {
         EncodingPrefs p = mPrefs;
         p.preferred = P(id);
         set_prefs(p, true);
+    });
+    connect(mViewOnly, &QPushButton::clicked, this, [this](bool on) {
+        if (live())
+            emit view_only_chosen(on);
+    });
+    connect(mTouchGroup, &QButtonGroup::idClicked, this, [this](int id) {
+        if (live())
+            emit touch_mode_chosen(TouchMode(id));
     });
     // Off / the server's default is -1, below 0.
     auto step = [this](int EncodingPrefs::*field, int delta) {
@@ -191,7 +222,13 @@ void OptionsDialog::showEvent(QShowEvent* event) {
         return;
     mMultiplier->setText(QString::number(mConnection->get_pointer_speed_multiplier()));
     mMultiplierError->hide();
+    mViewOnly->setChecked(mConnection->view_only());
     set_prefs(mConnection->get_encoding_prefs(), false);
+}
+
+void OptionsDialog::show_touch_mode(TouchMode mode) {
+    if (QAbstractButton* b = mTouchGroup->button(int(mode)))
+        b->setChecked(true);
 }
 
 void OptionsDialog::back() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rfb_encodings.h"
+#include "vnc_settings.h"
 
 #include <QList>
 #include <QPointer>
@@ -24,6 +25,8 @@ class Connection;
 // default, 0..9) are steppers with "minus" and "plus" buttons around a
 // "value" label. While Auto is chosen the Auto rule decides about JPEG: the
 // JPEG stepper is disabled and shows "Auto: off" or "Auto: " and the quality.
+// "touch_mode" is a row of three buttons (Classic, Direct, Touchpad): the
+// choice applies at once and is saved for the host, as does "view_only".
 class OptionsDialog : public QWidget {
     Q_OBJECT
   public:
@@ -49,10 +52,18 @@ class OptionsDialog : public QWidget {
     const Stepper& compression_level() const { return mLevel; }
     // What the controls show.
     EncodingPrefs shown_prefs() const { return mPrefs; }
+    // In the order Classic, Direct, Touchpad.
+    QList<QPushButton*> touch_mode_buttons() const { return mTouchButtons; }
+    // Shows this mode as chosen (without announcing it).
+    void show_touch_mode(TouchMode mode);
+    // "view_only": checked while nothing of the user's goes to the server.
+    QPushButton* view_only_button() const { return mViewOnly; }
 
   signals:
     // Encoding preferences chosen: for the connection, and to be saved.
     void encoding_prefs_chosen(const orvel_vnc::EncodingPrefs& prefs);
+    void touch_mode_chosen(orvel_vnc::TouchMode mode);
+    void view_only_chosen(bool on);
     // Back to the viewer.
     void back_requested();
 
@@ -72,6 +83,9 @@ class OptionsDialog : public QWidget {
     QPushButton* mBack;
     QButtonGroup* mEncodingGroup;
     QList<QPushButton*> mEncodingButtons;
+    QButtonGroup* mTouchGroup;
+    QList<QPushButton*> mTouchButtons;
+    QPushButton* mViewOnly;
     Stepper mJpeg, mLevel;
     EncodingPrefs mPrefs;
 };

@@ -45,8 +45,9 @@ void OrvelVncModule::ready() {
     connect(mGui, &RfbClientGui::connect_requested, this, &OrvelVncModule::connect_to_server);
     connect(mGui, &RfbClientGui::close_requested, this, &OrvelVncModule::kill);
     connect(mGui, &RfbClientGui::fullscreen_requested, this, &OrvelVncModule::set_fullscreen);
-    connect(mGui, &RfbClientGui::encoding_prefs_chosen, this,
-            &OrvelVncModule::set_encoding_prefs);
+    connect(mGui, &RfbClientGui::encoding_prefs_chosen, this, &OrvelVncModule::set_encoding_prefs);
+    connect(mGui, &RfbClientGui::touch_mode_chosen, this, &OrvelVncModule::set_touch_mode);
+    connect(mGui, &RfbClientGui::view_only_chosen, this, &OrvelVncModule::set_view_only);
     mTask.set_name(QStringLiteral("Orvel VNC"));
     mTask.set_icon(icon());
     mTask.set_canvas(mCanvas);
@@ -80,11 +81,14 @@ void OrvelVncModule::connect_to_server(const QString& address, int port) {
     mPort = port;
     mTask.set_name(QStringLiteral("VNC ") + address); // two viewers told apart in the task bar
     QString problem;
-    const EncodingPrefs prefs = VncSettingsFile(VncSettingsFile::default_path())
-                                    .load(VncSettingsFile::host_key(address, port), &problem);
+    const VncSettingsFile settings(VncSettingsFile::default_path());
+    const QString key = VncSettingsFile::host_key(address, port);
+    const EncodingPrefs prefs = settings.load(key, &problem);
     if (!problem.isEmpty())
         tuvi::log_error(this, problem);
     mConnection->set_encoding_prefs(prefs);
+    mGui->set_touch_mode(settings.load_touch_mode(key));
+    mConnection->set_view_only(settings.load_view_only(key));
     mConnection->connect_to_server(address, port);
 }
 
@@ -97,6 +101,31 @@ void OrvelVncModule::set_encoding_prefs(const EncodingPrefs& prefs) {
     QString error, problem;
     if (!VncSettingsFile(VncSettingsFile::default_path())
              .save(VncSettingsFile::host_key(mAddress, mPort), prefs, &error, &problem))
+        tuvi::log_error(this, QStringLiteral("Cannot save the VNC options: ") + error);
+    if (!problem.isEmpty())
+        tuvi::log_error(this, problem);
+}
+
+void OrvelVncModule::set_touch_mode(TouchMode mode) {
+    if (ended() || mAddress.isEmpty())
+        return;
+    QString error, problem;
+    if (!VncSettingsFile(VncSettingsFile::default_path())
+             .save_touch_mode(VncSettingsFile::host_key(mAddress, mPort), mode, &error, &problem))
+        tuvi::log_error(this, QStringLiteral("Cannot save the VNC options: ") + error);
+    if (!problem.isEmpty())
+        tuvi::log_error(this, problem);
+}
+
+void OrvelVncModule::set_view_only(bool on) {
+    if (ended())
+        return;
+    mConnection->set_view_only(on);
+    if (mAddress.isEmpty())
+        return;
+    QString error, problem;
+    if (!VncSettingsFile(VncSettingsFile::default_path())
+             .save_view_only(VncSettingsFile::host_key(mAddress, mPort), on, &error, &problem))
         tuvi::log_error(this, QStringLiteral("Cannot save the VNC options: ") + error);
     if (!problem.isEmpty())
         tuvi::log_error(this, problem);

@@ -4,6 +4,7 @@
 #include "platform/node.h"
 #include "rfb_encodings.h"
 #include "tuvi/task_handle.h"
+#include "vnc_settings.h"
 
 #include <QImage>
 #include <QObject>
@@ -41,6 +42,10 @@ class OrvelVncModule : public QObject, public platform::Node {
     // Sets the connection's encoding preferences (the server is told at once)
     // and saves them for the host:port last connected to.
     void set_encoding_prefs(const EncodingPrefs& prefs);
+    // Sets the viewer's touch mode and saves it for the host:port last connected to.
+    void set_touch_mode(TouchMode mode);
+    // The connection's view-only, saved likewise.
+    void set_view_only(bool on);
     // Ends the module (freed at the end of the frame), and with it the task.
     void kill();
 

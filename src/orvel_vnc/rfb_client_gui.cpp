@@ -48,6 +48,17 @@ RfbClientGui::RfbClientGui(QWidget* parent) : QWidget(parent) {
     connect(mOptionsDialog, &OptionsDialog::back_requested, this, &RfbClientGui::show_viewer);
     connect(mOptionsDialog, &OptionsDialog::encoding_prefs_chosen, this,
             &RfbClientGui::encoding_prefs_chosen);
+    connect(mOptionsDialog, &OptionsDialog::view_only_chosen, this,
+            &RfbClientGui::view_only_chosen);
+    connect(mOptionsDialog, &OptionsDialog::touch_mode_chosen, this, [this](TouchMode mode) {
+        set_touch_mode(mode);
+        emit touch_mode_chosen(mode);
+    });
+}
+
+void RfbClientGui::set_touch_mode(TouchMode mode) {
+    mViewer->set_touch_mode(mode);
+    mOptionsDialog->show_touch_mode(mode);
 }
 
 void RfbClientGui::initialize(Connection* connection) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rfb_encodings.h"
+#include "vnc_settings.h"
 
 #include <QPointer>
 #include <QString>
@@ -42,12 +43,16 @@ class RfbClientGui : public QWidget {
     MainDialog* fullscreen_dialog() const { return mFullscreenDialog; }
     OptionsDialog* options_dialog() const { return mOptionsDialog; }
     FbViewer* fb_viewer() const { return mViewer; }
+    // The viewer's touch mode, and the options dialog showing it.
+    void set_touch_mode(TouchMode mode);
 
   signals:
     void connect_requested(const QString& address, int port);
     void close_requested();
     void fullscreen_requested(bool on);
     void encoding_prefs_chosen(const orvel_vnc::EncodingPrefs& prefs);
+    void touch_mode_chosen(orvel_vnc::TouchMode mode);
+    void view_only_chosen(bool on);
 
   private:
     void on_state_changed(int state);

@@ -25,6 +25,9 @@ const QString HOSTS = QStringLiteral("hosts");
 const QString PREFERRED = QStringLiteral("preferred_encoding");
 const QString JPEG = QStringLiteral("jpeg_quality");
 const QString LEVEL = QStringLiteral("compression_level");
+const QString TOUCH = QStringLiteral("touch_mode");
+const QString VIEW_ONLY = QStringLiteral("view_only");
+constexpr const char* TOUCH_NAMES[] = {"classic", "direct", "touchpad"};
 
 struct Name {
     EncodingPrefs::Preferred p;
@@ -99,12 +102,55 @@ EncodingPrefs VncSettingsFile::load(const QString& host_key, QString* problem) c
 
 bool VncSettingsFile::save(const QString& host_key, const EncodingPrefs& prefs, QString* error,
                            QString* problem) const {
+    QJsonObject values;
+    values.insert(PREFERRED, preferred_name(prefs.preferred));
+    values.insert(JPEG, prefs.jpeg_quality);
+    values.insert(LEVEL, prefs.compression_level);
+    return save_values(host_key, values, error, problem);
+}
+
+QString VncSettingsFile::touch_mode_name(TouchMode mode) {
+    return QLatin1String(TOUCH_NAMES[int(mode)]);
+}
+
+std::optional<TouchMode> VncSettingsFile::touch_mode_from_name(const QString& name) {
+    for (int i = 0; i < 3; ++i)
+        if (name == QLatin1String(TOUCH_NAMES[i]))
+            return TouchMode(i);
+    return std::nullopt;
+}
+
+TouchMode VncSettingsFile::load_touch_mode(const QString& host_key, QString* problem) const {
+    const QJsonObject host = read(problem).value(HOSTS).toObject().value(host_key).toObject();
+    return touch_mode_from_name(host.value(TOUCH).toString()).value_or(TouchMode::Classic);
+}
+
+bool VncSettingsFile::save_touch_mode(const QString& host_key, TouchMode mode, QString* error,
+                                      QString* problem) const {
+    QJsonObject values;
+    values.insert(TOUCH, touch_mode_name(mode));
+    return save_values(host_key, values, error, problem);
+}
+
+bool VncSettingsFile::load_view_only(const QString& host_key, QString* problem) const {
+    const QJsonObject host = read(problem).value(HOSTS).toObject().value(host_key).toObject();
+    return host.value(VIEW_ONLY).toBool(false);
+}
+
+bool VncSettingsFile::save_view_only(const QString& host_key, bool on, QString* error,
+                                     QString* problem) const {
+    QJsonObject values;
+    values.insert(VIEW_ONLY, on);
+    return save_values(host_key, values, error, problem);
+}
+
+bool VncSettingsFile::save_values(const QString& host_key, const QJsonObject& values,
+                                  QString* error, QString* problem) const {
     QJsonObject top = read(problem);
     QJsonObject hosts = top.value(HOSTS).toObject();
     QJsonObject host = hosts.value(host_key).toObject();
-    host.insert(PREFERRED, preferred_name(prefs.preferred));
-    host.insert(JPEG, prefs.jpeg_quality);
-    host.insert(LEVEL, prefs.compression_level);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        host.insert(it.key(), it.value());
     hosts.insert(host_key, host);
     top.insert(HOSTS, hosts);
 

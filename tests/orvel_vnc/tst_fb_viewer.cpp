@@ -61,6 +61,10 @@ class TstFbViewer : public QObject {
     void long_press_scrolls();
     void pinch_zooms_with_finger_distance();
     void ctrl_wheel_zooms();
+    void direct_mode_gestures_on_the_wire();
+    void touchpad_moves_relatively_and_view_follows();
+    void mouse_buttons_in_every_mode();
+    void touchpad_chosen_before_the_desktop_starts_in_the_middle();
     void input_ignored_without_texture_or_hidden();
     void zoom_never_below_a_tenth();
     void draws_desktop_background_and_cursor();
@@ -222,12 +226,136 @@ void TstFbViewer::ctrl_wheel_zooms() {
         QApplication::sendEvent(&w.v, &e);
         return e.isAccepted();
     };
-    QVERIFY(!wheel(120, Qt::NoModifier));
+    // Without Ctrl the wheel is the remote wheel: button 4 (up) or 5 (down)
+    // pressed and released where the pointer is; finer deltas add up to a notch.
+    w.h.c->pointer_step();
+    w.h.s->take_written();
+    QVERIFY(wheel(120, Qt::NoModifier));
+    QVERIFY(wheel(-60, Qt::NoModifier));
+    QCOMPARE(w.h.s->take_written(), pointer_msg(8, 0, 0) + pointer_msg(0, 0, 0));
+    QVERIFY(wheel(-60, Qt::NoModifier));
+    QCOMPARE(w.h.s->take_written(), pointer_msg(16, 0, 0) + pointer_msg(0, 0, 0));
     QCOMPARE(w.v.zoom(), 1.0);
     QVERIFY(wheel(120, Qt::ControlModifier));
     QVERIFY(qFuzzyCompare(w.v.zoom(), 1.1));
     QVERIFY(wheel(-240, Qt::ControlModifier));
     QVERIFY(qFuzzyCompare(w.v.zoom(), 0.9));
+}
+
+void TstFbViewer::direct_mode_gestures_on_the_wire() {
+    // 800 x 600 over 1000 x 800 at zoom 1: viewer (x, y) shows desktop (x + 100, y + 100).
+    ViewerWorld w;
+    C* c = w.h.c;
+    w.v.set_touch_mode(orvel_vnc::TouchMode::Direct);
+    c->pointer_step();
+    w.h.s->take_written();
+    // Tap: a left click where the finger is, at once.
+    w.tap({300, 200});
+    QCOMPARE(w.h.s->take_written(), pointer_msg(1, 400, 300) + pointer_msg(0, 400, 300));
+    QCOMPARE(w.v.view_centre(), QPointF(500, 400)); // the view stays
+    // Long press: nothing until the finger lifts, then a right click.
+    w.v._canvas_input(touch_input(0, {310, 200}, true));
+    w.h.fx.engine().advance(0.6);
+    QCOMPARE(w.h.s->take_written(), QByteArray());
+    w.v._canvas_input(touch_input(0, {310, 200}, false));
+    QCOMPARE(w.h.s->take_written(), pointer_msg(4, 410, 300) + pointer_msg(0, 410, 300));
+    // Long press and drag holds the left button; a mode switch releases it and
+    // the gesture sends nothing more.
+    w.v._canvas_input(touch_input(0, {300, 200}, true));
+    w.h.fx.engine().advance(0.6);
+    w.v._canvas_input(drag_input(0, {350, 220}, {50, 20}));
+    QCOMPARE(w.h.s->take_written(), pointer_msg(1, 400, 300) + pointer_msg(1, 450, 320));
+    w.v.set_touch_mode(orvel_vnc::TouchMode::Touchpad);
+    QCOMPARE(w.h.s->take_written(), pointer_msg(0, 450, 320));
+    w.v._canvas_input(drag_input(0, {360, 220}, {10, 0}));
+    w.v._canvas_input(touch_input(0, {360, 220}, false));
+    w.h.fx.engine().advance(0.5);
+    QCOMPARE(w.h.s->take_written(), QByteArray());
+    QCOMPARE(c->get_button_mask(), 0);
+    // Back in Direct: a drag from the edge band pans (the desktop is larger than
+    // the view) and moves no pointer.
+    w.v.set_touch_mode(orvel_vnc::TouchMode::Direct);
+    w.v._canvas_input(touch_input(0, {10, 300}, true));
+    w.v._canvas_input(drag_input(0, {60, 300}, {50, 0}));
+    w.v._canvas_input(touch_input(0, {60, 300}, false));
+    QCOMPARE(w.v.view_centre(), QPointF(450, 400));
+    QCOMPARE(w.h.s->take_written(), QByteArray());
+    // Hidden mid-drag: released.
+    w.v._canvas_input(touch_input(0, {300, 200}, true));
+    w.h.fx.engine().advance(0.6);
+    w.v._canvas_input(drag_input(0, {320, 200}, {20, 0}));
+    w.h.s->take_written();
+    w.v.hide();
+    QCOMPARE(w.h.s->take_written(), pointer_msg(0, 370, 300));
+    QCOMPARE(w.v.gestures().state(), orvel_vnc::TouchGestures::State::Idle);
+}
+
+void TstFbViewer::touchpad_moves_relatively_and_view_follows() {
+    ViewerWorld w;
+    C* c = w.h.c;
+    w.tap({400, 300}); // Classic: the pointer to the view centre
+    c->pointer_step();
+    w.v.set_touch_mode(orvel_vnc::TouchMode::Touchpad);
+    QCOMPARE(w.v.pointer(), QPointF(500, 400));
+    w.h.s->take_written();
+    // Wherever the finger lands, the pointer moves by its travel.
+    w.v._canvas_input(touch_input(0, {100, 500}, true));
+    w.v._canvas_input(drag_input(0, {130, 510}, {30, 10}));
+    w.v._canvas_input(touch_input(0, {130, 510}, false));
+    QCOMPARE(w.h.s->take_written(), pointer_msg(0, 530, 410));
+    // A tap clicks there once the double-tap time is over.
+    w.tap({50, 50});
+    QCOMPARE(w.h.s->take_written(), QByteArray());
+    w.h.fx.engine().advance(0.3);
+    QCOMPARE(w.h.s->take_written(), pointer_msg(1, 530, 410) + pointer_msg(0, 530, 410));
+    // Near the edge the view follows the pointer.
+    w.v._canvas_input(touch_input(0, {100, 300}, true));
+    w.v._canvas_input(drag_input(0, {450, 300}, {350, 0}));
+    w.v._canvas_input(touch_input(0, {450, 300}, false));
+    QCOMPARE(w.v.pointer(), QPointF(880, 410));
+    QCOMPARE(w.v.view_centre(), QPointF(528, 400));
+    QCOMPARE(w.v.to_viewer(w.v.pointer()).x(), 800.0 - FbViewer::EDGE_BAND);
+}
+
+void TstFbViewer::touchpad_chosen_before_the_desktop_starts_in_the_middle() {
+    // The saved mode is set at the connect, before any desktop.
+    ViewerWorld w({1000, 800}, {800, 600}, false);
+    w.v.set_touch_mode(orvel_vnc::TouchMode::Touchpad);
+    w.update({solid_raw(0, 0, 8, 8, 0x102030)});
+    QCOMPARE(w.v.pointer(), QPointF(500, 400));
+    w.h.c->pointer_step();
+    w.h.s->take_written();
+    w.v._canvas_input(touch_input(0, {100, 100}, true));
+    w.v._canvas_input(drag_input(0, {120, 100}, {20, 0}));
+    w.v._canvas_input(touch_input(0, {120, 100}, false));
+    QCOMPARE(w.h.s->take_written(), pointer_msg(0, 520, 400));
+    QCOMPARE(w.v.view_centre(), QPointF(500, 400));
+}
+
+void TstFbViewer::mouse_buttons_in_every_mode() {
+    for (auto mode : {orvel_vnc::TouchMode::Classic, orvel_vnc::TouchMode::Direct,
+                      orvel_vnc::TouchMode::Touchpad}) {
+        ViewerWorld w;
+        w.v.set_touch_mode(mode);
+        w.h.c->pointer_step();
+        w.h.s->take_written();
+        // The platform numbers the right button 2 and the middle one 3; RFB the other way.
+        platform::InputEvent b;
+        b.kind = platform::InputEvent::MouseButton;
+        b.position = {300, 200};
+        for (int button : {2, 3}) {
+            b.button_index = button;
+            b.pressed = true;
+            w.v._canvas_input(b);
+            b.pressed = false;
+            w.v._canvas_input(b);
+        }
+        // Classic clicks at the pointer (the view centre); the others where the mouse is.
+        const QPoint at = mode == orvel_vnc::TouchMode::Classic ? QPoint(0, 0) : QPoint(400, 300);
+        QCOMPARE(w.h.s->take_written(),
+                 pointer_msg(4, at.x(), at.y()) + pointer_msg(0, at.x(), at.y()) +
+                     pointer_msg(2, at.x(), at.y()) + pointer_msg(0, at.x(), at.y()));
+    }
 }
 
 void TstFbViewer::input_ignored_without_texture_or_hidden() {

@@ -3,6 +3,7 @@
 // controls and keys, options and the fullscreen variant.
 #include "orvel_vnc/connection_state_dialog.h"
 #include "orvel_vnc/fb_viewer.h"
+#include "orvel_vnc/keys_bar.h"
 #include "orvel_vnc/main_dialog.h"
 #include "orvel_vnc/open_connection_dialog.h"
 #include "orvel_vnc/options_dialog.h"
@@ -30,6 +31,7 @@ using vnc_test::key_msg;
 using vnc_test::pointer_msg;
 
 using vnc_test::key_input;
+using vnc_test::touch_input;
 
 namespace {
 // Types text through the canvas's key path, as the root canvas hands keys on.
@@ -59,6 +61,10 @@ class TstVncGui : public QObject {
     void failure_in_any_dialog_shows_error_and_retry();
     void change_server_fills_the_dialog_and_goes_there();
     void remote_buttons_are_held_while_down();
+    void view_only_sends_no_input_and_is_saved();
+    void fullscreen_toolbar_hides_and_comes_back();
+    void toolbar_fits_a_phone_data();
+    void toolbar_fits_a_phone();
     void zoom_controls();
     void keys_reach_the_connection_while_main_dialog_is_visible();
     void escape_goes_to_the_desktop_and_held_keys_are_released();
@@ -425,8 +431,172 @@ void TstVncGui::zoom_controls() {
         md->zoom_buttons()[i]->click();
         QCOMPARE(v->zoom(), zooms[i]);
     }
-    QCOMPARE(MainDialog::fixed_zooms(MainDialog::Variant::Fullscreen),
-             (QList<double>{2.0, 1.0, 0.5, 0.25, 0.1}));
+    // One order in both variants.
+    QCOMPARE(MainDialog::fixed_zooms(MainDialog::Variant::Fullscreen), zooms);
+    // The current zoom shown; "Fit" puts the whole desktop in the view.
+    v->set_zoom(0.5);
+    QCOMPARE(md->zoom_level_button()->text(), QStringLiteral("50%"));
+    md->zoom_fit_button()->click();
+    const double fit = std::min(v->width() / 64.0, v->height() / 48.0);
+    QVERIFY(qFuzzyCompare(v->zoom(), fit));
+    QCOMPARE(v->view_centre(), QPointF(32, 24));
+    QVERIFY(v->viewport().contains(QRectF(0, 0, 64, 48)));
+    QCOMPARE(md->zoom_level_button()->text(), QStringLiteral("%1%").arg(qRound(fit * 100)));
+}
+
+void TstVncGui::view_only_sends_no_input_and_is_saved() {
+    VncWorld w;
+    OrvelVncModule* m = w.spawn();
+    w.show_canvas(true);
+    w.establish();
+    C* c = w.c();
+    w.update({rfb_fake::solid_raw(0, 0, 64, 48, 0x102030)});
+    w.s->take_written();
+    // A button held when view-only comes on is released first.
+    emit m->gui()->main_dialog()->remote_button(1)->pressed();
+    c->pointer_step();
+    QCOMPARE(w.s->take_written(), pointer_msg(1, 0, 0));
+    m->gui()->main_dialog()->options_button()->click();
+    m->gui()->options_dialog()->view_only_button()->click();
+    QVERIFY(c->view_only());
+    QCOMPARE(w.s->take_written(), pointer_msg(0, 0, 0));
+    m->gui()->options_dialog()->back_button()->click();
+    // Nothing of the user's goes out: taps, gestures, keys, the keys bar, the
+    // clipboard, and what the input ports call.
+    FbViewer* v = m->gui()->fb_viewer();
+    for (auto mode : {TouchMode::Classic, TouchMode::Direct}) {
+        v->set_touch_mode(mode);
+        v->_canvas_input(touch_input(0, {10, 10}, true));
+        v->_canvas_input(touch_input(0, {10, 10}, false));
+    }
+    m->canvas()->send_key_event(key_input(Qt::Key_A, QStringLiteral("a"), true));
+    m->canvas()->send_key_event(key_input(Qt::Key_A, QStringLiteral("a"), false));
+    m->gui()->main_dialog()->keys_bar()->key_button(QStringLiteral("Esc"))->click();
+    c->send_clipboard(QStringLiteral("clip"));
+    c->send_text(QStringLiteral("typed"));
+    c->set_key_pressed(0xff0d, true);
+    c->set_pointer_pos_x(20);
+    c->set_button_pressed(3, true);
+    c->pointer_step();
+    c->release_input();
+    QCOMPARE(w.s->take_written(), QByteArray());
+    // Updates are still asked for.
+    w.update({rfb_fake::solid_raw(0, 0, 4, 4, 0x102030)});
+    const QByteArray request = w.s->take_written();
+    QVERIFY(!request.isEmpty());
+    QCOMPARE(request.at(0), char(3));
+    QCOMPARE(request.size() % 10, 0);
+    // Saved for the host; the next connection to it is view-only from the start.
+    QVERIFY(VncSettingsFile(VncSettingsFile::default_path())
+                .load_view_only(VncSettingsFile::host_key(QStringLiteral("10.1.2.3"), 5901)));
+    c->set_view_only(false);
+    m->connect_to_server(QStringLiteral("10.1.2.3"), 5901);
+    QVERIFY(c->view_only());
+}
+
+void TstVncGui::fullscreen_toolbar_hides_and_comes_back() {
+    VncWorld w;
+    OrvelVncModule* m = w.spawn();
+    w.show_canvas(true);
+    w.establish();
+    w.update({rfb_fake::solid_raw(0, 0, 64, 48, 0x102030)});
+    MainDialog* md = m->gui()->main_dialog();
+    MainDialog* fd = m->gui()->fullscreen_dialog();
+    md->keys_button()->click();
+    md->fullscreen_button()->click();
+    QCOMPARE(m->gui()->current_dialog(), QStringLiteral("fullscreen_dialog"));
+    QVERIFY(fd->toolbar_shown());
+    QVERIFY(!fd->toolbar_handle()->isVisibleTo(fd));
+    // Using a control keeps it up; 3 s after the last use it hides, the keys bar with it.
+    fd->keys_button()->click();
+    QVERIFY(fd->keys_bar()->isVisibleTo(fd));
+    w.fx.engine().advance(2.0);
+    emit fd->zoom_in_button()->pressed();
+    w.fx.engine().advance(2.0);
+    QVERIFY(fd->toolbar_shown());
+    w.fx.engine().advance(1.1);
+    QVERIFY(!fd->toolbar_shown());
+    QVERIFY(!fd->keys_bar()->isVisibleTo(fd));
+    QVERIFY(fd->toolbar_handle()->isVisibleTo(fd));
+    // The handle at the top brings it back, the keys bar as it was; then it hides again.
+    QCOMPARE(fd->toolbar_handle()->mapTo(fd, QPoint(0, 0)), QPoint(0, 0));
+    fd->toolbar_handle()->click();
+    QVERIFY(fd->toolbar_shown());
+    QVERIFY(fd->keys_bar()->isVisibleTo(fd));
+    QVERIFY(!fd->toolbar_handle()->isVisibleTo(fd));
+    w.fx.engine().advance(3.1);
+    QVERIFY(!fd->toolbar_shown());
+    // The windowed dialog never hides its toolbar.
+    fd->toolbar_handle()->click();
+    fd->fullscreen_button()->click();
+    w.fx.engine().advance(5.0);
+    QVERIFY(md->toolbar_shown());
+    QVERIFY(!md->toolbar_handle()->isVisibleTo(md));
+}
+
+void TstVncGui::toolbar_fits_a_phone_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("480 wide") << 480;
+    QTest::newRow("800 wide") << 800;
+    QTest::newRow("1280 wide") << 1280;
+}
+
+void TstVncGui::toolbar_fits_a_phone() {
+    QFETCH(int, width);
+    VncWorld w;
+    OrvelVncModule* m = w.spawn();
+    w.establish();
+    // A dialog of its own at the width, over the module's viewer.
+    MainDialog dialog(MainDialog::Variant::Main);
+    MainDialog* md = &dialog;
+    tuvi::canvas_style::apply(md); // the theme of a task's canvas
+    md->initialize(m->connection());
+    md->take_viewer(m->gui()->fb_viewer());
+    md->resize(width, 700);
+    md->show();
+    QCoreApplication::processEvents();
+    QCOMPARE(md->width(), width);
+    auto* controls = md->findChild<QWidget*>(QStringLiteral("controls"));
+    // One row of finger-sized buttons within the width.
+    const QList<QPushButton*> row = controls->findChildren<QPushButton*>();
+    QVERIFY(row.size() >= 10);
+    for (QPushButton* b : row) {
+        if (!b->isVisibleTo(md))
+            continue;
+        const QRect r(b->mapTo(md, QPoint(0, 0)), b->size());
+        QVERIFY2(
+            r.width() >= MainDialog::TOUCH_SIZE && r.height() >= MainDialog::TOUCH_SIZE,
+            qPrintable(b->objectName() + QStringLiteral(" %1x%2").arg(r.width()).arg(r.height())));
+        QVERIFY2(r.right() < width && r.left() >= 0, qPrintable(b->objectName()));
+        QVERIFY(!b->toolTip().isEmpty());
+        // The glyph or text fits inside.
+        QVERIFY2(r.width() >= b->fontMetrics().horizontalAdvance(b->text()) + 4,
+                 qPrintable(b->objectName()));
+    }
+    QCOMPARE(controls->height(), MainDialog::TOUCH_SIZE);
+    QWidget* zooms = md->zoom_panel();
+    const bool wide = width >= MainDialog::ONE_ROW_WIDTH;
+    QCOMPARE(zooms->isVisibleTo(md), wide);
+    if (!wide) {
+        // A row of its own, shown by the zoom level and hidden by a choice.
+        md->zoom_level_button()->click();
+        QVERIFY(zooms->isVisibleTo(md));
+        md->zoom_buttons()[1]->click();
+        QVERIFY(!zooms->isVisibleTo(md));
+        QCOMPARE(md->viewer()->zoom(), 0.25);
+    } else {
+        QCOMPARE(zooms->parentWidget(), controls);
+        QCOMPARE(zooms->mapTo(md, QPoint(0, 0)).y(), controls->mapTo(md, QPoint(0, 0)).y());
+    }
+    // The keys bar below the row.
+    md->keys_button()->click();
+    QCoreApplication::processEvents();
+    QWidget* bar = md->findChild<QWidget*>(QStringLiteral("keys_bar"));
+    QVERIFY(bar->isVisibleTo(md));
+    QVERIFY(bar->mapTo(md, QPoint(0, 0)).y() >= controls->mapTo(md, QPoint(0, 0)).y() + 48);
+    QVERIFY(bar->width() <= width);
+    md->keys_button()->click();
+    QVERIFY(!bar->isVisibleTo(md));
 }
 
 void TstVncGui::keys_reach_the_connection_while_main_dialog_is_visible() {
@@ -712,7 +882,7 @@ void TstVncGui::fullscreen_switches_task_and_dialog() {
     // Updates come back to the fullscreen variant.
     w.update({rfb_fake::solid_raw(0, 0, 4, 4, 0x102030)});
     QCOMPARE(m->gui()->current_dialog(), QStringLiteral("fullscreen_dialog"));
-    m->gui()->fullscreen_dialog()->zoom_buttons().first()->click();
+    m->gui()->fullscreen_dialog()->zoom_buttons().last()->click();
     QCOMPARE(v->zoom(), 2.0);
     m->gui()->fullscreen_dialog()->fullscreen_button()->click();
     QVERIFY(!fullscreen());

@@ -48,6 +48,7 @@ class TstVncSettings : public QObject {
     void round_trip();
     void hosts_apart_and_unknown_keys_kept();
     void values_out_of_range_read_as_defaults();
+    void touch_mode_per_host();
     void saved_atomically();
     void broken_file_kept_aside_data();
     void broken_file_kept_aside();
@@ -113,6 +114,31 @@ void TstVncSettings::hosts_apart_and_unknown_keys_kept() {
     // Host keys: the address in lower case and the TCP port.
     QCOMPARE(VncSettingsFile::host_key(QStringLiteral("WorkStation.lan"), 5901),
              QStringLiteral("workstation.lan:5901"));
+}
+
+void TstVncSettings::touch_mode_per_host() {
+    using orvel_vnc::TouchMode;
+    write_all(mPath, R"({"hosts": {"a:1": {"preferred_encoding": "raw", "touch_mode": "sideways"},
+                                   "b:2": {"touch_mode": 2}}})");
+    const VncSettingsFile f(mPath);
+    // Unknown names and other types read as the default.
+    QCOMPARE(f.load_touch_mode(QStringLiteral("a:1")), TouchMode::Classic);
+    QCOMPARE(f.load_touch_mode(QStringLiteral("b:2")), TouchMode::Classic);
+    QCOMPARE(f.load_touch_mode(QStringLiteral("z:9")), TouchMode::Classic);
+    QVERIFY(f.save_touch_mode(QStringLiteral("a:1"), TouchMode::Touchpad));
+    QVERIFY(f.save_touch_mode(QStringLiteral("c:3"), TouchMode::Direct));
+    QCOMPARE(f.load_touch_mode(QStringLiteral("a:1")), TouchMode::Touchpad);
+    QCOMPARE(f.load_touch_mode(QStringLiteral("c:3")), TouchMode::Direct);
+    // The encoding beside it is kept, and saving the encoding keeps the mode.
+    QCOMPARE(f.load(QStringLiteral("a:1")).preferred, P::Raw);
+    QVERIFY(f.save(QStringLiteral("c:3"), {P::Tight, 2, 3}));
+    QCOMPARE(f.load_touch_mode(QStringLiteral("c:3")), TouchMode::Direct);
+    const QJsonObject a = json(mPath)
+                              .value(QStringLiteral("hosts"))
+                              .toObject()
+                              .value(QStringLiteral("a:1"))
+                              .toObject();
+    QCOMPARE(a.value(QStringLiteral("touch_mode")).toString(), QStringLiteral("touchpad"));
 }
 
 void TstVncSettings::values_out_of_range_read_as_defaults() {
