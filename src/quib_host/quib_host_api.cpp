@@ -125,10 +125,8 @@ const QHash<QString, Operation>& operations() {
          [](QuibHostApi& api, QuibHostModule&, const CallArgs& a) {
              return QVariant::fromValue(api.get_node_from_path(a.a0.toString()));
          }},
-        {QStringLiteral("get_tmp_dir"),
-         [](QuibHostApi&, QuibHostModule& h, const CallArgs&) {
-             return QVariant(h.get_tmp_dir());
-         }},
+        {QStringLiteral("get_tmp_dir"), [](QuibHostApi&, QuibHostModule& h,
+                                           const CallArgs&) { return QVariant(h.get_tmp_dir()); }},
         {QStringLiteral("get_connections"),
          [](QuibHostApi&, QuibHostModule& h, const CallArgs&) {
              QVariantList out;

@@ -46,8 +46,8 @@ void QuibLink::open(const QString& address, int udp_port) {
         close();
     QHostAddress host;
     if (!host.setAddress(address)) {
-        mLog(ERROR, QStringLiteral("connect_to_interface(): Invalid access point address: ") +
-                        address);
+        mLog(ERROR,
+             QStringLiteral("connect_to_interface(): Invalid access point address: ") + address);
         return;
     }
     if (udp_port <= 0 || udp_port > 65535) {

@@ -1,6 +1,7 @@
 #include "quib_runtime.h"
 
 #include "form_check.h"
+#include "resource_policy.h"
 #include "sandbox_prelude.h"
 #include "sandbox_ui_loader.h"
 #include "script_watchdog.h"
@@ -83,12 +84,16 @@ struct QuibRuntime::Impl {
             if (form && !form->parent())
                 delete form.data();
         off_screen.reset();
+        help_guard.reset();
+        policy.reset();
     }
 
     QString dir; // canonical, no trailing "/"
     QPointer<QObject> api;
     Log log;
     Limits limits;
+    std::unique_ptr<ResourcePolicy> policy;
+    std::unique_ptr<SandboxHelpGuard> help_guard;
     std::unique_ptr<QWidget> holder;
     // Second forms, handed out without a parent; those never taken go with the runtime.
     QList<QPointer<QWidget>> loose;
@@ -129,6 +134,9 @@ std::unique_ptr<QuibRuntime> QuibRuntime::create(const QString& dir, QObject* ap
     impl->api = api;
     impl->log = log ? std::move(log) : Log([](LogLevel, const QString&) {});
     impl->limits = limits;
+    impl->policy = std::make_unique<ResourcePolicy>(
+        impl->dir, [log = impl->log](const QString& text) { log(LogLevel::Error, text); });
+    impl->help_guard = std::make_unique<SandboxHelpGuard>(impl->policy.get());
     impl->holder = std::make_unique<QWidget>();
     impl->holder->setObjectName(QStringLiteral("quib_runtime_holder"));
     std::unique_ptr<QuibRuntime> runtime(new QuibRuntime(std::move(impl)));
@@ -201,7 +209,7 @@ QWidget* QuibRuntime::load_form(const QString& file, bool* malformed) {
             *malformed = check.malformed;
         return nullptr;
     }
-    SandboxUiLoader loader;
+    SandboxUiLoader loader(d->policy.get());
     loader.setWorkingDirectory(QDir(d->dir));
     QBuffer buffer(&xml);
     buffer.open(QIODevice::ReadOnly);
@@ -216,6 +224,7 @@ QWidget* QuibRuntime::load_form(const QString& file, bool* malformed) {
         d->log(LogLevel::Error, file + QStringLiteral(": ") + loader.errorString());
         return nullptr;
     }
+    d->help_guard->watch(form);
     d->widget_names.insert(form, check.widget_names);
     return form;
 }
