@@ -308,7 +308,7 @@ QString QuibHostApi::call_zolm_extension(const QString& command, const QVariant&
         quib->call_method(ref.object, ref.method, {quib->to_script(cmdline), quib->wrap(source)});
     if (result.isUndefined() || result.isNull())
         return {};
-    return result.toString();
+    return quib->to_text(result);
 }
 
 QStringList QuibHostApi::get_zolm_extensions() const {

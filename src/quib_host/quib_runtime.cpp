@@ -116,6 +116,7 @@ struct QuibRuntime::Impl {
     QString entry_where;
     QString interrupted_where;
     bool inert = false;
+    bool reentry_logged = false;
 };
 
 QuibRuntime::QuibRuntime(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
@@ -269,8 +270,18 @@ QJSValue QuibRuntime::guarded(const QString& where, const std::function<QJSValue
     if (d->inert || !d->engine)
         return QJSValue();
     const bool outer = d->watchdog->depth() == 0;
-    if (outer)
+    if (outer) {
         d->entry_where = where;
+        d->reentry_logged = false;
+    } else if (d->watchdog->depth() >= MAX_REENTRY) {
+        if (!d->reentry_logged)
+            d->log(LogLevel::Error,
+                   QStringLiteral("script re-entered more than %1 calls deep: ").arg(MAX_REENTRY) +
+                       (where.isEmpty() ? QStringLiteral("a call") : where) +
+                       QStringLiteral(" was not made"));
+        d->reentry_logged = true;
+        return QJSValue();
+    }
     d->watchdog->enter();
     const QJSValue result = body();
     const ScriptWatchdog::Reason reason = d->watchdog->leave();
@@ -313,6 +324,17 @@ QJSValue QuibRuntime::call_method(const QJSValue& object, const QString& name,
             return QJSValue();
         return f.callWithInstance(object, args);
     });
+}
+
+QString QuibRuntime::to_text(const QJSValue& value) {
+    if (!value.isObject())
+        return value.toString();
+    QString text;
+    guarded(QStringLiteral("a result the host converts to text"), [&] {
+        text = value.toString();
+        return QJSValue();
+    });
+    return d->inert ? QString() : text;
 }
 
 QWidget* QuibRuntime::instance_form(const QString& file, const QString& name) {
