@@ -157,6 +157,10 @@ const QHash<QString, Operation>& operations() {
          }},
         {QStringLiteral("connect_to_interface"),
          [](QuibHostApi&, QuibHostModule& h, const CallArgs& a) {
+             // A quib may move to another access point of the device's networks only.
+             const QString refused = h.quib_interface_problem(a.a0.toString());
+             if (!refused.isEmpty())
+                 return QVariant(refused);
              h.connect_to_interface(a.a0.toString(), a.a1.toInt());
              return QVariant();
          }},
