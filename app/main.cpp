@@ -5,14 +5,17 @@
 #include "platform/paths.h"
 #include "platform/resource_tree.h"
 #include "platform/scene_registry.h"
+#include "quit_signals.h"
 #include "register_all.h"
 #include "tuvi/startup.h"
 #include "tuvi/tuvi.h"
+#include "tuvi/wm/window_manager.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QWidget>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -36,15 +39,21 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tuvi"));
     QApplication::setApplicationVersion(QStringLiteral(TUVI_VERSION));
+    // The desktop entry's name: Wayland shells find the window's icon and entry by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tuvi.tuvi"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Touch-first remote-control desktop."));
+    // Saved state and temporary files go below the user data folder, nowhere else.
+    parser.setApplicationDescription(
+        QStringLiteral("Touch-first remote-control desktop.\n"
+                       "User data (etc/ saved state, tmp/ temporary files): %1")
+            .arg(platform::default_user_data_dir()));
     parser.addHelpOption();
     parser.addVersionOption();
     QCommandLineOption data_dir(
         {QStringLiteral("data-dir")},
-                                QStringLiteral("Keep user data in DIR instead of the application data folder."),
-                                QStringLiteral("DIR"));
+        QStringLiteral("Keep user data in DIR instead of the application data folder."),
+        QStringLiteral("DIR"));
     QCommandLineOption list_modules({QStringLiteral("list-modules")},
                                     QStringLiteral("Print the modules found and exit."));
     parser.addOption(data_dir);
@@ -96,6 +105,20 @@ int main(int argc, char** argv) {
     }
     for (const QString& line : tuvi::open_command_line_urls(core, parser.positionalArguments()))
         std::fprintf(stderr, "%s\n", qPrintable(line));
+
+    // A signal quits as the window's close request does: every module saves first.
+    tuvi_app::QuitSignals quit_signals([core](int signal) {
+        std::fprintf(stderr, "tuvi: %s, quitting\n", tuvi_app::QuitSignals::name(signal));
+        if (auto* wm = qobject_cast<tuvi::WindowManager*>(core->gui())) {
+            wm->quit_request();
+            return;
+        }
+        core->prepare_quit();
+        QCoreApplication::quit();
+    });
+    if (!quit_signals.installed())
+        std::fprintf(stderr, "tuvi: no quit on SIGTERM, SIGINT or SIGHUP (%s)\n",
+                     std::strerror(errno));
 
     const int rc = app.exec();
     // The core goes first, so modules remove their ports from a live router.

@@ -3,9 +3,9 @@
 #include "tuvi/lib/canvas.h"
 #include "tuvi/lib/canvas_window.h"
 #include "tuvi/lib/root_view.h"
+#include "tuvi/lib/scroller.h"
 #include "tuvi/lib/widget_frame.h"
 #include "tuvi/tuvi.h"
-#include "tuvi/lib/scroller.h"
 #include "tuvi/wm/taskbar.h"
 #include "tuvi/wm/window_manager.h"
 
@@ -45,9 +45,9 @@ QJsonArray rect_json(const QRect& r) {
     return {r.x(), r.y(), r.width(), r.height()};
 }
 
-// Where a point of the canvas shown by `window` lies on the screen: the inverse of
-// the window's map_to_canvas, then the view's place on the screen.
-QPointF canvas_to_screen(const tuvi::CanvasWindow* window, const QWidget* view, QPointF c) {
+// Where a point of the canvas shown by `window` lies in the window's parent: the
+// inverse of the window's map_to_canvas.
+QPointF canvas_to_parent(const tuvi::CanvasWindow* window, QPointF c) {
     const tuvi::Canvas* canvas = window->get_canvas();
     const QRectF region = window->region().value_or(QRectF(QPointF(0, 0), QSizeF(canvas->size())));
     const QSizeF size = window->window_size();
@@ -55,23 +55,34 @@ QPointF canvas_to_screen(const tuvi::CanvasWindow* window, const QWidget* view, 
     const double sy = region.height() > 0 ? size.height() / region.height() : 1.0;
     const QPointF d((c.x() - region.x()) * sx, (c.y() - region.y()) * sy);
     // A turned window shows the canvas a quarter turn clockwise.
-    const QPointF in_parent = window->origin() + (window->turned() ? QPointF(-d.y(), d.x()) : d);
-    const QPointF in_view = window->parentWidget()->mapTo(view, in_parent.toPoint());
-    return QPointF(view->mapToGlobal(QPoint(0, 0))) + in_view;
+    return window->origin() + (window->turned() ? QPointF(-d.y(), d.x()) : d);
 }
 
-QRect canvas_rect_to_screen(const tuvi::CanvasWindow* window, const QWidget* view, QRectF r) {
+// The bounding rectangle of a rectangle's corners mapped by f.
+template <class F> QRectF map_corners(const QRectF& r, F f) {
     double left = 0, top = 0, right = 0, bottom = 0;
     bool first = true;
     for (const QPointF& corner : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()}) {
-        const QPointF p = canvas_to_screen(window, view, corner);
+        const QPointF p = f(corner);
         left = first ? p.x() : std::min(left, p.x());
         top = first ? p.y() : std::min(top, p.y());
         right = first ? p.x() : std::max(right, p.x());
         bottom = first ? p.y() : std::max(bottom, p.y());
         first = false;
     }
-    return QRectF(QPointF(left, top), QPointF(right, bottom)).toAlignedRect();
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+// Where a point of the canvas shown by `window` lies on the screen.
+QPointF canvas_to_screen(const tuvi::CanvasWindow* window, const QWidget* view, QPointF c) {
+    const QPointF in_parent = canvas_to_parent(window, c);
+    const QPointF in_view = window->parentWidget()->mapTo(view, in_parent.toPoint());
+    return QPointF(view->mapToGlobal(QPoint(0, 0))) + in_view;
+}
+
+QRect canvas_rect_to_screen(const tuvi::CanvasWindow* window, const QWidget* view, QRectF r) {
+    return map_corners(r, [&](QPointF p) { return canvas_to_screen(window, view, p); })
+        .toAlignedRect();
 }
 
 // The text a control shows, or nothing for controls without text of their own.
@@ -133,6 +144,22 @@ void collect_controls(QWidget* root, const ToCanvas& to_canvas, const tuvi::Canv
             }
             continue;
         }
+        // A window inside the content that shows a canvas of its own (a panel's
+        // stage, fitted into its area): its controls are listed where it shows them.
+        if (auto* inner_window = qobject_cast<tuvi::CanvasWindow*>(w)) {
+            const tuvi::Canvas* inner = inner_window->get_canvas();
+            if (inner && inner->content() && inner_window->parentWidget()) {
+                const QPointF at = inner_window->parentWidget()->mapTo(root, QPoint(0, 0));
+                collect_controls(
+                    inner->content(),
+                    [to_canvas, at, inner_window](const QRectF& r) {
+                        return to_canvas(map_corners(
+                            r, [&](QPointF p) { return canvas_to_parent(inner_window, p) + at; }));
+                    },
+                    window, view, out);
+            }
+            continue;
+        }
         if (auto* tabs = qobject_cast<QTabBar*>(w)) {
             for (int i = 0; i < tabs->count(); ++i) {
                 const QRect r(w->mapTo(root, tabs->tabRect(i).topLeft()), tabs->tabRect(i).size());
@@ -189,12 +216,14 @@ QJsonObject state_json(const tuvi::RootView* view, int seq) {
                       {QStringLiteral("name"), task->name()},
                       {QStringLiteral("parent"), task->get_parent_task_id()},
                       {QStringLiteral("type"), task->type()}};
-        // The part of the item that the bar's scroller shows, if any.
-        if (tuvi::TaskBarItem* item = bar->item_for(task->get_id()); item && item->isVisible())
-            if (const QRect shown =
-                    screen_rect(item->button()) & screen_rect(bar->items_scroller());
-                !shown.isEmpty())
+        // The part of the item that the bar's scroller shows, if any, and where
+        // the whole item lies (beyond the bar's edges while scrolled away).
+        if (tuvi::TaskBarItem* item = bar->item_for(task->get_id()); item && item->isVisible()) {
+            const QRect whole = screen_rect(item->button());
+            t.insert(QStringLiteral("item_whole"), rect_json(whole));
+            if (const QRect shown = whole & screen_rect(bar->items_scroller()); !shown.isEmpty())
                 t.insert(QStringLiteral("item"), rect_json(shown));
+        }
         tasks.append(t);
     }
     top.insert(QStringLiteral("tasks"), tasks);

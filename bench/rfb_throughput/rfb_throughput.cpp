@@ -4,6 +4,7 @@
 // CPU time per update of the thread that reads (getrusage). See --help.
 #include "bench_args.h"
 #include "orvel_vnc/connection.h"
+#include "orvel_vnc/rfb_encodings.h"
 #include "platform/engine.h"
 #include "rfb_bench_server.h"
 
@@ -39,8 +40,12 @@ double thread_cpu() {
 
 // Our client: updates completed (desktop_fb_changed) within `seconds`.
 Figure run_client(const QString& host, int port, double seconds, qint64 pixel_bytes_per_update,
-                  const QString& password = {}) {
+                  const QString& password = {}, const orvel_vnc::EncodingPrefs* prefs = nullptr) {
     Connection c;
+    if (prefs) {
+        const QList<int32_t> list = orvel_vnc::encoding_list(*prefs);
+        c.set_encodings({list.begin(), list.end()});
+    }
     qint64 updates = 0;
     QElapsedTimer t;
     double cpu0 = 0;
@@ -181,6 +186,7 @@ int serve(RfbBenchServer::Shape shape, double seconds) {
 int main(int argc, char** argv) {
     std::string seconds_text = "3", serve_seconds_text = "60", rounds_text = "4";
     std::string connect_text, password_text, serve_text;
+    std::string encoding_text = "auto", jpeg_text = "-1", compress_text = "-1";
     if (auto rc = bench::parse_args(
             argc, argv,
             "Without a mode: the client against a synthetic server in this process, for\n"
@@ -190,6 +196,12 @@ int main(int argc, char** argv) {
             "on a loopback port printed on the first line, for other clients.",
             {{"connect", "HOST:PORT", "the client against a running server", &connect_text},
              {"password", "TEXT", "with --connect: the password a server asks for", &password_text},
+             {"encoding", "NAME",
+              "with --connect: auto, tight, zrle, hextile or raw preferred (default auto)",
+              &encoding_text},
+             {"jpeg", "Q", "with --connect: JPEG quality 0..9 (default none)", &jpeg_text},
+             {"compress", "N", "with --connect: compression level 0..9 (default the server's)",
+              &compress_text},
              {"serve", "SHAPE", "only run the synthetic server (full, strips or tiles)",
               &serve_text},
              {"serve-seconds", "S", "how long --serve runs", &serve_seconds_text},
@@ -200,8 +212,27 @@ int main(int argc, char** argv) {
     const auto serve_seconds_value =
         bench::number(argv[0], "serve-seconds", serve_seconds_text, 1e-3, 1e7);
     const auto rounds_value = bench::whole(argv[0], "rounds", rounds_text, 1, 1000000);
-    if (!seconds_value || !serve_seconds_value || !rounds_value)
+    const auto jpeg_value = bench::whole(argv[0], "jpeg", jpeg_text, -1, 9);
+    const auto compress_value = bench::whole(argv[0], "compress", compress_text, -1, 9);
+    if (!seconds_value || !serve_seconds_value || !rounds_value || !jpeg_value || !compress_value)
         return 2;
+    using Preferred = orvel_vnc::EncodingPrefs::Preferred;
+    const std::pair<const char*, Preferred> names[] = {{"auto", Preferred::Auto},
+                                                       {"tight", Preferred::Tight},
+                                                       {"zrle", Preferred::Zrle},
+                                                       {"hextile", Preferred::Hextile},
+                                                       {"raw", Preferred::Raw}};
+    orvel_vnc::EncodingPrefs prefs;
+    prefs.jpeg_quality = int(*jpeg_value);
+    prefs.compression_level = int(*compress_value);
+    const auto named = std::find_if(std::begin(names), std::end(names),
+                                    [&](const auto& n) { return encoding_text == n.first; });
+    if (named == std::end(names)) {
+        std::fprintf(stderr, "%s: --encoding wants auto, tight, zrle, hextile or raw, not '%s'\n",
+                     argv[0], encoding_text.c_str());
+        return 2;
+    }
+    prefs.preferred = named->second;
     const double seconds = *seconds_value, serve_seconds = *serve_seconds_value;
     const int rounds = int(*rounds_value);
     const QString connect = QString::fromStdString(connect_text);
@@ -233,7 +264,7 @@ int main(int argc, char** argv) {
         const int colon = connect.lastIndexOf(QLatin1Char(':'));
         const QString host = connect.left(colon);
         const int port = connect.mid(colon + 1).toInt();
-        const Figure f = run_client(host, port, seconds, 0, password);
+        const Figure f = run_client(host, port, seconds, 0, password, &prefs);
         std::printf("external %s: client %.1f updates/s, %.1f MB/s (full-desktop equivalent), "
                     "%.3f CPU ms/update\n",
                     qPrintable(connect), f.updates_per_s, f.mb_per_s, f.cpu_ms_per_update);

@@ -2,15 +2,12 @@
 
 #include "platform/paths.h"
 #include "platform/saved_number.h"
+#include "platform/saved_state.h"
 #include "scanner.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace network_scanners {
 
@@ -79,18 +76,25 @@ void ProbeMemory::closed(const QString& address, int port) {
         save();
 }
 
+platform::SavedState ProbeMemory::file() const {
+    platform::SavedState::Options options;
+    options.max_size = MAX_FILE_SIZE;
+    return platform::SavedState(mPath, options);
+}
+
 void ProbeMemory::load() {
-    QFile f(mPath);
-    if (mPath.isEmpty() || !f.open(QIODevice::ReadOnly) || f.size() > MAX_FILE_SIZE)
+    if (mPath.isEmpty())
         return;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
-    const QJsonObject top = doc.object();
-    if (!doc.isObject() || top.value(QLatin1String("version")) != QJsonValue(0) ||
-        !top.value(ANSWERED).isObject()) {
-        qCDebug(lc_scanners) << "probe memory ignored (not a memory file):" << mPath;
+    const platform::SavedState state = file();
+    platform::SavedState::Result r = state.load();
+    if (r.loaded() && !r.object.value(ANSWERED).isObject())
+        r = state.reject(r, QStringLiteral("no \"answered\" object"));
+    if (!r.loaded()) {
+        if (r.status != platform::SavedState::Status::Missing)
+            qCWarning(lc_scanners).noquote() << "probe memory ignored:" << r.describe(mPath);
         return;
     }
-    const QJsonObject answered = top.value(ANSWERED).toObject();
+    const QJsonObject answered = r.object.value(ANSWERED).toObject();
     for (auto it = answered.begin(); it != answered.end() && mAnswered.size() < MAX_ENTRIES; ++it) {
         const auto when = it.value().isDouble()
                               ? platform::whole_number_in<qint64>(it.value().toDouble())
@@ -108,12 +112,9 @@ void ProbeMemory::save() {
         if (fresh(it.value()))
             answered.insert(it.key(), double(it.value()));
     const QJsonObject top{{QStringLiteral("version"), 0}, {ANSWERED, answered}};
-    const QByteArray text = QJsonDocument(top).toJson(QJsonDocument::Compact);
-    QDir().mkpath(QFileInfo(mPath).path());
-    QSaveFile f(mPath);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
-        mSaveError = f.errorString();
-        f.cancelWriting();
+    QString error;
+    if (!file().save(top, QJsonDocument::Compact, &error)) {
+        mSaveError = error;
         qCWarning(lc_scanners) << "cannot save the probe memory" << mPath << mSaveError;
         return;
     }

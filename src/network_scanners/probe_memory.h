@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/saved_state.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -62,6 +64,7 @@ class ProbeMemory {
   private:
     static QString key(const QString& address, int port);
     bool fresh(qint64 when) const;
+    platform::SavedState file() const;
     void load();
     void save();
 

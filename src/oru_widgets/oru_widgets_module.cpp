@@ -4,6 +4,7 @@
 #include "platform/info_file.h"
 #include "platform/resource_tree.h"
 #include "rlib/rlib.h"
+#include "tuvi/info_files.h"
 #include "tuvi/tuvi.h"
 #include "widget_factory.h"
 
@@ -26,14 +27,7 @@ void OruWidgetsModule::ready() {
         platform::InfoFile info;
         const auto err = info.load(file);
         if (err != platform::InfoFile::OK) {
-            tuvi::log_error(this, QStringLiteral("Error reading info file ") + file +
-                                      QStringLiteral(": ") +
-                                             (err == platform::InfoFile::ERR_PARSE
-                                                  ? QStringLiteral("syntax error at line ") +
-                                                        QString::number(info.error_line())
-                                              : err == platform::InfoFile::ERR_FILE_NOT_FOUND
-                                                  ? QStringLiteral("file not found")
-                                                  : QStringLiteral("cannot open the file")));
+            tuvi::log_error(this, tuvi::info_file_error(file, info, err));
             continue;
         }
         if (!info.has_section(section))

@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include "scancode2keysym.h"
+#include "tuvi/log.h"
 #include "x11keysyms.h"
 
 #include <QMetaType>
@@ -267,10 +268,16 @@ void Connection::send_clipboard(const QString& text) {
     if (!input_open())
         return;
     const QByteArray utf8 = text.toUtf8();
-    if (mCore.send_clipboard_utf8(std::string_view(utf8.constData(), size_t(utf8.size())))) {
+    bool first_fallback = false;
+    if (mCore.send_clipboard_utf8(std::string_view(utf8.constData(), size_t(utf8.size())),
+                                  &first_fallback)) {
         queued();
         return;
     }
+    if (first_fallback)
+        tuvi::log_notice(
+            this, QStringLiteral("The server's extended clipboard announces nothing (no notify): "
+                                 "clipboard text goes to it as Latin-1"));
     const QList<uint> codes = text.toUcs4();
     send_input([&](RfbWriter& w) {
         w.client_cut_text(reinterpret_cast<const uint32_t*>(codes.constData()), codes.size());

@@ -23,6 +23,7 @@ enum class Decode { Wait, Done, Failed };
 // what the update has changed so far.
 struct UpdateState {
     int width = 0, height = 0; // of the desktop
+    int compact_bytes = 3;     // of ZRLE's and Tight's pixels in the format in force
     bool desktop_dirty = false;
     bool cursor_dirty = false;
     bool resized = false;   // the next update request is not incremental

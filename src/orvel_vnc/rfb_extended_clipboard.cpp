@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace orvel_vnc {
 
@@ -58,6 +59,7 @@ void ExtendedClipboard::reset() {
     mOpen = false;
     mServerFlags = 0;
     mServerTextLimit = 0;
+    mFellBack = false;
     mText.reset();
 }
 
@@ -184,19 +186,17 @@ ExtendedClipboard::Result ExtendedClipboard::provide(uint32_t flags, const char*
     return {true, {}, text_from_wire(wire)};
 }
 
-bool ExtendedClipboard::send_text(std::string_view utf8, RfbWriter& w) {
+bool ExtendedClipboard::send_text(std::string_view utf8, RfbWriter& w, bool* first_fallback) {
     if (!mOpen)
         return false;
-    if (mServerFlags & NOTIFY) {
-        mText = std::string(utf8);
-        w.client_cut_text_extended(flags_payload(NOTIFY | FORMAT_TEXT));
-        return true;
+    if (!(mServerFlags & NOTIFY)) {
+        if (first_fallback)
+            *first_fallback = !std::exchange(mFellBack, true);
+        return false;
     }
-    if ((mServerFlags & PROVIDE) && int64_t(utf8.size()) + 1 <= int64_t(mServerTextLimit)) {
-        w.client_cut_text_extended(provide_text_payload(utf8));
-        return true;
-    }
-    return false;
+    mText = std::string(utf8);
+    w.client_cut_text_extended(flags_payload(NOTIFY | FORMAT_TEXT));
+    return true;
 }
 
 } // namespace orvel_vnc

@@ -48,10 +48,12 @@ class ExtendedClipboard {
     Result server_message(const char* payload, int64_t size, RfbWriter& w);
 
     // Text (UTF-8) for the server: announced with notify and provided when the
-    // server asks, or provided at once to a server that takes provide but not
-    // notify. False when the server cannot take it this way (the caller falls
-    // back to the Latin-1 cut text).
-    bool send_text(std::string_view utf8, RfbWriter& w);
+    // server asks. False when the server cannot take it this way: the caller
+    // sends Latin-1 cut text. Servers whose caps lack notify read no provide
+    // sent unasked (they open the extended clipboard, then drop or fail to
+    // inflate it) but take Latin-1 cut text beside it, so they get that;
+    // `first_fallback` is set the first time in a connection.
+    bool send_text(std::string_view utf8, RfbWriter& w, bool* first_fallback = nullptr);
 
     // Message builders (payloads), for the connection and for tests.
     static std::string caps_payload(uint32_t formats_and_actions,
@@ -69,6 +71,7 @@ class ExtendedClipboard {
     bool mOpen = false;
     uint32_t mServerFlags = 0;
     uint32_t mServerTextLimit = 0;
+    bool mFellBack = false;
     std::optional<std::string> mText; // ours, until the server asks for it
 };
 

@@ -190,6 +190,7 @@ RfbStep RfbHandshake::server_init() {
           ", server pixel format: " + std::to_string(format[0]) + " bpp, depth " +
           std::to_string(format[1]) + ", big-endian " + std::to_string(format[2]) +
           ", true colour " + std::to_string(format[3]));
+    mServerFormat = RfbPixelFormat::from_bytes(reinterpret_cast<const char*>(format));
     mRecv.consume(24 + len);
     mWidth = width;
     mHeight = height;

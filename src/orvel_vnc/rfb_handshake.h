@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rfb_limits.h"
+#include "rfb_pixel_format.h"
 #include "rfb_progress.h"
 #include "rfb_writer.h"
 
@@ -29,6 +30,7 @@ class RfbHandshake {
     // Of ServerInit.
     int desktop_width() const { return mWidth; }
     int desktop_height() const { return mHeight; }
+    const RfbPixelFormat& server_format() const { return mServerFormat; }
 
     RfbStep step();
 
@@ -48,6 +50,7 @@ class RfbHandshake {
     const RfbLimits& mLimits;
     int mProtocol = -1;
     int mWidth = 0, mHeight = 0;
+    RfbPixelFormat mServerFormat;
 };
 
 } // namespace orvel_vnc

@@ -39,7 +39,7 @@ RfbPixelFormat RfbPixelFormat::from_bytes(const char* data) {
 RfbPixelFormat RfbPixelFormat::client_format() {
     RfbPixelFormat f;
     f.mBitsPerPixel = 32;
-    f.mDepth = 32;
+    f.mDepth = 24;
     f.mBigEndian = 0;
     f.mTrueColor = 1;
     f.mRedMax = f.mGreenMax = f.mBlueMax = 255;
@@ -47,6 +47,17 @@ RfbPixelFormat RfbPixelFormat::client_format() {
     f.mGreenShift = 8;
     f.mBlueShift = 0;
     return f;
+}
+
+int RfbPixelFormat::compact_bytes() const {
+    const int bytes = (mBitsPerPixel + 7) / 8;
+    if (bytes != 4 || !mTrueColor || mDepth > 24)
+        return bytes;
+    const auto top = [](int max, int shift) { return int64_t(max) << shift; };
+    const int64_t low3 = int64_t(1) << 24;
+    const bool fits = top(mRedMax, mRedShift) < low3 && top(mGreenMax, mGreenShift) < low3 &&
+                      top(mBlueMax, mBlueShift) < low3;
+    return fits ? 3 : 4;
 }
 
 } // namespace orvel_vnc

@@ -6,7 +6,7 @@ namespace orvel_vnc {
 
 // The RFB pixel format record (16 bytes on the wire).
 class RfbPixelFormat {
-public:
+  public:
     void set_bits_per_pixel(int v) { mBitsPerPixel = v; }
     void set_depth(int v) { mDepth = v; }
     void set_big_endian_flag(int v) { mBigEndian = v; }
@@ -32,12 +32,17 @@ public:
     // The 16-byte wire layout, and the reverse (data must hold 16 bytes).
     QByteArray to_bytes() const;
     static RfbPixelFormat from_bytes(const char* data);
-    // 32 bits, depth 32, little-endian, true colour, 8 bits per channel at 16/8/0.
+    // 32 bits, depth 24, little-endian, true colour, 8 bits per channel at
+    // 16/8/0: every server reads depth 24 as three-byte compact pixels.
     static RfbPixelFormat client_format();
+    // The bytes of a compact pixel (ZRLE's CPIXEL, Tight's TPIXEL): three for
+    // 32-bit true colour of depth 24 or less whose colours lie in the low
+    // three bytes, else the pixel's own.
+    int compact_bytes() const;
 
     bool operator==(const RfbPixelFormat&) const = default;
 
-private:
+  private:
     int mBitsPerPixel = 0;
     int mDepth = 0;
     int mBigEndian = 0;

@@ -37,6 +37,7 @@ void RfbReader::reset() {
     mNumRects = 0;
     mUpdateSeen = false;
     mUpdate = {mUpdate.width, mUpdate.height}; // the size stays until the next ServerInit
+    mFormat = {};
     mDecoder = nullptr;
     mRectCounts.clear();
     mDecoders.reset();
@@ -94,7 +95,16 @@ void RfbReader::session_begins() {
     mUpdate.height = mHandshake.desktop_height();
     mHandler.established();
     send_encodings();
+    // Every update from here on comes in the client's format, whatever the
+    // server's own (ServerInit) is.
+    const auto* client = reinterpret_cast<const char*>(RfbWriter::CLIENT_PIXEL_FORMAT);
     mWriter.set_pixel_format(RfbWriter::CLIENT_PIXEL_FORMAT);
+    mFormat = RfbPixelFormat::from_bytes(client);
+    mUpdate.compact_bytes = mFormat.compact_bytes();
+    if (!(mHandshake.server_format() == mFormat))
+        mHandler.debug("Pixel format asked for: 32 bpp, depth " +
+                       std::to_string(mFormat.get_depth()) + ", compact pixels of " +
+                       std::to_string(mUpdate.compact_bytes) + " bytes");
     mWriter.fb_update_request(false, 0, 0, mUpdate.width, mUpdate.height);
 }
 
@@ -162,7 +172,8 @@ RfbReader::Step RfbReader::rectangles(RfbSource* src) {
     while (mNumRects > 0) {
         // With the last bytes of a rectangle, the next rectangle's header is read
         // in the same call.
-        RectContext ctx{mRecv, src, mHandler, mLimits, mUpdate, mNumRects > 1 ? RECT_HEADER : 0, {}};
+        RectContext ctx{mRecv, src, mHandler, mLimits, mUpdate, mNumRects > 1 ? RECT_HEADER : 0,
+                        {}};
         Decode d;
         if (!mDecoder) {
             if (!ctx.buffered(RECT_HEADER))

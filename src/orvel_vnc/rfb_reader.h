@@ -7,6 +7,7 @@
 #include "rfb_handler.h"
 #include "rfb_handshake.h"
 #include "rfb_limits.h"
+#include "rfb_pixel_format.h"
 #include "rfb_progress.h"
 #include "rfb_source.h"
 #include "rfb_state.h"
@@ -56,6 +57,8 @@ class RfbReader {
     int protocol_version() const { return mHandshake.protocol_version(); }
     int desktop_width() const { return mUpdate.width; }
     int desktop_height() const { return mUpdate.height; }
+    // The pixel format the server sends in: the client's once the session began.
+    const RfbPixelFormat& pixel_format() const { return mFormat; }
     int num_rects() const { return mNumRects; }
     bool update_seen() const { return mUpdateSeen; }
     RfbWriter& writer() { return mWriter; }
@@ -67,7 +70,10 @@ class RfbReader {
     void send_encodings();
     // Text for the server's clipboard as UTF-8, once the server has opened the
     // extended clipboard: false when it has not (then Latin-1 is the way).
-    bool send_clipboard_utf8(std::string_view text) { return mClipboard.send_text(text, mWriter); }
+    // `first_fallback` as ExtendedClipboard::send_text sets it.
+    bool send_clipboard_utf8(std::string_view text, bool* first_fallback = nullptr) {
+        return mClipboard.send_text(text, mWriter, first_fallback);
+    }
     const ExtendedClipboard& extended_clipboard() const { return mClipboard; }
     // Rectangles decoded so far in this connection, by encoding.
     const std::map<int32_t, int64_t>& rect_counts() const { return mRectCounts; }
@@ -100,6 +106,7 @@ class RfbReader {
     int mNumRects = 0;
     bool mUpdateSeen = false;
     UpdateState mUpdate;
+    RfbPixelFormat mFormat; // in force
 
     DecoderTable mDecoders;
     Decoder* mDecoder = nullptr; // of the rectangle being read

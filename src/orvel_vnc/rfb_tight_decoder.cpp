@@ -59,6 +59,7 @@ Decode TightDecoder::begin(const RectHeader& r, RectContext& ctx) {
         return Decode::Failed;
     }
     mRect = r;
+    mPixelBytes = ctx.update.compact_bytes;
     return resume(ctx);
 }
 
@@ -90,10 +91,11 @@ int64_t TightDecoder::layout(const uint8_t* p, int64_t have, Layout& l, RectCont
     int64_t off = 1;
     if (form == FILL) {
         l.data = off;
-        l.data_size = TPIXEL_BYTES;
-        return off + TPIXEL_BYTES;
+        l.data_size = mPixelBytes;
+        return off + mPixelBytes;
     }
-    if (form > JPEG) {
+    l.basic = form < FILL || form == BASIC_NO_ZLIB || form == BASIC_NO_ZLIB_FILTER;
+    if (!l.basic && form != JPEG) {
         ctx.error = "Tight compression type " + std::to_string(form) + " unknown";
         return -1;
     }
@@ -111,6 +113,7 @@ int64_t TightDecoder::layout(const uint8_t* p, int64_t have, Layout& l, RectCont
         l.data_size = len;
         return l.data + len;
     }
+    l.zlib = form < FILL;
     if (l.control & 0x40) {
         if (have <= off)
             return off + 1;
@@ -129,10 +132,10 @@ int64_t TightDecoder::layout(const uint8_t* p, int64_t have, Layout& l, RectCont
             return -1;
         }
         l.palette = off;
-        off += int64_t(l.colours) * TPIXEL_BYTES;
+        off += int64_t(l.colours) * mPixelBytes;
         l.raw_size = l.colours == 2 ? int64_t((mRect.width + 7) / 8) * mRect.height : pixels;
     } else {
-        l.raw_size = pixels * TPIXEL_BYTES;
+        l.raw_size = pixels * mPixelBytes;
     }
     if (l.raw_size < MIN_TO_COMPRESS) {
         l.data = off;
@@ -145,12 +148,13 @@ int64_t TightDecoder::layout(const uint8_t* p, int64_t have, Layout& l, RectCont
     const int n = compact_length(p + off, have - off, len);
     if (n == 0)
         return have + 1;
-    if (len > max_compressed(l.raw_size)) {
-        ctx.error = "Tight data too long: " + std::to_string(len) + " bytes for " +
+    if (len > (l.zlib ? max_compressed(l.raw_size) : l.raw_size) || (!l.zlib && len < l.raw_size)) {
+        ctx.error = "Tight data " + std::string(len > l.raw_size ? "too long" : "too short") +
+                    ": " + std::to_string(len) + " bytes for " +
                     size_text(mRect.width, mRect.height);
         return -1;
     }
-    l.compressed = true;
+    l.compressed = l.zlib;
     l.data = off + n;
     l.data_size = len;
     return l.data + len;
@@ -167,8 +171,7 @@ bool TightDecoder::decode(const uint8_t* p, const Layout& l, RectContext& ctx) {
         return true;
     if (form == FILL) {
         const PixelRows rows = ctx.handler.desktop_rows(mRect.x, mRect.y);
-        uint32_t pixel;
-        std::memcpy(&pixel, p + l.data, sizeof pixel);
+        const uint32_t pixel = pixel_of(p + l.data, mPixelBytes);
         for (int y = 0; y < mRect.height; ++y)
             std::fill_n(reinterpret_cast<uint32_t*>(rows.first + y * rows.stride), mRect.width,
                         pixel);
@@ -235,7 +238,7 @@ bool TightDecoder::basic(const uint8_t* p, const Layout& l, RectContext& ctx) {
     const int w = mRect.width;
     const int64_t row_bytes = l.filter == FILTER_PALETTE
                                   ? (l.colours == 2 ? int64_t(w + 7) / 8 : int64_t(w))
-                                  : int64_t(w) * TPIXEL_BYTES;
+                                  : int64_t(w) * mPixelBytes;
     mZ = nullptr;
     if (l.compressed) {
         Stream& s = *mStreams[size_t((l.control >> 4) & 3)];
@@ -249,7 +252,8 @@ bool TightDecoder::basic(const uint8_t* p, const Layout& l, RectContext& ctx) {
     }
     uint32_t colour[256] = {}; // indices past the palette fail, after the row
     if (l.filter == FILTER_PALETTE)
-        std::memcpy(colour, p + l.palette, size_t(l.colours) * TPIXEL_BYTES);
+        for (int i = 0; i < l.colours; ++i)
+            colour[i] = pixel_of(p + l.palette + int64_t(i) * mPixelBytes, mPixelBytes);
     // Rows come from the stream a chunk at a time, so memory stays bounded
     // whatever the rectangle's size; each call ends with zlib saving its
     // window, so chunks are large (servers send rectangles of up to 256 KB).
@@ -283,7 +287,7 @@ bool TightDecoder::basic(const uint8_t* p, const Layout& l, RectContext& ctx) {
             gradient_row(in, out, y > 0 ? out - rows.stride : nullptr);
             break;
         default:
-            std::memcpy(out, in, size_t(row_bytes));
+            copy_row(in, reinterpret_cast<uint32_t*>(out));
         }
     }
     if (mZ) {
@@ -296,6 +300,23 @@ bool TightDecoder::basic(const uint8_t* p, const Layout& l, RectContext& ctx) {
         }
     }
     return true;
+}
+
+uint32_t TightDecoder::pixel_of(const uint8_t* p, int bytes) {
+    if (bytes == 3)
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    uint32_t pixel;
+    std::memcpy(&pixel, p, sizeof pixel);
+    return pixel;
+}
+
+void TightDecoder::copy_row(const uint8_t* in, uint32_t* out) const {
+    if (mPixelBytes == 4) {
+        std::memcpy(out, in, size_t(mRect.width) * 4);
+        return;
+    }
+    for (int x = 0; x < mRect.width; ++x, in += 3)
+        out[x] = uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
 }
 
 bool TightDecoder::palette_row(const uint32_t* colour, int colours, const uint8_t* in,
@@ -316,20 +337,22 @@ bool TightDecoder::palette_row(const uint32_t* colour, int colours, const uint8_
 
 // Each colour byte is predicted from its left, upper and upper-left
 // neighbours (left + upper - upper-left, kept to 0..255; zero outside the
-// rectangle) and the data holds the difference modulo 256. The fourth byte
-// carries no colour.
+// rectangle) and the data holds the difference modulo 256. A three-byte
+// TPIXEL holds red, green, blue; a four-byte one the client format's blue,
+// green, red and a fourth byte that carries no colour.
 void TightDecoder::gradient_row(const uint8_t* in, uint8_t* out, const uint8_t* up) const {
     const int w = mRect.width;
+    const int n = mPixelBytes;
     for (int x = 0; x < w; ++x) {
         for (int c = 0; c < 3; ++c) {
-            const int i = x * TPIXEL_BYTES + c;
-            const int left = x > 0 ? out[i - TPIXEL_BYTES] : 0;
+            const int i = x * 4 + (n == 3 ? 2 - c : c); // the colour's framebuffer byte
+            const int left = x > 0 ? out[i - 4] : 0;
             const int upper = up ? up[i] : 0;
-            const int corner = up && x > 0 ? up[i - TPIXEL_BYTES] : 0;
+            const int corner = up && x > 0 ? up[i - 4] : 0;
             const int predicted = std::clamp(left + upper - corner, 0, 255);
-            out[i] = uint8_t(predicted + in[i]);
+            out[i] = uint8_t(predicted + in[x * n + c]);
         }
-        out[x * TPIXEL_BYTES + 3] = 0;
+        out[x * 4 + 3] = 0;
     }
 }
 

@@ -2,7 +2,7 @@
 
 namespace orvel_vnc {
 
-const uint8_t RfbWriter::CLIENT_PIXEL_FORMAT[16] = {32, 32,  0,  1, 0, 255, 0, 255,
+const uint8_t RfbWriter::CLIENT_PIXEL_FORMAT[16] = {32, 24,  0,  1, 0, 255, 0, 255,
                                                     0,  255, 16, 8, 0, 0,   0, 0};
 
 void RfbWriter::u16(uint16_t v) {

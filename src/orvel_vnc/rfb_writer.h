@@ -21,7 +21,7 @@ class RfbWriter {
     // Compression level 0..9 and JPEG quality 0..9 as pseudo-encodings.
     static constexpr int32_t compression_level(int level) { return -256 + level; }
     static constexpr int32_t jpeg_quality(int level) { return -32 + level; }
-    // The client pixel format: 32 bits, depth 32, little-endian, true colour,
+    // The client pixel format: 32 bits, depth 24, little-endian, true colour,
     // maxima 255, shifts 16, 8, 0.
     static const uint8_t CLIENT_PIXEL_FORMAT[16];
 

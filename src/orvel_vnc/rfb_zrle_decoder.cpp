@@ -46,7 +46,8 @@ struct Cursor {
     }
 };
 
-// A CPIXEL (blue, green, red) as a pixel of the client format.
+// A CPIXEL (blue, green, red, then the unused byte of a four-byte one) as a
+// pixel of the client format.
 inline uint32_t pixel_of(const uint8_t* cpixel) {
     return uint32_t(cpixel[0]) | uint32_t(cpixel[1]) << 8 | uint32_t(cpixel[2]) << 16;
 }
@@ -91,7 +92,7 @@ int64_t ZrleDecoder::max_inflated(int width, int height) {
             const int64_t n = int64_t(std::min(TILE, width - x)) * std::min(TILE, height - y);
             // Plain RLE of one-pixel runs, or palette RLE with 127 colours and
             // one-pixel runs written as runs.
-            total += 1 + std::max(n * (CPIXEL_BYTES + 1), 127 * CPIXEL_BYTES + 2 * n);
+            total += 1 + std::max(n * (MAX_CPIXEL_BYTES + 1), 127 * MAX_CPIXEL_BYTES + 2 * n);
         }
     return total;
 }
@@ -178,6 +179,7 @@ bool ZrleDecoder::decode_tiles(RectContext& ctx) {
     Cursor c{mOut.data(), mOut.data() + mOut.size()};
     // Past the 127 a tile may use, zeros: indices there are refused.
     uint32_t palette[128] = {};
+    const int cp_bytes = ctx.update.compact_bytes;
     for (int ty = 0; ty < mRect.height; ty += TILE) {
         for (int tx = 0; tx < mRect.width; tx += TILE) {
             const int tw = std::min(TILE, mRect.width - tx);
@@ -194,22 +196,22 @@ bool ZrleDecoder::decode_tiles(RectContext& ctx) {
                 return false;
             }
             if (!rle && colours == 0) { // raw
-                const uint8_t* p = c.take(n * CPIXEL_BYTES);
+                const uint8_t* p = c.take(n * cp_bytes);
                 if (!p)
                     break;
                 for (int y = 0; y < th; ++y, out.y++) {
                     uint32_t* line = out.line();
-                    for (int x = 0; x < tw; ++x, p += CPIXEL_BYTES)
+                    for (int x = 0; x < tw; ++x, p += cp_bytes)
                         line[x] = pixel_of(p);
                 }
                 continue;
             }
             if (colours > 0) {
-                const uint8_t* pal = c.take(int64_t(colours) * CPIXEL_BYTES);
+                const uint8_t* pal = c.take(int64_t(colours) * cp_bytes);
                 if (!pal)
                     break;
                 for (int i = 0; i < colours; ++i)
-                    palette[i] = pixel_of(pal + i * CPIXEL_BYTES);
+                    palette[i] = pixel_of(pal + i * cp_bytes);
             }
             if (!rle && colours == 1) { // solid
                 out.fill(palette[0], n);
@@ -245,7 +247,7 @@ bool ZrleDecoder::decode_tiles(RectContext& ctx) {
                 uint32_t colour;
                 int64_t len = 1;
                 if (colours == 0) {
-                    const uint8_t* cp = c.take(CPIXEL_BYTES);
+                    const uint8_t* cp = c.take(cp_bytes);
                     if (!cp)
                         break;
                     colour = pixel_of(cp);

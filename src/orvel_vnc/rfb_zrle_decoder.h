@@ -12,13 +12,13 @@ namespace orvel_vnc {
 // ZRLE: a u32 length and that many bytes of one zlib stream that runs through
 // the whole connection. Inflated, the rectangle is 64x64 tiles, left to right
 // and top to bottom, each a subencoding byte and its data: raw, solid, packed
-// palette (2..16 colours), plain RLE or palette RLE. Colours are CPIXELs of
-// three bytes (blue, green, red): the client format's colours fit in its low
-// three bytes, and servers send three then whatever the depth says.
+// palette (2..16 colours), plain RLE or palette RLE. Colours are CPIXELs:
+// three bytes (blue, green, red) in the client format (depth 24), four in a
+// format whose colours do not fit in three.
 class ZrleDecoder : public Decoder {
   public:
     static constexpr int TILE = 64;
-    static constexpr int CPIXEL_BYTES = 3;
+    static constexpr int MAX_CPIXEL_BYTES = 4;
 
     ZrleDecoder();
     ~ZrleDecoder() override;

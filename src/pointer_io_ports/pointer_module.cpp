@@ -170,15 +170,24 @@ bool PointerIoPorts::eventFilter(QObject* watched, QEvent* event) {
             return false;
         }
         // Captured: the pointer is put back in the middle after every motion, and
-        // the motion that brings it there is not one of the user's.
+        // the motion that brings it there is not one of the user's. Where it cannot
+        // be put back, motion is measured from where it was last.
         const QPointF hold = hold_point();
-        if (p == hold)
-            return false;
-        const QPointF relative = p - hold;
+        QPointF relative;
+        if (mPointerHeld) {
+            if (p == hold)
+                return false;
+            relative = p - hold;
+        } else {
+            relative = mHaveLastPos ? p - mLastPlatformPos : QPointF();
+            mLastPlatformPos = p;
+            mHaveLastPos = true;
+        }
         const QPointF moved(std::clamp(mPosition.x() + relative.x(), 0.0, double(mView->width())),
                             std::clamp(mPosition.y() + relative.y(), 0.0, double(mView->height())));
         mouse_motion(moved, relative);
-        QCursor::setPos(mView->mapToGlobal(hold.toPoint()));
+        if (mPointerHeld)
+            QCursor::setPos(mView->mapToGlobal(hold.toPoint()));
         return false;
     }
     case QEvent::MouseButtonPress:
@@ -258,10 +267,24 @@ void PointerIoPorts::apply_capture() {
         return;
     if (mCaptured) {
         mView->grabMouse(Qt::BlankCursor);
-        QCursor::setPos(mView->mapToGlobal(hold_point().toPoint()));
+        // Qt's Wayland client has no pointer lock and cannot move the pointer.
+        mPointerHeld = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+        if (mPointerHeld)
+            QCursor::setPos(mView->mapToGlobal(hold_point().toPoint()));
+        if (!mPointerHeld && !mCaptureNoticeGiven) {
+            mCaptureNoticeGiven = true;
+            const QString text = QStringLiteral(
+                "Pointer capture is not available on Wayland: the pointer is hidden over "
+                "the window but not held there");
+            qCWarning(lc_pointer).noquote() << text;
+            if (auto* core = tuvi::core())
+                core->log_notice(this, text);
+        }
     } else {
         mView->releaseMouse();
-        mHaveLastPos = false;
+        // A held pointer was put back in the middle: its last place is not the user's.
+        if (mPointerHeld)
+            mHaveLastPos = false;
     }
     qCDebug(lc_pointer) << "captured" << mCaptured;
 }

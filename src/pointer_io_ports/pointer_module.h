@@ -16,7 +16,8 @@ namespace pointer_io_ports {
 // Publishes the mouse pointer of the top-level view below "tuvi/pointer": its
 // position, its speed (zero again at the end of the frame of a motion), sixteen
 // buttons and whether it is captured; the input "captured" captures it (hidden,
-// held in the view, moving by relative motion).
+// held in the view, moving by relative motion; where the platform cannot hold it,
+// as on Wayland, only hidden, and the log says so).
 class PointerIoPorts : public QObject, public platform::Node {
     Q_OBJECT
   public:
@@ -70,6 +71,8 @@ class PointerIoPorts : public QObject, public platform::Node {
     bool mResetPending = false;
     bool mCaptured = false;
     bool mHaveLastPos = false;
+    bool mCaptureNoticeGiven = false;
+    bool mPointerHeld = true; // a captured pointer is put back in the middle
     QPointF mLastPlatformPos;
     QPointer<QWidget> mView;
     QPointer<QWindow> mWindow;

@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 
 namespace tuvi {
 
@@ -36,7 +37,10 @@ Tuvi::Tuvi(QObject* parent) : QObject(parent) {
     if (auto* engine = platform::Engine::instance())
         engine->set_target_fps(30);
 
-    mTmpDir = platform::user_data_dir() + QStringLiteral("tmp/") +
+    // The temporary folders of ended runs go; this run's goes when the core does.
+    const QString tmp = platform::user_data_dir() + QStringLiteral("tmp/");
+    platform::remove_dirs_of_ended_processes(tmp, QStringLiteral("tuvi"));
+    mTmpDir = tmp +
               rlib::join_array({QStringLiteral("tuvi"), QCoreApplication::applicationPid(),
                                 QDateTime::currentSecsSinceEpoch()},
                                QStringLiteral("-")) +
@@ -64,6 +68,8 @@ Tuvi::~Tuvi() {
     delete mTasks;
     mTaskMap.clear();
     mOpenUrlPort.reset();
+    if (!mTmpDir.isEmpty())
+        QDir(mTmpDir).removeRecursively();
     if (gCore == this)
         gCore = nullptr;
 }

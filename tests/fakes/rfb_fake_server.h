@@ -6,13 +6,25 @@
 // Byte builders for the server side of RFB (big-endian), used by fake servers.
 namespace rfb_fake {
 
-inline QByteArray u8(int v) { return QByteArray(1, char(v)); }
-inline QByteArray u16(int v) { return u8(v >> 8) + u8(v); }
-inline QByteArray u32(quint32 v) { return u16(int(v >> 16)) + u16(int(v & 0xffff)); }
-inline QByteArray s32(qint32 v) { return u32(quint32(v)); }
+inline QByteArray u8(int v) {
+    return QByteArray(1, char(v));
+}
+inline QByteArray u16(int v) {
+    return u8(v >> 8) + u8(v);
+}
+inline QByteArray u32(quint32 v) {
+    return u16(int(v >> 16)) + u16(int(v & 0xffff));
+}
+inline QByteArray s32(qint32 v) {
+    return u32(quint32(v));
+}
 
-inline QByteArray version(const char* text) { return QByteArray(text); }
-inline QByteArray counted(const QByteArray& text) { return u32(quint32(text.size())) + text; }
+inline QByteArray version(const char* text) {
+    return QByteArray(text);
+}
+inline QByteArray counted(const QByteArray& text) {
+    return u32(quint32(text.size())) + text;
+}
 
 // A 16-byte pixel format: the one Xtigervnc announces by default.
 inline QByteArray server_pixel_format() {
@@ -22,7 +34,9 @@ inline QByteArray server_pixel_format() {
 inline QByteArray server_init(int w, int h, const QByteArray& name) {
     return u16(w) + u16(h) + server_pixel_format() + counted(name);
 }
-inline QByteArray fb_update(int num_rects) { return u8(0) + u8(0) + u16(num_rects); }
+inline QByteArray fb_update(int num_rects) {
+    return u8(0) + u8(0) + u16(num_rects);
+}
 inline QByteArray rect_header(int x, int y, int w, int h, qint32 enc) {
     return u16(x) + u16(y) + u16(w) + u16(h) + s32(enc);
 }
@@ -33,7 +47,10 @@ template <class F> QByteArray raw_pixels(int w, int h, F colour) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const quint32 c = colour(x, y); // 0xRRGGBB
-            b.append(char(c & 0xff)).append(char((c >> 8) & 0xff)).append(char((c >> 16) & 0xff)).append('\0');
+            b.append(char(c & 0xff))
+                .append(char((c >> 8) & 0xff))
+                .append(char((c >> 16) & 0xff))
+                .append('\0');
         }
     return b;
 }
@@ -47,8 +64,12 @@ inline QByteArray cursor(int hx, int hy, int w, int h, quint32 rgb, quint8 mask_
     return rect_header(hx, hy, w, h, -239) + raw_pixels(w, h, [rgb](int, int) { return rgb; }) +
            QByteArray(((w + 7) / 8) * h, char(mask_byte));
 }
-inline QByteArray bell() { return u8(2); }
-inline QByteArray server_cut_text(const QByteArray& text) { return u8(3) + QByteArray(3, '\0') + counted(text); }
+inline QByteArray bell() {
+    return u8(2);
+}
+inline QByteArray server_cut_text(const QByteArray& text) {
+    return u8(3) + QByteArray(3, '\0') + counted(text);
+}
 
 // Client messages as the client must send them.
 inline QByteArray fb_request(bool incremental, int w, int h) {
@@ -59,9 +80,11 @@ inline QByteArray set_encodings() {
            s32(-308) + s32(-223) + s32(-224) + s32(qint32(0xC0A1E5CE));
 }
 inline QByteArray set_pixel_format() {
-    return u8(0) + QByteArray(3, '\0') + u8(32) + u8(32) + u8(0) + u8(1) + u16(255) + u16(255) +
+    return u8(0) + QByteArray(3, '\0') + u8(32) + u8(24) + u8(0) + u8(1) + u16(255) + u16(255) +
            u16(255) + u8(16) + u8(8) + u8(0) + QByteArray(3, '\0');
 }
-inline QByteArray init_messages(int w, int h) { return set_encodings() + set_pixel_format() + fb_request(false, w, h); }
+inline QByteArray init_messages(int w, int h) {
+    return set_encodings() + set_pixel_format() + fb_request(false, w, h);
+}
 
 } // namespace rfb_fake

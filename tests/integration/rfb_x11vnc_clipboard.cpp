@@ -1,9 +1,9 @@
-// The clipboard against a real x11vnc serving an Xvfb display, as a server
-// without the extended clipboard: text goes both ways as Latin-1 cut text.
-// x11vnc opens the extended clipboard when a client offers it and has no
-// option against that, so a relay takes the offer out of SetEncodings. On
-// Xvfb, x11vnc trades its clients' text through the X cut buffer
-// (CUT_BUFFER0), where the test sets and reads it.
+// The clipboard against a real x11vnc serving an Xvfb display. x11vnc opens
+// the extended clipboard that the client offers, with caps that lack notify,
+// and reads no text sent that way; the client sees that and sends Latin-1 cut
+// text, which x11vnc reads beside it and sends itself. On Xvfb, x11vnc trades
+// its clients' text through the X cut buffer (CUT_BUFFER0), where the test
+// sets and reads it.
 #include "orvel_vnc/connection.h"
 #include "orvel_vnc/connection_io_ports.h"
 #include "orvel_vnc/rfb_extended_clipboard.h"
@@ -12,124 +12,9 @@
 #include "support/pump.h"
 #include "support/x11vnc_server.h"
 
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QtEndian>
 #include <QtTest>
 
 using C = orvel_vnc::Connection;
-
-namespace {
-// Relays one RFB 3.8 connection without security from a loopback port to a
-// server, taking the extended clipboard's pseudo-encoding out of the client's
-// SetEncodings; everything else passes unchanged.
-class OfferFilter : public QObject {
-  public:
-    explicit OfferFilter(int server_port) : mServerPort(server_port) {
-        mListener.listen(QHostAddress::LocalHost, 0);
-        connect(&mListener, &QTcpServer::newConnection, this, &OfferFilter::accept);
-    }
-    int port() const { return mListener.serverPort(); }
-    int offers_removed() const { return mRemoved; }
-    // False once the client sent a message the relay does not know.
-    bool understood() const { return mUnderstood; }
-
-  private:
-    void accept() {
-        mClient = mListener.nextPendingConnection();
-        mServer = new QTcpSocket(this);
-        mServer->connectToHost(QHostAddress::LocalHost, quint16(mServerPort));
-        if (!mServer->waitForConnected(3000)) {
-            mClient->close();
-            return;
-        }
-        connect(mServer, &QTcpSocket::readyRead, this,
-                [this] { mClient->write(mServer->readAll()); });
-        connect(mClient, &QTcpSocket::readyRead, this, [this] {
-            mPending += mClient->readAll();
-            forward();
-        });
-        connect(mServer, &QTcpSocket::disconnected, mClient, &QTcpSocket::disconnectFromHost);
-        connect(mClient, &QTcpSocket::disconnected, mServer, &QTcpSocket::disconnectFromHost);
-    }
-    // The size of the message at the front of mPending; 0 while incomplete,
-    // -1 when unknown.
-    qsizetype message_size() const {
-        const auto* d = reinterpret_cast<const uchar*>(mPending.constData());
-        const qsizetype n = mPending.size();
-        if (n < 1)
-            return 0;
-        auto need = [n](qsizetype size) { return n >= size ? size : 0; };
-        switch (d[0]) {
-        case 0: // SetPixelFormat
-            return need(20);
-        case 2: // SetEncodings
-            return n < 4 ? 0 : need(4 + 4 * qsizetype(qFromBigEndian<quint16>(d + 2)));
-        case 3: // FramebufferUpdateRequest
-            return need(10);
-        case 4: // KeyEvent
-            return need(8);
-        case 5: // PointerEvent
-            return need(6);
-        case 6: // ClientCutText
-            return n < 8 ? 0 : need(8 + qsizetype(qFromBigEndian<quint32>(d + 4)));
-        default:
-            return -1;
-        }
-    }
-    void forward() {
-        if (mHandshake > 0) {
-            const qsizetype k = std::min<qsizetype>(mHandshake, mPending.size());
-            mServer->write(mPending.left(k));
-            mPending.remove(0, k);
-            mHandshake -= k;
-        }
-        while (mUnderstood && mHandshake == 0 && !mPending.isEmpty()) {
-            const qsizetype size = message_size();
-            if (size == 0)
-                return;
-            if (size < 0) {
-                mUnderstood = false;
-                break;
-            }
-            QByteArray m = mPending.left(size);
-            mPending.remove(0, size);
-            if (m.at(0) == 2)
-                m = without_offer(m);
-            mServer->write(m);
-        }
-        if (!mUnderstood) {
-            mServer->write(mPending);
-            mPending.clear();
-        }
-    }
-    QByteArray without_offer(const QByteArray& m) {
-        QByteArray out = m.left(4);
-        quint16 count = 0;
-        for (qsizetype at = 4; at < m.size(); at += 4) {
-            const auto e = qFromBigEndian<qint32>(m.constData() + at);
-            if (e == orvel_vnc::ExtendedClipboard::PSEUDO_ENCODING) {
-                ++mRemoved;
-                continue;
-            }
-            out += m.mid(at, 4);
-            ++count;
-        }
-        qToBigEndian(count, out.data() + 2);
-        return out;
-    }
-
-    QTcpServer mListener;
-    QTcpSocket* mClient = nullptr;
-    QTcpSocket* mServer = nullptr;
-    QByteArray mPending;
-    // ProtocolVersion, the security type chosen and ClientInit.
-    qsizetype mHandshake = 12 + 1 + 1;
-    int mServerPort;
-    int mRemoved = 0;
-    bool mUnderstood = true;
-};
-} // namespace
 
 class RfbX11vncClipboard : public QObject {
     Q_OBJECT
@@ -152,7 +37,6 @@ class RfbX11vncClipboard : public QObject {
 
     std::unique_ptr<tuvi_test::CoreFixture> fx;
     tuvi_test::X11vncServer server;
-    std::unique_ptr<OfferFilter> filter;
     C* c = nullptr;
     orvel_vnc::ConnectionIoPorts* io = nullptr;
     data_router::InputPort* from_server = nullptr;
@@ -164,11 +48,10 @@ void RfbX11vncClipboard::initTestCase() {
         QSKIP("needs a private network namespace (tools/test, netns-run)");
     fx = std::make_unique<tuvi_test::CoreFixture>();
     QVERIFY(server.start({}));
-    filter = std::make_unique<OfferFilter>(server.port());
     c = new C(fx->root());
     io = new orvel_vnc::ConnectionIoPorts(fx->root());
     io->initialize(c);
-    QVERIFY(c->connect_to_server(QStringLiteral("127.0.0.1"), filter->port()));
+    QVERIFY(c->connect_to_server(QStringLiteral("127.0.0.1"), server.port()));
     QVERIFY2(pump([&] {
                  return c->get_connection_state() >= C::CS_RECEIVE_SERVER_MESSAGES ||
                         c->get_connection_state() == C::CS_ERROR;
@@ -176,12 +59,9 @@ void RfbX11vncClipboard::initTestCase() {
                  c->get_connection_state() != C::CS_ERROR,
              qPrintable(c->get_error()));
     QCOMPARE(c->get_protocol_version(), C::PROTOCOL_VERSION_3_8);
-    // The server's first update has come: it has seen the encodings, without
-    // the extended clipboard, and so has not opened it.
+    // The server has seen the offer and opened the extended clipboard.
+    QVERIFY(pump([&] { return c->get_extended_clipboard_open(); }));
     QVERIFY(pump([&] { return !c->get_rect_counts().empty(); }));
-    QCOMPARE(filter->offers_removed(), 1);
-    QVERIFY(filter->understood());
-    QVERIFY(!c->get_extended_clipboard_open());
 
     auto* out = io->get_output_port(QStringLiteral("clipboard/text"));
     auto* in = io->get_input_port(QStringLiteral("clipboard/text"));
@@ -195,7 +75,6 @@ void RfbX11vncClipboard::initTestCase() {
 void RfbX11vncClipboard::cleanupTestCase() {
     delete io;
     delete c;
-    filter.reset();
     server.stop();
     fx.reset();
 }
@@ -245,7 +124,6 @@ void RfbX11vncClipboard::x_cut_reaches_the_port() {
     QVERIFY(set_x_cut_buffer(text));
     QVERIFY2(pump([&] { return from_server->get_data().toString() == text; }),
              qPrintable(from_server->get_data().toString()));
-    QVERIFY(!c->get_extended_clipboard_open());
 }
 
 void RfbX11vncClipboard::port_reaches_the_x_cut_buffer_data() {
@@ -269,6 +147,11 @@ void RfbX11vncClipboard::port_reaches_the_x_cut_buffer() {
                  return seen == held;
              }),
              qPrintable(seen));
+    // Said once in the connection's log, not once a text.
+    QCOMPARE(fx->log_texts(QStringLiteral("notice"))
+                 .filter(QStringLiteral("extended clipboard announces nothing"))
+                 .size(),
+             1);
 }
 
 QTEST_MAIN(RfbX11vncClipboard)

@@ -78,13 +78,7 @@ void RfbXtigervncIntegration::cleanup() {
     }
     helpers.clear();
     x11.reset();
-    if (server.state() != QProcess::NotRunning) {
-        server.terminate();
-        if (!server.waitForFinished(5000)) {
-            server.kill();
-            server.waitForFinished(3000);
-        }
-    }
+    tuvi_test::stop_process(server);
     fx.reset();
 }
 
@@ -296,9 +290,9 @@ void RfbXtigervncIntegration::encodings_match_raw_data() {
     for (bool x11vnc : {false, true}) {
         const char* server = x11vnc ? "x11vnc" : "Xtigervnc";
         QTest::addRow("Hextile, %s", server) << int(W::ENCODING_HEXTILE) << x11vnc << -1;
-        // Three-byte CPIXELs for the client's depth-32 format.
+        // Three-byte CPIXELs for the client's depth-24 format.
         QTest::addRow("ZRLE, %s", server) << int(W::ENCODING_ZRLE) << x11vnc << -1;
-        // Four-byte TPIXELs for it; exact without JPEG.
+        // Three-byte TPIXELs too; exact without JPEG.
         QTest::addRow("Tight, %s", server) << int(W::ENCODING_TIGHT) << x11vnc << -1;
         QTest::addRow("Tight with JPEG, %s", server) << int(W::ENCODING_TIGHT) << x11vnc << 8;
     }

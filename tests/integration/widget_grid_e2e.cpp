@@ -97,9 +97,10 @@ void WidgetGridE2e::grid_built_by_touch_and_keys_comes_back_after_restart() {
         app.tap(grid, QPoint(60, 40));
         QCOMPARE(grid->keyboard_container(), containers[0]);
         // What the person sees of the widget's canvas, before and after typing.
-        const QRect seen = QRectF(canvas_to_view(app.wm->window(), app.view,
-                                                 QPointF(grid->mapTo(gui, QPoint(0, 0)))),
-                                  QSizeF(containers[0]->size()))
+        const QSizeF size(containers[0]->size());
+        const QRect seen = QRectF(control_in_view(app.wm->window(), app.view, grid, QPointF(0, 0)),
+                                  control_in_view(app.wm->window(), app.view, grid,
+                                                  QPointF(size.width(), size.height())))
                                .toRect();
         for (int i = 0; i < 4; ++i)
             app.frames();

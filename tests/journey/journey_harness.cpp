@@ -47,13 +47,7 @@ bool Xvfb::start(QSize size) {
 
 void Xvfb::stop() {
     stop_clients();
-    if (mServer.state() != QProcess::NotRunning) {
-        mServer.terminate();
-        if (!mServer.waitForFinished(5000)) {
-            mServer.kill();
-            mServer.waitForFinished(3000);
-        }
-    }
+    tuvi_test::stop_process(mServer);
 }
 
 QImage Xvfb::screenshot() const {
@@ -113,6 +107,16 @@ QRect rect_of(const QJsonObject& o) {
     if (r.size() != 4)
         return {};
     return QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt());
+}
+
+QRect whole_item_of(const State& s, int id) {
+    for (const QJsonValue& v : s.value(QLatin1String("tasks")).toArray())
+        if (v.toObject().value(QLatin1String("id")).toInt() == id) {
+            const QJsonArray r = v.toObject().value(QLatin1String("item_whole")).toArray();
+            if (r.size() == 4)
+                return QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt());
+        }
+    return {};
 }
 
 Control find_control(const State& s, const QStringList& parts, const QString& cls) {

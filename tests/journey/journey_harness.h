@@ -45,6 +45,9 @@ using Control = QJsonObject;
 // Readers of a state dump.
 QJsonArray controls(const State& s);
 QRect rect_of(const QJsonObject& control_or_task);
+// Where task id's whole item on the bar lies, also while it is scrolled out of
+// sight; empty when the task has no item.
+QRect whole_item_of(const State& s, int id);
 // The tasks that have a task bar item, in id order.
 QJsonArray tasks_on_bar(const State& s);
 // The first visible control whose text contains every part (case-insensitive),

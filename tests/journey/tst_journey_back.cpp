@@ -75,9 +75,10 @@ void JourneyBack::escape_on_every_task_keeps_running() {
     };
     const State first = app.wait_state(
         [&](const State& s) {
-            return task_count(s, QStringLiteral("Orvel VNC")) == 2 &&
-                   task_id(s, QStringLiteral("Remote Connector")) > 0 &&
-                   named_tasks(s).size() >= 7;
+            // The viewer given a server is named by its host, the one asking is not.
+            return task_count(s, QStringLiteral("VNC 127.0.0.1")) == 1 &&
+                   task_count(s, QStringLiteral("Orvel VNC")) == 1 &&
+                   task_id(s, QStringLiteral("Remote Connector")) > 0 && named_tasks(s).size() >= 7;
         },
         20000);
     QVERIFY2(!first.isEmpty(), qPrintable(describe(app.state())));
@@ -92,7 +93,7 @@ void JourneyBack::escape_on_every_task_keeps_running() {
     };
     for (const auto& [id, name] : named_tasks(first)) {
         // On a narrow screen the item may lie beyond the bar's edge: the bar is
-        // dragged along until a tap reaches it.
+        // dragged towards it until a tap reaches it.
         bool shown = false;
         bool gone = false;
         for (int attempt = 0; attempt < 8 && !shown && !gone; ++attempt) {
@@ -105,9 +106,13 @@ void JourneyBack::escape_on_every_task_keeps_running() {
                 shown = true;
                 break;
             }
+            // The bar is dragged so that the item comes towards its middle.
             const QRect bar = task_bar_rect(s);
-            app.drag({bar.center().x() + bar.width() / 4, bar.center().y()},
-                     {bar.center().x() - bar.width() / 4, bar.center().y()});
+            const int step = whole_item_of(s, id).center().x() < bar.center().x()
+                                 ? bar.width() / 4
+                                 : -bar.width() / 4;
+            app.drag({bar.center().x() - step, bar.center().y()},
+                     {bar.center().x() + step, bar.center().y()});
         }
         if (gone)
             continue; // an earlier back request closed it

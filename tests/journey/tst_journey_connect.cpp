@@ -15,7 +15,7 @@ using namespace journey;
 
 namespace {
 
-const QString VNC_TASK = QStringLiteral("Orvel VNC");
+const QString VNC_TASK = QStringLiteral("VNC 127.0.0.1");
 const QString CONNECTOR = QStringLiteral("Remote Connector");
 // The remote desktop's colour: found nowhere in tuvi's own look.
 const QColor DESK_COLOUR(0x20, 0xd0, 0x40);
@@ -58,8 +58,10 @@ class JourneyConnect : public QObject {
     // A coloured Xtigervnc desktop on the port (0: any free one).
     bool start_desk(int port);
     // True once the desktop's colour covers part of the shown window.
-    bool desk_shown(App& app, int ms = 15000);
-    bool open_twice_check(App& app, const std::function<bool()>& open_again);
+    bool desk_shown(App& app, int ms = 15000, const QString& task = VNC_TASK);
+    // second_task: the name of the desktop task that open_again opens.
+    bool open_twice_check(App& app, const std::function<bool()>& open_again,
+                          const QString& second_task = VNC_TASK);
     QString url() const { return QStringLiteral("rfb://127.0.0.1::%1").arg(mDesk->port()); }
 
     std::unique_ptr<Xvfb> mScreen;
@@ -96,8 +98,8 @@ bool JourneyConnect::start_desk(int port) {
     return true;
 }
 
-bool JourneyConnect::desk_shown(App& app, int ms) {
-    return app.wait_colour(*mScreen, VNC_TASK, DESK_COLOUR, 0.05, ms);
+bool JourneyConnect::desk_shown(App& app, int ms, const QString& task) {
+    return app.wait_colour(*mScreen, task, DESK_COLOUR, 0.05, ms);
 }
 
 void JourneyConnect::open_from_found_twice() {
@@ -146,15 +148,19 @@ void JourneyConnect::open_from_recent_twice() {
              qPrintable(describe(app.state())));
     QVERIFY2(desk_shown(app), qPrintable(describe(app.state()) + app.output()));
 
-    QVERIFY(open_twice_check(app, [&] {
-        return app.tap_text({QStringLiteral("Recent")}, 10000, QStringLiteral("tab")) &&
-               app.tap_text({second}, 10000, QStringLiteral("QPushButton"));
-    }));
+    QVERIFY(open_twice_check(
+        app,
+        [&] {
+            return app.tap_text({QStringLiteral("Recent")}, 10000, QStringLiteral("tab")) &&
+                   app.tap_text({second}, 10000, QStringLiteral("QPushButton"));
+        },
+        QStringLiteral("VNC localhost")));
 }
 
 // From a shown desktop: back to the connector through its task bar item, open
 // again; a second desktop task is shown and the application still runs.
-bool JourneyConnect::open_twice_check(App& app, const std::function<bool()>& open_again) {
+bool JourneyConnect::open_twice_check(App& app, const std::function<bool()>& open_again,
+                                      const QString& second_task) {
     const auto fail = [&](const char* what) {
         const State s = app.state();
         // An application that no longer answers may be writing a sanitizer report.
@@ -167,11 +173,17 @@ bool JourneyConnect::open_twice_check(App& app, const std::function<bool()>& ope
         return fail("the connector's task bar item did not show the connector");
     if (!open_again())
         return fail("nothing to tap in the connector");
-    const State s =
-        app.wait_state([](const State& st) { return task_count(st, VNC_TASK) == 2; }, 15000);
+    // A desktop task is named by the host it connects to.
+    const State s = app.wait_state(
+        [&](const State& st) {
+            return task_count(st, VNC_TASK) +
+                       (second_task == VNC_TASK ? 0 : task_count(st, second_task)) ==
+                   2;
+        },
+        15000);
     if (s.isEmpty())
         return fail(app.running() ? "no second desktop task opened" : "the application ended");
-    if (!desk_shown(app))
+    if (!desk_shown(app, 15000, second_task))
         return fail("the second desktop task does not show the desktop");
     // A moment later it still runs (a fault in the handler may strike after the tap).
     QTest::qWait(500);

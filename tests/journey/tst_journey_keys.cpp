@@ -10,7 +10,7 @@
 using namespace journey;
 
 namespace {
-const QString VNC_TASK = QStringLiteral("Orvel VNC");
+const QString VNC_TASK = QStringLiteral("VNC 127.0.0.1");
 const QColor DESK_COLOUR(0x20, 0xd0, 0x40);
 
 // A press and a release of each key in turn.

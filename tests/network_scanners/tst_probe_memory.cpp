@@ -47,6 +47,7 @@ class TstProbeMemory : public QObject {
     void each_port_once_per_scan();
     void closed_port_is_forgotten_and_expired_ones_leave_the_file();
     void save_failure_keeps_the_scan_going();
+    void broken_file_is_kept_aside_once();
 
   private:
     QString path() const { return mDir->filePath(QStringLiteral("etc/rfb_probe_memory.json")); }
@@ -186,6 +187,25 @@ void TstProbeMemory::save_failure_keeps_the_scan_going() {
     QVERIFY(!memory.save_error().isEmpty());
     QCOMPARE(memory.check(ADDRESS, PORT), V::Seen);
     QVERIFY(memory.is_fresh(ADDRESS, PORT));
+}
+
+// A broken memory file is kept as NAME.bad for a look, once however often it is
+// met; the memory starts afresh beside it.
+void TstProbeMemory::broken_file_is_kept_aside_once() {
+    const QByteArray broken = QByteArrayLiteral("{\"version\": 0, \"answered\": [1]}");
+    QVERIFY(write(path(), broken));
+    for (int start = 0; start < 2; ++start) {
+        ProbeMemory memory(path(), [this] { return mNow; });
+        QCOMPARE(memory.check(ADDRESS, PORT), ProbeMemory::Verdict::Probe);
+    }
+    QFile bad(path() + QStringLiteral(".bad"));
+    QVERIFY(bad.open(QIODevice::ReadOnly));
+    QCOMPARE(bad.readAll(), broken);
+    QVERIFY(!QFile::exists(path() + QStringLiteral(".bad.1")));
+    ProbeMemory memory(path(), [this] { return mNow; });
+    memory.answered(ADDRESS, PORT);
+    ProbeMemory next(path(), [this] { return mNow; });
+    QCOMPARE(next.check(ADDRESS, PORT), ProbeMemory::Verdict::Remembered);
 }
 
 QTEST_GUILESS_MAIN(TstProbeMemory)

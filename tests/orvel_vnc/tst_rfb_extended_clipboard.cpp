@@ -89,6 +89,7 @@ class TstRfbExtendedClipboard : public QObject {
     void text_goes_out_as_utf8_data();
     void text_goes_out_as_utf8();
     void request_and_peek_answer_with_our_text();
+    void no_notify_gets_latin1();
     void latin1_without_caps();
     void bad_messages_end_the_connection_data();
     void bad_messages_end_the_connection();
@@ -227,11 +228,26 @@ void TstRfbExtendedClipboard::text_goes_out_as_utf8() {
     // Asked again: the same text again.
     h.feed(from_server(u32(REQUEST | TEXT)));
     QCOMPARE(provided_text(h.s->take_written()), wire);
+}
 
-    // A server that takes provide but not notify gets it at once.
-    Open p(CAPS | PROVIDE);
-    p.c->send_clipboard(text);
-    QCOMPARE(provided_text(p.s->take_written()), wire);
+// A server whose caps lack notify (it takes request, peek and provide) gets
+// Latin-1 cut text, and the log says so once a connection.
+void TstRfbExtendedClipboard::no_notify_gets_latin1() {
+    const QString said = QStringLiteral("The server's extended clipboard announces nothing (no "
+                                        "notify): clipboard text goes to it as Latin-1");
+    Open p(CAPS | REQUEST | PEEK | PROVIDE);
+    QVERIFY(p.c->get_extended_clipboard_open());
+    p.fx.clear_log();
+    p.c->send_clipboard(QStringLiteral("café ✓"));
+    QCOMPARE(p.s->take_written(), u8(6) + QByteArray(3, '\0') + u32(6) + "caf\xe9 ?"_ba);
+    p.c->send_clipboard(QStringLiteral("zwei"));
+    QCOMPARE(p.s->take_written(), u8(6) + QByteArray(3, '\0') + u32(4) + "zwei"_ba);
+    QCOMPARE(p.fx.log_texts(QStringLiteral("notice")), QStringList{said});
+    // Its Latin-1 cut text still arrives.
+    QSignalSpy cut(p.c, &C::server_cut_text_msg_received);
+    p.feed(u8(3) + QByteArray(3, '\0') + u32(3) + "gr\xfc"_ba);
+    QCOMPARE(cut.count(), 1);
+    QCOMPARE(cut.at(0).at(0).toString(), QStringLiteral("grü"));
 }
 
 void TstRfbExtendedClipboard::request_and_peek_answer_with_our_text() {
@@ -271,16 +287,10 @@ void TstRfbExtendedClipboard::latin1_without_caps() {
     Open o;
     o.feed(server_cut_text("\xe9t\xe9"));
     QCOMPARE(o.cut.at(0).at(0).toString(), QStringLiteral("été"));
-    // A server that takes neither notify nor provide gets Latin-1; so does a
-    // text past the size the server takes unannounced.
+    // A server that takes neither notify nor provide gets Latin-1.
     Open r(CAPS | REQUEST);
     r.c->send_clipboard(QStringLiteral("\u00e9"));
     QCOMPARE(r.s->take_written(), u8(6) + QByteArray(3, '\0') + u32(1) + "\xe9");
-    Open small(CAPS | PROVIDE, 4);
-    small.c->send_clipboard(QStringLiteral("abcd"));
-    QCOMPARE(small.s->take_written(), u8(6) + QByteArray(3, '\0') + u32(4) + "abcd");
-    small.c->send_clipboard(QStringLiteral("abc"));
-    QCOMPARE(provided_text(small.s->take_written()), "abc\0"_ba);
 }
 
 void TstRfbExtendedClipboard::bad_messages_end_the_connection_data() {

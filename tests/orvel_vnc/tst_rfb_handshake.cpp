@@ -6,7 +6,7 @@ using C = orvel_vnc::Connection;
 
 class TstRfbHandshake : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void versions_and_security_data();
     void versions_and_security();
     void bad_versions_data();
@@ -36,18 +36,18 @@ void TstRfbHandshake::versions_and_security_data() {
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<int>("protocol");
     QTest::addColumn<QByteArray>("security");
-    QTest::addColumn<QByteArray>("chosen");      // client's bytes after the security message
+    QTest::addColumn<QByteArray>("chosen"); // client's bytes after the security message
     QTest::addColumn<bool>("vnc_auth");
-    QTest::addColumn<bool>("result_msg");        // server sends a SecurityResult
+    QTest::addColumn<bool>("result_msg"); // server sends a SecurityResult
     QTest::addColumn<QList<int>>("path");
 
     const QList<int> none38 = {C::CS_RECEIVE_SECURITY_MSG, C::CS_RECEIVE_SECURITY_RESULT_MSG,
                                C::CS_RECEIVE_SERVER_INIT_MSG, C::CS_RECEIVE_SERVER_MESSAGES};
     const QList<int> direct = {C::CS_RECEIVE_SECURITY_MSG, C::CS_RECEIVE_SERVER_INIT_MSG,
                                C::CS_RECEIVE_SERVER_MESSAGES};
-    const QList<int> auth = {C::CS_RECEIVE_SECURITY_MSG, C::CS_WAITING_FOR_PASSWORD,
+    const QList<int> auth = {C::CS_RECEIVE_SECURITY_MSG,       C::CS_WAITING_FOR_PASSWORD,
                              C::CS_RECEIVE_VNC_AUTH_CHALLENGE, C::CS_RECEIVE_SECURITY_RESULT_MSG,
-                             C::CS_RECEIVE_SERVER_INIT_MSG, C::CS_RECEIVE_SERVER_MESSAGES};
+                             C::CS_RECEIVE_SERVER_INIT_MSG,    C::CS_RECEIVE_SERVER_MESSAGES};
     QTest::newRow("3.8 none") << QByteArray("RFB 003.008\n") << QByteArray("RFB 003.008\n")
                               << C::PROTOCOL_VERSION_3_8 << (u8(1) + u8(1)) << u8(1) << false
                               << true << none38;
@@ -139,7 +139,7 @@ void TstRfbHandshake::versions_and_security() {
     QCOMPARE(h.c->get_desktop_name(), QString::fromLatin1("my \xe9 desk"));
     QCOMPARE(h.c->get_desktop_fb()->get_size(), QSize(800, 600));
     QCOMPARE(h.c->get_natural_pixel_format().get_depth(), 24);
-    QCOMPARE(h.c->get_pixel_format().get_depth(), 32);
+    QCOMPARE(h.c->get_pixel_format().get_depth(), 24);
     QCOMPARE(h.s->take_written(), init_messages(800, 600));
     QVERIFY(!h.c->update_pointer_timer()->is_stopped());
     QCOMPARE(h.c->receive_buffer_size(), 0);
@@ -200,16 +200,15 @@ void TstRfbHandshake::security_failures_data() {
         << v38 << (u8(0) + counted("")) << "<empty>"
         << u"127.0.0.1:5900 refused the connection without giving a reason. Check that this "
            "device may connect to the VNC server."_qs;
-    QTest::newRow("3.8 only unsupported") << v38 << (u8(2) + u8(5) + u8(16))
-                                          << "No supported security type available" << no_type;
+    QTest::newRow("3.8 only unsupported")
+        << v38 << (u8(2) + u8(5) + u8(16)) << "No supported security type available" << no_type;
     QTest::newRow("3.3 auth failed") << v33 << (u32(2) + QByteArray(16, 'c') + u32(1))
                                      << "Authentication failed" << auth + check;
     QTest::newRow("3.7 auth failed") << v37 << (u8(1) + u8(2) + QByteArray(16, 'c') + u32(1))
                                      << "Authentication failed" << auth + check;
     QTest::newRow("3.8 auth failed with reason")
         << v38 << (u8(1) + u8(2) + QByteArray(16, 'c') + u32(1) + counted("Authentication failure"))
-        << "Authentication failure"
-        << auth + u": \u201cAuthentication failure\u201d"_qs + check;
+        << "Authentication failure" << auth + u": \u201cAuthentication failure\u201d"_qs + check;
     QTest::newRow("3.8 none, result failed") << v38 << (u8(1) + u8(1) + u32(2) + counted("nope"))
                                              << "nope" << auth + u": \u201cnope\u201d"_qs + check;
 }

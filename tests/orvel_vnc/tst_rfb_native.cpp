@@ -21,15 +21,19 @@ void fill_coords(RfbFramebuffer& fb, int w, int h) {
     QVERIFY(fb.set_size(QSize(w, h)));
     QVERIFY(fb.put_rect_raw(QRect(0, 0, w, h), d, 0));
 }
-quint32 colour_at(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xffffff; }
+quint32 colour_at(const QImage& img, int x, int y) {
+    return img.pixel(x, y) & 0xffffff;
+}
 } // namespace
 
 class TstRfbNative : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void des_vectors_data();
     void des_vectors();
     void pixel_format_round_trip();
+    void compact_pixel_bytes_data();
+    void compact_pixel_bytes();
     void raw_layout_and_offset();
     void refused_writes_data();
     void refused_writes();
@@ -46,11 +50,11 @@ void TstRfbNative::des_vectors_data() {
     QTest::addColumn<QByteArray>("cipher");
     // Published DES vectors; the key is given bit-reversed per byte, as the
     // VNC key is, so the cipher sees the published key.
-    QTest::newRow("FIPS key 133457799BBCDFF1") << QByteArray::fromHex("c82cea9ed93dfb8f")
-                                               << QByteArray::fromHex("0123456789abcdef")
-                                               << QByteArray::fromHex("85e813540f0ab405");
-    QTest::newRow("zero key (weak, empty password)") << QByteArray(8, '\0') << QByteArray(8, '\0')
-                                                     << QByteArray::fromHex("8ca64de9c1b123a7");
+    QTest::newRow("FIPS key 133457799BBCDFF1")
+        << QByteArray::fromHex("c82cea9ed93dfb8f") << QByteArray::fromHex("0123456789abcdef")
+        << QByteArray::fromHex("85e813540f0ab405");
+    QTest::newRow("zero key (weak, empty password)")
+        << QByteArray(8, '\0') << QByteArray(8, '\0') << QByteArray::fromHex("8ca64de9c1b123a7");
 }
 
 void TstRfbNative::des_vectors() {
@@ -81,14 +85,35 @@ void TstRfbNative::pixel_format_round_trip() {
     QCOMPARE(RfbPixelFormat::from_bytes(b.constData()), f);
     QCOMPARE(f.get_blue_max(), 0x1234);
     QCOMPARE(RfbPixelFormat::client_format().to_bytes(),
-             QByteArray::fromHex("20200001 00ff00ff00ff 100800 000000"));
+             QByteArray::fromHex("20180001 00ff00ff00ff 100800 000000"));
+}
+
+void TstRfbNative::compact_pixel_bytes_data() {
+    QTest::addColumn<QByteArray>("format"); // bpp, depth, true colour, maxima, shifts
+    QTest::addColumn<int>("bytes");
+    QTest::newRow("the client's: depth 24")
+        << QByteArray::fromHex("20180001 00ff00ff00ff 100800") << 3;
+    QTest::newRow("depth 32") << QByteArray::fromHex("20200001 00ff00ff00ff 100800") << 4;
+    QTest::newRow("depth 24, colours in the top three bytes")
+        << QByteArray::fromHex("20180001 00ff00ff00ff 181008") << 4;
+    QTest::newRow("depth 24, colour map")
+        << QByteArray::fromHex("20180000 00ff00ff00ff 100800") << 4;
+    QTest::newRow("16 bits") << QByteArray::fromHex("10100001 001f003f001f 0b0500") << 2;
+    QTest::newRow("8 bits") << QByteArray::fromHex("08080001 000700070003 000306") << 1;
+}
+
+void TstRfbNative::compact_pixel_bytes() {
+    QFETCH(QByteArray, format);
+    QFETCH(int, bytes);
+    format.append(3, '\0');
+    QCOMPARE(RfbPixelFormat::from_bytes(format.constData()).compact_bytes(), bytes);
 }
 
 void TstRfbNative::raw_layout_and_offset() {
     RfbFramebuffer fb;
     QVERIFY(fb.set_size(QSize(4, 3)));
-    const QByteArray data = QByteArray("junk!") + pixel(0x102030) + pixel(0x405060) +
-                            pixel(0x708090) + pixel(0xa0b0c0);
+    const QByteArray data =
+        QByteArray("junk!") + pixel(0x102030) + pixel(0x405060) + pixel(0x708090) + pixel(0xa0b0c0);
     QVERIFY(fb.put_rect_raw(QRect(1, 1, 2, 2), data, 5));
     const QImage img = fb.get_image();
     QCOMPARE(img.format(), QImage::Format_ARGB32);
@@ -163,7 +188,8 @@ void TstRfbNative::cursor_mask_alpha() {
     for (int i = 0; i < 20; ++i)
         data += pixel(0x00ff00);
     // Row 0: columns 0 and 9 opaque (mask 0x80 0x40); row 1: columns 1-8 (0x7f 0x80).
-    data += QByteArray::fromHex("8040" "7f80");
+    data += QByteArray::fromHex("8040"
+                                "7f80");
     QVERIFY(fb.put_rect_cursor(QRect(0, 0, 10, 2), data, 0));
     const QImage img = fb.get_image();
     for (int x = 0; x < 10; ++x) {

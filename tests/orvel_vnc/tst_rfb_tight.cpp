@@ -21,9 +21,9 @@ QByteArray desktop_under() {
     return fb_update(1) + rect_header(0, 0, W, H, 0) + raw_pixels(W, H, under);
 }
 
-// A TPIXEL of the client format: blue, green, red, unused.
+// A TPIXEL of the client format (depth 24): red, green, blue.
 QByteArray tp(quint32 rgb) {
-    return raw_pixels(1, 1, [rgb](int, int) { return rgb; });
+    return u8(int(rgb >> 16 & 0xff)) + u8(int(rgb >> 8 & 0xff)) + u8(int(rgb & 0xff));
 }
 
 QByteArray compact(qint64 n) {
@@ -62,12 +62,11 @@ using Pixels = std::function<quint32(int, int)>; // rectangle-relative
 // Gradient-filtered bytes of an image: each colour byte minus its prediction
 // from the left, upper and upper-left bytes (zero outside), modulo 256.
 QByteArray gradient_filtered(int w, int h, const Pixels& colour) {
-    const QByteArray pixels = raw_pixels(w, h, colour);
     auto byte = [&](int x, int y, int c) {
-        return x < 0 || y < 0 ? 0 : int(uchar(pixels[(y * w + x) * 4 + c]));
+        return x < 0 || y < 0 ? 0 : int(colour(x, y) >> (16 - 8 * c) & 0xff);
     };
     QByteArray b;
-    b.reserve(pixels.size());
+    b.reserve(w * h * 3);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             for (int c = 0; c < 3; ++c) {
@@ -75,7 +74,6 @@ QByteArray gradient_filtered(int w, int h, const Pixels& colour) {
                     byte(x - 1, y, c) + byte(x, y - 1, c) - byte(x - 1, y - 1, c), 0, 255);
                 b += char(byte(x, y, c) - p);
             }
-            b += char(0x5a); // carries no colour
         }
     return b;
 }
@@ -138,7 +136,16 @@ QByteArray palette_bytes(const QList<quint32>& pal) {
     return b;
 }
 QByteArray copy_bytes(int w, int h, const Pixels& p) {
-    return raw_pixels(w, h, p);
+    QByteArray b;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            b += tp(p(x, y));
+    return b;
+}
+// Filtered data in the forms without zlib: as it is under 12 bytes, else a
+// compact length and the data.
+QByteArray plain(const QByteArray& filtered) {
+    return filtered.size() < 12 ? filtered : compact(filtered.size()) + filtered;
 }
 } // namespace
 
@@ -173,7 +180,7 @@ void TstRfbTight::forms_data() {
     QTest::newRow("fill of the whole desktop")
         << QRect(0, 0, W, H) << (u8(0x80) + tp(0xfedcba)) << solid(0xfedcba);
     const Pixels two = [](int x, int) { return x ? 0xa0b0c0u : 0x010203u; };
-    QTest::newRow("copy, 8 bytes as they are")
+    QTest::newRow("copy, 6 bytes as they are")
         << QRect(1, 2, 2, 1) << (u8(0x00) + tp(0x010203) + tp(0xa0b0c0)) << two;
     QTest::newRow("copy with its filter byte")
         << QRect(1, 2, 2, 1) << (u8(0x40) + u8(0) + tp(0x010203) + tp(0xa0b0c0)) << two;
@@ -181,8 +188,15 @@ void TstRfbTight::forms_data() {
         QTest::addRow("copy through stream %d", stream)
             << QRect(10, 20, 7, 5) << (u8(stream << 4) + data(copy_bytes(7, 5, smooth)))
             << Pixels(smooth);
-    QTest::newRow("copy of 3 pixels: 12 bytes go through zlib")
-        << QRect(0, 0, 3, 1) << (u8(0x10) + data(copy_bytes(3, 1, smooth))) << Pixels(smooth);
+    QTest::newRow("copy of 4 pixels: 12 bytes go through zlib")
+        << QRect(0, 0, 4, 1) << (u8(0x10) + data(copy_bytes(4, 1, smooth))) << Pixels(smooth);
+    QTest::newRow("copy without zlib")
+        << QRect(10, 20, 7, 5) << (u8(0xa0) + plain(copy_bytes(7, 5, smooth))) << Pixels(smooth);
+    QTest::newRow("copy without zlib, 9 bytes as they are")
+        << QRect(10, 20, 3, 1) << (u8(0xa0) + plain(copy_bytes(3, 1, smooth))) << Pixels(smooth);
+    QTest::newRow("copy without zlib, its filter byte and a reset")
+        << QRect(0, 0, 9, 9) << (u8(0xe1) + u8(0) + plain(copy_bytes(9, 9, smooth)))
+        << Pixels(smooth);
 
     // Two colours, one bit a pixel, rows of 10 padded to two bytes:
     // 1011000001, 0100000010.
@@ -236,6 +250,15 @@ void TstRfbTight::forms_data() {
     QTest::newRow("gradient of one pixel as it is")
         << QRect(0, 0, 1, 1) << (u8(0x40) + u8(2) + gradient_filtered(1, 1, smooth))
         << Pixels(smooth);
+    QTest::newRow("palette of 2 without zlib")
+        << QRect(0, 60, 64, 3) << (u8(0xe0) + u8(1) + palette_bytes(pal2) + plain(packed))
+        << indexed(pal2, bits64, 64);
+    QTest::newRow("palette of 256 without zlib")
+        << QRect(60, 0, 16, 16) << (u8(0xe0) + u8(1) + palette_bytes(pal256) + plain(idx256_bytes))
+        << indexed(pal256, idx256, 16);
+    QTest::newRow("gradient without zlib")
+        << QRect(40, 40, 6, 6) << (u8(0xe0) + u8(2) + plain(gradient_filtered(6, 6, edges)))
+        << edges;
     QTest::newRow("empty copy") << QRect(0, 0, 0, 0) << u8(0x00) << solid(0);
     QTest::newRow("empty fill") << QRect(W, H, 0, 0) << (u8(0x80) + tp(1)) << solid(0);
 }
@@ -267,7 +290,7 @@ void TstRfbTight::compact_lengths_data() {
     QTest::addColumn<int>("length_bytes");
     QTest::newRow("one byte") << 20 << 1;      // 80 bytes stored: 80 + 11
     QTest::newRow("two bytes") << 40 << 2;     // 160 + 11
-    QTest::newRow("three bytes") << 4800 << 3; // 19200 + 16
+    QTest::newRow("three bytes") << 5600 << 3; // 16800 + 16
 }
 
 void TstRfbTight::compact_lengths() {
@@ -363,7 +386,7 @@ void TstRfbTight::large_rectangle_data() {
 
 void TstRfbTight::large_rectangle() {
     QFETCH(int, filter);
-    constexpr int LW = 640, LH = 480; // 1.2 MB of pixels
+    constexpr int LW = 800, LH = 480; // 1.1 MB of pixels
     const Pixels picture = [](int x, int y) {
         return (quint32((x * 2654435761u ^ y * 40503u) >> 5) & 0xffffff) ^ quint32(x * y);
     };
@@ -477,7 +500,7 @@ void TstRfbTight::split_anywhere() {
 void TstRfbTight::bad_rects_data() {
     QTest::addColumn<QByteArray>("rect");
     QTest::addColumn<QString>("error");
-    for (int form : {10, 11, 15})
+    for (int form : {11, 12, 15})
         QTest::addRow("compression type %d", form)
             << tight(0, 0, 4, 4, u8(form << 4) + QByteArray(64, '\0'))
             << QStringLiteral("Tight compression type %1 unknown").arg(form);
@@ -502,9 +525,16 @@ void TstRfbTight::bad_rects_data() {
     const QString too_much = QStringLiteral("Tight data inflates past its rectangle");
     const QString too_little = QStringLiteral("Tight data ends inside its rectangle");
     QTest::newRow("copy a byte too many")
-        << tight(0, 0, 3, 1, u8(0) + data(copy_bytes(3, 1, smooth) + u8(0))) << too_much;
+        << tight(0, 0, 4, 1, u8(0) + data(copy_bytes(4, 1, smooth) + u8(0))) << too_much;
     QTest::newRow("copy a byte short")
-        << tight(0, 0, 3, 1, u8(0) + zdata(copy_bytes(3, 1, smooth).left(11))) << too_little;
+        << tight(0, 0, 4, 1, u8(0) + zdata(copy_bytes(4, 1, smooth).left(11))) << too_little;
+    // Without zlib the length is the filtered data's own.
+    QTest::newRow("copy without zlib, a byte short")
+        << tight(0, 0, 4, 4, u8(0xa0) + compact(47) + QByteArray(47, '\0'))
+        << QStringLiteral("Tight data too short: 47 bytes for 4x4");
+    QTest::newRow("copy without zlib, a byte too many")
+        << tight(0, 0, 4, 4, u8(0xa0) + compact(49) + QByteArray(49, '\0'))
+        << QStringLiteral("Tight data too long: 49 bytes for 4x4");
     // 8 MiB of zeros deflate to some 8 KB: more than 64x2 pixels of two
     // colours (16 bytes) can take, refused before inflating.
     const QByteArray zeros = Deflater()(QByteArray(8 << 20, '\0'));

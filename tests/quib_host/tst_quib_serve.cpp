@@ -290,14 +290,15 @@ void TstQuibServe::no_network_to_broadcast_on() {
     QProcess serve;
     serve.start(QUIB_SERVE, {example(u"media_remote"_s)});
     QVERIFY(serve.waitForStarted());
+    // The first heartbeat's warning comes before the line that says what it serves.
     QByteArray err;
     QVERIFY(QTest::qWaitFor(
         [&] {
             err += serve.readAllStandardError();
-            return err.contains("give --announce-to");
+            return err.contains("give --announce-to") &&
+                   err.contains("heartbeats to the local broadcast addresses");
         },
         5000));
-    QVERIFY(err.contains("heartbeats to the local broadcast addresses"));
     QCOMPARE(err.count("no IPv4 network to broadcast on"), 1);
     serve.terminate();
     QVERIFY(serve.waitForFinished(5000));

@@ -6,18 +6,6 @@
 
 namespace tuvi_test {
 
-namespace {
-void end(QProcess& p) {
-    if (p.state() == QProcess::NotRunning)
-        return;
-    p.terminate();
-    if (!p.waitForFinished(5000)) {
-        p.kill();
-        p.waitForFinished(3000);
-    }
-}
-} // namespace
-
 X11vncServer::~X11vncServer() {
     stop();
 }
@@ -49,7 +37,7 @@ bool X11vncServer::start(const Options& options) {
             return false;
         if (wait_listening(mPort, mVnc, 15000))
             return true;
-        end(mVnc);
+        stop_process(mVnc);
         qWarning() << "x11vnc did not come up:" << mVnc.readAllStandardError().right(500);
     }
     return false;
@@ -57,8 +45,8 @@ bool X11vncServer::start(const Options& options) {
 
 void X11vncServer::stop() {
     stop_clients();
-    end(mVnc);
-    end(mXvfb);
+    stop_process(mVnc);
+    stop_process(mXvfb);
 }
 
 } // namespace tuvi_test

@@ -20,6 +20,16 @@ void XDisplay::stop_clients() {
     mClients.clear();
 }
 
+void stop_process(QProcess& p) {
+    if (p.state() == QProcess::NotRunning)
+        return;
+    p.terminate();
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished(3000);
+    }
+}
+
 QProcessEnvironment XDisplay::x_environment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), mDisplay);

@@ -33,6 +33,8 @@ class XDisplay {
     QList<QProcess*> mClients;
 };
 
+// Ends a process: terminated, killed when it has not ended within 5 s.
+void stop_process(QProcess& p);
 // Reads a started process's standard output until it holds a line: the line,
 // or empty when none came within the time.
 QByteArray read_first_line(QProcess& p, int ms);

@@ -76,13 +76,7 @@ QString XtigervncServer::log() {
 
 void XtigervncServer::stop() {
     stop_clients();
-    if (mServer.state() != QProcess::NotRunning) {
-        mServer.terminate();
-        if (!mServer.waitForFinished(5000)) {
-            mServer.kill();
-            mServer.waitForFinished(3000);
-        }
-    }
+    stop_process(mServer);
 }
 
 } // namespace tuvi_test

@@ -126,6 +126,7 @@ private slots:
     void listen_errors();
     void open_url_port();
     void tmp_dir_name();
+    void tmp_dir_removed_with_core();
     void node_icons_registered();
     void log_levels_and_canvas_input();
     void startup_spawns_modules_in_order();
@@ -828,6 +829,32 @@ void TestCore::tmp_dir_name() {
     QCOMPARE(m.captured(1).toLongLong(), QCoreApplication::applicationPid());
     QVERIFY(m.captured(2).toLongLong() >= before && m.captured(2).toLongLong() <= after);
     QVERIFY(!QFileInfo::exists(dir)); // named only
+}
+
+// What a run unpacked below its temporary folder goes with the core; a link in it
+// is removed, not followed, and the rest of the data directory stays.
+void TestCore::tmp_dir_removed_with_core() {
+    QTemporaryDir outside;
+    CoreFixture::write_file(outside.filePath(L("keep/file")), "kept");
+    QString dir;
+    QString data;
+    bool tmp_left = true;
+    bool etc_left = false;
+    {
+        CoreFixture f;
+        dir = f.core()->get_tmp_dir();
+        data = f.data_dir();
+        CoreFixture::write_file(dir + L("quibhost3/quib_data/quib.js"), "x");
+        CoreFixture::write_file(data + L("etc/saved.json"), "{}");
+        QVERIFY(QFile::link(outside.filePath(L("keep")), dir + L("quibhost3/link")));
+        QObject::connect(f.core(), &QObject::destroyed, [&] {
+            tmp_left = QFileInfo::exists(dir);
+            etc_left = QFileInfo::exists(data + L("etc/saved.json"));
+        });
+    }
+    QVERIFY(!tmp_left);
+    QVERIFY(etc_left);
+    QVERIFY(QFileInfo::exists(outside.filePath(L("keep/file"))));
 }
 
 void TestCore::node_icons_registered() {
