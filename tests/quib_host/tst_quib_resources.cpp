@@ -148,7 +148,7 @@ void TstQuibResources::exercise(QWidget* root) {
 void TstQuibResources::outside_files_are_never_opened_data() {
     QTest::addColumn<QByteArray>("ui");
     QTest::addColumn<QByteArray>("js");
-    QTest::addColumn<QString>("logged");
+    QTest::addColumn<QString>("logged"); // empty: nothing to say, as nothing is loaded
     const QByteArray img = R"(<img src="BAIT/red.png">)"_ba;
     const QString rich = u"rich text resource refused, outside the package"_s;
     const QString sheet = u"not set: style sheet image outside the package"_s;
@@ -190,6 +190,14 @@ void TstQuibResources::outside_files_are_never_opened_data() {
     QTest::newRow("style sheet escapes")
         << form(label()) << R"(label.styleSheet = 'QLabel { image: url(\\2f tmp/x.png) }';)"_ba
         << u"not set: style sheet escapes are not allowed"_s;
+    // Paths given where Qt takes an image or icon value: never converted into one.
+    QTest::newRow("script pixmap from a path")
+        << form(label()) << R"(label.pixmap = 'BAIT/red.png';)"_ba << QString();
+    QTest::newRow("script icon from a path")
+        << form(R"(<item><widget class="QPushButton" name="button"/></item>)"_ba)
+        << R"(button.icon = 'BAIT/red.png'; main.windowIcon = 'BAIT/red.png';)"_ba << QString();
+    QTest::newRow("script font from a path")
+        << form(label()) << R"(label.font = 'BAIT/red.png';)"_ba << QString();
     QTest::newRow("style sheet, relative url (the working directory)")
         << form(label()) << R"(label.styleSheet = 'QLabel { image: url(in.png) }';)"_ba
         << u"not set: style sheet image outside the package: in.png"_s;
