@@ -198,6 +198,8 @@ void TstQuibSandbox::hostile_package_then_canary() {
     QCOMPARE(watch.opens(), 0);
     QVERIFY2(longest < 2000, qPrintable(u"an event loop turn took %1 ms"_s.arg(longest)));
     const int64_t grown = ScriptWatchdog::resident_bytes() - rss;
+    qInfo("longest event loop turn %lld ms, RSS growth %lld MiB", static_cast<long long>(longest),
+          static_cast<long long>(grown >> 20));
     QVERIFY2(grown < (int64_t(400) << 20), qPrintable(u"RSS grew by %1 MiB"_s.arg(grown >> 20)));
 
     // The canary quib runs on the same host.
