@@ -8,6 +8,7 @@
 #include <QTabBar>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 
 namespace quib_host {
 
@@ -157,6 +158,12 @@ void SandboxHelpGuard::show_popup(QWidget* owner, const QPoint& global_pos, cons
     auto* popup = new SandboxLabel(owner, Qt::ToolTip);
     popup->setObjectName(QStringLiteral("quib_help_popup"));
     popup->set_policy(mPolicy);
+    // Looks as Qt's own tooltips do.
+    popup->setPalette(QToolTip::palette());
+    popup->setFont(QToolTip::font());
+    popup->setAutoFillBackground(true);
+    popup->setFrameStyle(QFrame::Box | QFrame::Plain);
+    popup->setMargin(3);
     popup->setText(text);
     popup->adjustSize();
     popup->move(global_pos + QPoint(2, 16));
