@@ -33,13 +33,13 @@ QApplication& app() {
     return *instance;
 }
 
-// The class as a form names it, or its nearest allowlisted base (Designer's
-// "Line" is a QFrame, a label is the loader's own QLabel).
+// The class as a form names it, or the loader's sandboxed subclass of one
+// (Designer's "Line" is a sandboxed QFrame).
 bool allowed(const QObject* o) {
-    for (const QMetaObject* m = o->metaObject(); m; m = m->superClass())
-        if (quib_host::is_allowed_form_class(QString::fromLatin1(m->className())))
-            return m == o->metaObject() || m->className() == QByteArrayView("QLabel");
-    return false;
+    const QMetaObject* m = o->metaObject();
+    while (m && QByteArrayView(m->className()).startsWith("quib_host::Sandbox"))
+        m = m->superClass();
+    return m && quib_host::is_allowed_form_class(QString::fromLatin1(m->className()));
 }
 } // namespace
 

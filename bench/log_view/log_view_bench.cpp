@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -19,7 +20,19 @@ namespace {
 struct Sample {
     double add_ms;   // mean per entry, adding only
     double frame_ms; // mean per entry, adding and then painting the view
+    double worst_ms; // the slowest single add and paint
 };
+
+// The process's resident set in MiB (0 when unknown).
+double resident_mib() {
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f)
+        return 0;
+    long pages = 0, resident = 0;
+    const int n = std::fscanf(f, "%ld %ld", &pages, &resident);
+    std::fclose(f);
+    return n == 2 ? double(resident) * double(sysconf(_SC_PAGESIZE)) / (1 << 20) : 0;
+}
 
 tuvi::LogEntry entry(int serial, int chars) {
     QString text = QStringLiteral("_on_message_received():, vjoy_status %1 ").arg(serial);
@@ -36,12 +49,16 @@ Sample add_entries(tuvi::LogControl& view, int count, int chars, int& serial) {
         view.add_entry(entry(serial++, chars));
     const double add_ms = double(t.nsecsElapsed()) / 1e6 / count;
     t.restart();
+    QElapsedTimer one;
+    double worst = 0;
     for (int i = 0; i < count; ++i) {
+        one.start();
         view.add_entry(entry(serial++, chars));
         QPainter p(&frame);
         view.render(&p);
+        worst = std::max(worst, double(one.nsecsElapsed()) / 1e6);
     }
-    return {add_ms, double(t.nsecsElapsed()) / 1e6 / count};
+    return {add_ms, double(t.nsecsElapsed()) / 1e6 / count, worst};
 }
 
 } // namespace
@@ -76,8 +93,8 @@ int main(int argc, char** argv) {
     std::printf("log_view: %d-character entries, %d timed per sample and column, view 640x480, "
                 "at most %d kept\n",
                 int(*c), int(*s), bound);
-    std::printf("  %-26s %12s %18s\n", "log holds (entries added)", "add ms/entry",
-                "add+paint ms/entry");
+    std::printf("  %-26s %12s %18s %10s %9s\n", "log holds (entries added)", "add ms/entry",
+                "add+paint ms/entry", "worst ms", "RSS MiB");
     std::optional<Sample> first;
     Sample last{};
     for (const int point : points) {
@@ -87,8 +104,8 @@ int main(int argc, char** argv) {
         last = add_entries(view, int(*s), int(*c), serial);
         if (!first)
             first = last;
-        std::printf("  %-26d %12.4f %18.4f%s\n", at, last.add_ms, last.frame_ms,
-                    at >= bound ? "   (dropping the oldest)" : "");
+        std::printf("  %-26d %12.4f %18.4f %10.2f %9.1f%s\n", at, last.add_ms, last.frame_ms,
+                    last.worst_ms, resident_mib(), at >= bound ? "   (dropping the oldest)" : "");
     }
     std::printf("  %-26s %12.2f %18.2f   (kept %d, dropped %lld)\n", "ratio last/first",
                 first->add_ms > 0 ? last.add_ms / first->add_ms : 0.0,

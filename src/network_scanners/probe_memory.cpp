@@ -1,6 +1,7 @@
 #include "probe_memory.h"
 
 #include "platform/paths.h"
+#include "platform/saved_number.h"
 #include "platform/saved_state.h"
 #include "scanner.h"
 
@@ -94,9 +95,13 @@ void ProbeMemory::load() {
         return;
     }
     const QJsonObject answered = r.object.value(ANSWERED).toObject();
-    for (auto it = answered.begin(); it != answered.end() && mAnswered.size() < MAX_ENTRIES; ++it)
-        if (it.value().isDouble() && fresh(qint64(it.value().toDouble())))
-            mAnswered.insert(it.key(), qint64(it.value().toDouble()));
+    for (auto it = answered.begin(); it != answered.end() && mAnswered.size() < MAX_ENTRIES; ++it) {
+        const auto when = it.value().isDouble()
+                              ? platform::whole_number_in<qint64>(it.value().toDouble())
+                              : std::nullopt;
+        if (when && fresh(*when))
+            mAnswered.insert(it.key(), *when);
+    }
 }
 
 void ProbeMemory::save() {

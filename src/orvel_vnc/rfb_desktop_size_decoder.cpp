@@ -17,6 +17,11 @@ Decode DesktopSizeDecoder::resume(RectContext& ctx) {
             "Desktop size invalid: " + std::to_string(r.width) + "x" + std::to_string(r.height);
         return Decode::Failed;
     }
+    if (int64_t(r.width) * r.height > ctx.limits.max_desktop_pixels) {
+        ctx.error =
+            "Desktop size too large: " + std::to_string(r.width) + "x" + std::to_string(r.height);
+        return Decode::Failed;
+    }
     int64_t n = 0;
     if (r.encoding == RfbWriter::ENCODING_EXTENDED_DESKTOP_SIZE) {
         if (!ctx.buffered(4))

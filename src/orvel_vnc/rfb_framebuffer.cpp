@@ -12,18 +12,43 @@ RfbFramebuffer::RfbFramebuffer(QObject* parent) : QObject(parent) {}
 
 bool RfbFramebuffer::set_size(const QSize& size) {
     mMasked = false;
+    mImage = QImage();
+    mClearPending = false;
     if (size.width() <= 0 || size.height() <= 0) {
-        mImage = QImage();
+        mSize = QSize(0, 0);
+        mPending = false;
         return size.width() >= 0 && size.height() >= 0;
     }
-    // Format_ARGB32 is B, G, R, A in memory on little-endian machines: the client
-    // pixel layout, so wire bytes are copied unchanged.
-    mImage = QImage(size, QImage::Format_ARGB32);
-    return !mImage.isNull();
+    mSize = size;
+    mPending = true;
+    return true;
+}
+
+void RfbFramebuffer::clear() {
+    if (mPending)
+        mClearPending = true;
+    else
+        mImage.fill(0);
+}
+
+const QImage& RfbFramebuffer::realized() const {
+    if (mPending) {
+        mPending = false;
+        // Format_ARGB32 is B, G, R, A in memory on little-endian machines: the
+        // client pixel layout, so wire bytes are copied unchanged.
+        mImage = QImage(mSize, QImage::Format_ARGB32);
+        ++mAllocations;
+        if (mClearPending && !mImage.isNull())
+            mImage.fill(0);
+        mClearPending = false;
+    }
+    return mImage;
 }
 
 bool RfbFramebuffer::contains(const QRect& rect) const {
     if (rect.x() < 0 || rect.y() < 0 || rect.width() < 0 || rect.height() < 0)
+        return false;
+    if (realized().isNull())
         return false;
     return qint64(rect.x()) + rect.width() <= mImage.width() &&
            qint64(rect.y()) + rect.height() <= mImage.height();
@@ -48,7 +73,7 @@ bool RfbFramebuffer::put_rows_raw(const QRect& rect, int first_row, int rows, co
 }
 
 uchar* RfbFramebuffer::pixels_at(int x, int y) {
-    if (mImage.isNull())
+    if (pixels().isNull())
         return nullptr;
     mMasked = false;
     return mImage.bits() + qint64(y) * mImage.bytesPerLine() + qint64(x) * BYTES_PER_PIXEL;
@@ -110,7 +135,7 @@ bool RfbFramebuffer::put_rect_cursor(const QRect& rect, const QByteArray& data, 
 }
 
 QImage RfbFramebuffer::get_image() const {
-    if (mImage.isNull())
+    if (realized().isNull())
         return {};
     if (mMasked)
         return mImage.copy();

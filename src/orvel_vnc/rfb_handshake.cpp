@@ -174,7 +174,8 @@ RfbStep RfbHandshake::server_init() {
     const int width = mRecv.u16(0);
     const int height = mRecv.u16(2);
     // Refused before anything is allocated or waited for.
-    if (width > mLimits.max_desktop_side || height > mLimits.max_desktop_side)
+    if (width > mLimits.max_desktop_side || height > mLimits.max_desktop_side ||
+        int64_t(width) * height > mLimits.max_desktop_pixels)
         return mProgress.fail("Desktop size too large: " + std::to_string(width) + "x" +
                               std::to_string(height));
     RfbStep r;

@@ -1,6 +1,7 @@
 #include "vnc_settings.h"
 
 #include "platform/paths.h"
+#include "platform/saved_number.h"
 #include "platform/saved_state.h"
 
 #include <QJsonDocument>
@@ -43,9 +44,7 @@ constexpr Name NAMES[] = {{EncodingPrefs::Preferred::Auto, "auto"},
 int level_value(const QJsonValue& v) {
     if (!v.isDouble())
         return -1;
-    const double d = v.toDouble();
-    const int i = int(d);
-    return d == double(i) && i >= -1 && i <= 9 ? i : -1;
+    return platform::whole_number_in<int>(v.toDouble(), -1, 9).value_or(-1);
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "form_check.h"
 
+#include "resource_policy.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -71,6 +73,7 @@ FormCheck check_form(const QByteArray& xml, const QString& package_dir) {
     QXmlStreamReader reader(xml);
     QStringList open; // names of the elements around the current token
     QStringList widget_names;
+    int elements = 0;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::EndElement) {
@@ -81,11 +84,18 @@ FormCheck check_form(const QByteArray& xml, const QString& package_dir) {
         if (token == QXmlStreamReader::Characters) {
             // An image file, as text of <pixmap>, <iconset> or a state element.
             const QString path = reader.text().toString().trimmed();
-            if (!open.isEmpty() && is_image_element(open.last()) && !path.isEmpty() &&
-                !inside(package_dir, path)) {
+            if (!open.isEmpty() && is_image_element(open.last()) && !path.isEmpty()) {
                 FormCheck c;
-                c.reason = QStringLiteral("image outside the package: ") + path;
-                return c;
+                if (!inside(package_dir, path)) {
+                    c.reason = QStringLiteral("image outside the package: ") + path;
+                    return c;
+                }
+                const QString problem =
+                    ResourcePolicy::file_problem(package_dir, path, package_dir);
+                if (!problem.isEmpty() && !problem.startsWith(QLatin1String("no such file"))) {
+                    c.reason = QStringLiteral("image ") + problem;
+                    return c;
+                }
             }
             continue;
         }
@@ -95,6 +105,22 @@ FormCheck check_form(const QByteArray& xml, const QString& package_dir) {
         const QString name = reader.name().toString().toLower();
         const QString parent = open.isEmpty() ? QString() : open.last();
         open << name;
+        if (++elements > MAX_ELEMENTS) {
+            FormCheck c;
+            c.reason = QStringLiteral("the form has more than %1 elements").arg(MAX_ELEMENTS);
+            return c;
+        }
+        if (open.size() > MAX_DEPTH) {
+            FormCheck c;
+            c.reason = QStringLiteral("the form nests deeper than %1 elements").arg(MAX_DEPTH);
+            return c;
+        }
+        if (name == QLatin1String("iconset") &&
+            reader.attributes().hasAttribute(QLatin1String("theme"))) {
+            FormCheck c;
+            c.reason = QStringLiteral("icon theme images are not allowed");
+            return c;
+        }
         if (name == QLatin1String("class") && parent == QLatin1String("customwidget")) {
             return refuse_class(QStringLiteral("custom widget"), reader.readElementText());
         } else if (name == QLatin1String("widget") || name == QLatin1String("layout") ||

@@ -11,6 +11,11 @@ namespace quib_host {
 bool is_allowed_form_class(const QString& class_name);
 QStringList allowed_form_classes();
 
+// Bounds on a form's XML: a loader needs seconds for far fewer widgets than
+// an XML file can name cheaply.
+constexpr int MAX_ELEMENTS = 5000;
+constexpr int MAX_DEPTH = 64;
+
 // What a form's XML names, read before any loader sees it.
 struct FormCheck {
     bool ok = false;
@@ -28,7 +33,9 @@ struct FormCheck {
 // Every <widget>, <layout>, <action> and <actiongroup> element must name an
 // allowlisted class (actions are QAction); any entry of <customwidgets> is refused.
 // Image references (<pixmap>, <iconset> and its state elements) must resolve
-// inside package_dir, relative to it or absolute.
+// inside package_dir, relative to it or absolute, as regular files of bounded
+// size; icon theme images are refused. At most MAX_ELEMENTS elements, nested
+// at most MAX_DEPTH deep.
 FormCheck check_form(const QByteArray& xml, const QString& package_dir);
 
 } // namespace quib_host

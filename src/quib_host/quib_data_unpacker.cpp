@@ -81,22 +81,25 @@ void QuibDataUnpacker::write_entry(const QByteArray& raw_name, const char* data,
         skip("name outside the package");
         return;
     }
-    const QStringList parts = name.split(u'/', Qt::SkipEmptyParts);
+    QStringList parts = name.split(u'/', Qt::SkipEmptyParts);
     for (const QString& part : parts) {
         if (part == u"..") {
             skip("name outside the package");
             return;
         }
     }
+    // "a//b" and "a/./b/." name the file a/b: that is what is written and listed.
+    parts.removeAll(QStringLiteral("."));
+    const QString file = parts.join(u'/');
     QByteArray bytes(data, size);
-    if (is_rewritten_text(name))
+    if (is_rewritten_text(file))
         bytes = rewrite_resource_refs(bytes, (mDirPath + u'/').toUtf8());
-    const QString error = write_file(name, bytes);
+    const QString error = write_file(file, bytes);
     if (!error.isEmpty()) {
         mSkipped << name + QStringLiteral(": ") + error;
         return;
     }
-    mWritten << name;
+    mWritten << file;
 }
 
 // Writes below mRootPath element by element, so that no link, planted or not,

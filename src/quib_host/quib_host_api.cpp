@@ -125,10 +125,8 @@ const QHash<QString, Operation>& operations() {
          [](QuibHostApi& api, QuibHostModule&, const CallArgs& a) {
              return QVariant::fromValue(api.get_node_from_path(a.a0.toString()));
          }},
-        {QStringLiteral("get_tmp_dir"),
-         [](QuibHostApi&, QuibHostModule& h, const CallArgs&) {
-             return QVariant(h.get_tmp_dir());
-         }},
+        {QStringLiteral("get_tmp_dir"), [](QuibHostApi&, QuibHostModule& h,
+                                           const CallArgs&) { return QVariant(h.get_tmp_dir()); }},
         {QStringLiteral("get_connections"),
          [](QuibHostApi&, QuibHostModule& h, const CallArgs&) {
              QVariantList out;
@@ -159,6 +157,10 @@ const QHash<QString, Operation>& operations() {
          }},
         {QStringLiteral("connect_to_interface"),
          [](QuibHostApi&, QuibHostModule& h, const CallArgs& a) {
+             // A quib may move to another access point of the device's networks only.
+             const QString refused = h.quib_interface_problem(a.a0.toString());
+             if (!refused.isEmpty())
+                 return QVariant(refused);
              h.connect_to_interface(a.a0.toString(), a.a1.toInt());
              return QVariant();
          }},
@@ -310,7 +312,7 @@ QString QuibHostApi::call_zolm_extension(const QString& command, const QVariant&
         quib->call_method(ref.object, ref.method, {quib->to_script(cmdline), quib->wrap(source)});
     if (result.isUndefined() || result.isNull())
         return {};
-    return result.toString();
+    return quib->to_text(result);
 }
 
 QStringList QuibHostApi::get_zolm_extensions() const {

@@ -16,6 +16,7 @@
 #include "tuvi/tuvi.h"
 
 #include <QGraphicsProxyWidget>
+#include <QHostAddress>
 #include <QPointer>
 
 namespace quib_host {
@@ -232,6 +233,18 @@ void QuibHostModule::retry() {
 
 QList<Connection*> QuibHostModule::get_connections() const {
     return mLink->connections();
+}
+
+QString QuibHostModule::quib_interface_problem(const QString& address) {
+    QHostAddress host;
+    const QString problem =
+        host.setAddress(address) ? mLink->target_problem(host) : QStringLiteral("invalid address");
+    if (problem.isEmpty())
+        return {};
+    const QString refused =
+        QStringLiteral("connect_to_interface(): ") + address + QStringLiteral(": ") + problem;
+    log_host(QStringLiteral("error"), refused);
+    return refused;
 }
 
 QString QuibHostModule::send(const QByteArray& bytes, const QString& address, QObject*) {

@@ -111,6 +111,8 @@ class QuibHostModule : public QObject, public platform::Node {
     int task_id() const { return mTask.id(); }
     NetInterfaceState net_interface_state() const { return mLink->state(); }
     int tcp_port() const { return mLink->tcp_port(); }
+    // Why the quib may not open the interface toward address (logged), or "".
+    QString quib_interface_problem(const QString& address);
     int udp_port() const { return mLink->udp_port(); }
     QString access_point_address() const { return mLink->access_point_address(); }
     int access_point_port() const { return mLink->access_point_port(); }

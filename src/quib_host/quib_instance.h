@@ -28,6 +28,9 @@ class QuibInstance {
                                  const QJSValueList& args) = 0;
     virtual QJSValue call(const QJSValue& function, const QJSValue& self,
                           const QJSValueList& args) = 0;
+    // A script value as text; for an object that runs its toString (script
+    // code), so under the same watch as a call.
+    virtual QString to_text(const QJSValue& value) = 0;
     // A C++ object, and a plain value (texts, lists, dictionaries), as script values.
     virtual QJSValue wrap(QObject* object) = 0;
     virtual QJSValue to_script(const QVariant& value) = 0;

@@ -46,8 +46,8 @@ void QuibLink::open(const QString& address, int udp_port) {
         close();
     QHostAddress host;
     if (!host.setAddress(address)) {
-        mLog(ERROR, QStringLiteral("connect_to_interface(): Invalid access point address: ") +
-                        address);
+        mLog(ERROR,
+             QStringLiteral("connect_to_interface(): Invalid access point address: ") + address);
         return;
     }
     if (udp_port <= 0 || udp_port > 65535) {
@@ -206,6 +206,10 @@ QString QuibLink::access_point_name() const {
     return {};
 }
 
+QString QuibLink::target_problem(const QHostAddress& address) const {
+    return send_target_problem(address, mAccessPointHost, own_networks());
+}
+
 QString QuibLink::send(const QByteArray& bytes, const QString& address) {
     const SendAddress target = parse_send_address(address);
     const QList<Connection*> all = connections();
@@ -239,6 +243,17 @@ QString QuibLink::send(const QByteArray& bytes, const QString& address) {
         return address + QStringLiteral(": invalid port");
     if (!mUdp)
         return address + QStringLiteral(": network interface closed");
+    if (const QString problem = target_problem(host); !problem.isEmpty()) {
+        const QString refused = address + QStringLiteral(": ") + problem;
+        mLog(ERROR, QStringLiteral("send() refused: ") + refused);
+        return refused;
+    }
+    if (!mBudget.take()) {
+        const QString refused = address + QStringLiteral(": more than 100 datagrams per second");
+        if (mBudget.first_refusal())
+            mLog(ERROR, QStringLiteral("send() refused: ") + refused);
+        return refused;
+    }
     if (mUdp->writeDatagram(bytes, host, quint16(target.port)) != bytes.size())
         return address + QStringLiteral(": ") + mUdp->errorString();
     return {};

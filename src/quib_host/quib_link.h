@@ -1,5 +1,7 @@
 #pragma once
 
+#include "send_policy.h"
+
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -54,6 +56,9 @@ class QuibLink : public QObject {
     int tcp_port() const { return mTcpPort; }
     int udp_port() const { return mUdpPort; }
     QString access_point_address() const { return mAccessPointAddress; }
+    // Why a quib may not reach address (the access point or a host of the
+    // device's networks, send_policy.h), or "".
+    QString target_problem(const QHostAddress& address) const;
     int access_point_port() const { return mAccessPointPort; }
     // The name from the scan, else the host table's, else the address.
     QString access_point_name() const;
@@ -88,6 +93,7 @@ class QuibLink : public QObject {
     QHostAddress mAccessPointHost;
     int mAccessPointPort = 0;
     QString mAccessPointName;
+    DatagramBudget mBudget;
 };
 
 } // namespace quib_host

@@ -31,8 +31,8 @@ class QuibPackagePipeline : public QObject {
     using Log = std::function<void(const QString& level, const QVariant& content)>;
 
     struct Host {
-        QObject* node;         // the host: "wait_timer" goes under it; its end stops the pipeline
-        const QuibLink* link;  // where packages come from
+        QObject* node;        // the host: "wait_timer" goes under it; its end stops the pipeline
+        const QuibLink* link; // where packages come from
         StatusScreen* screen;
         Log log;
         std::function<bool()> quib_loaded;  // a quib runs: no package is taken

@@ -1,6 +1,7 @@
 #include "quib_runtime.h"
 
 #include "form_check.h"
+#include "resource_policy.h"
 #include "sandbox_prelude.h"
 #include "sandbox_ui_loader.h"
 #include "script_watchdog.h"
@@ -83,12 +84,16 @@ struct QuibRuntime::Impl {
             if (form && !form->parent())
                 delete form.data();
         off_screen.reset();
+        help_guard.reset();
+        policy.reset();
     }
 
     QString dir; // canonical, no trailing "/"
     QPointer<QObject> api;
     Log log;
     Limits limits;
+    std::unique_ptr<ResourcePolicy> policy;
+    std::unique_ptr<SandboxHelpGuard> help_guard;
     std::unique_ptr<QWidget> holder;
     // Second forms, handed out without a parent; those never taken go with the runtime.
     QList<QPointer<QWidget>> loose;
@@ -111,6 +116,7 @@ struct QuibRuntime::Impl {
     QString entry_where;
     QString interrupted_where;
     bool inert = false;
+    bool reentry_logged = false;
 };
 
 QuibRuntime::QuibRuntime(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
@@ -129,6 +135,9 @@ std::unique_ptr<QuibRuntime> QuibRuntime::create(const QString& dir, QObject* ap
     impl->api = api;
     impl->log = log ? std::move(log) : Log([](LogLevel, const QString&) {});
     impl->limits = limits;
+    impl->policy = std::make_unique<ResourcePolicy>(
+        impl->dir, [log = impl->log](const QString& text) { log(LogLevel::Error, text); });
+    impl->help_guard = std::make_unique<SandboxHelpGuard>(impl->policy.get());
     impl->holder = std::make_unique<QWidget>();
     impl->holder->setObjectName(QStringLiteral("quib_runtime_holder"));
     std::unique_ptr<QuibRuntime> runtime(new QuibRuntime(std::move(impl)));
@@ -201,7 +210,7 @@ QWidget* QuibRuntime::load_form(const QString& file, bool* malformed) {
             *malformed = check.malformed;
         return nullptr;
     }
-    SandboxUiLoader loader;
+    SandboxUiLoader loader(d->policy.get());
     loader.setWorkingDirectory(QDir(d->dir));
     QBuffer buffer(&xml);
     buffer.open(QIODevice::ReadOnly);
@@ -216,6 +225,7 @@ QWidget* QuibRuntime::load_form(const QString& file, bool* malformed) {
         d->log(LogLevel::Error, file + QStringLiteral(": ") + loader.errorString());
         return nullptr;
     }
+    d->help_guard->watch(form);
     d->widget_names.insert(form, check.widget_names);
     return form;
 }
@@ -260,8 +270,18 @@ QJSValue QuibRuntime::guarded(const QString& where, const std::function<QJSValue
     if (d->inert || !d->engine)
         return QJSValue();
     const bool outer = d->watchdog->depth() == 0;
-    if (outer)
+    if (outer) {
         d->entry_where = where;
+        d->reentry_logged = false;
+    } else if (d->watchdog->depth() >= MAX_REENTRY) {
+        if (!d->reentry_logged)
+            d->log(LogLevel::Error,
+                   QStringLiteral("script re-entered more than %1 calls deep: ").arg(MAX_REENTRY) +
+                       (where.isEmpty() ? QStringLiteral("a call") : where) +
+                       QStringLiteral(" was not made"));
+        d->reentry_logged = true;
+        return QJSValue();
+    }
     d->watchdog->enter();
     const QJSValue result = body();
     const ScriptWatchdog::Reason reason = d->watchdog->leave();
@@ -304,6 +324,17 @@ QJSValue QuibRuntime::call_method(const QJSValue& object, const QString& name,
             return QJSValue();
         return f.callWithInstance(object, args);
     });
+}
+
+QString QuibRuntime::to_text(const QJSValue& value) {
+    if (!value.isObject())
+        return value.toString();
+    QString text;
+    guarded(QStringLiteral("a result the host converts to text"), [&] {
+        text = value.toString();
+        return QJSValue();
+    });
+    return d->inert ? QString() : text;
 }
 
 QWidget* QuibRuntime::instance_form(const QString& file, const QString& name) {

@@ -70,6 +70,14 @@ class QuibRuntime : public QObject {
     QJSValue call_method(const QJSValue& object, const QString& name,
                          const QJSValueList& args = {});
 
+    // value as text, converted under the watchdog: an object's toString or
+    // valueOf is script code. "" when interrupted or inert.
+    QString to_text(const QJSValue& value);
+
+    // Host signals that call back into script, nested deeper than this, are
+    // not delivered (logged once per outermost call).
+    static constexpr int MAX_REENTRY = 32;
+
     // Instances another form of the package (a path relative to the package
     // top, inside it) under the same allowlist, with `name` as the object name
     // of its root. Null (and the reason logged) on failure. The form has no

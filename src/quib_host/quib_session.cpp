@@ -145,8 +145,7 @@ bool QuibSession::instance(const QString& dir, QString* error) {
         if (self)
             self->log_host(level_name(level), text);
     };
-    std::unique_ptr<QuibInstance> quib =
-        mInstancer ? mInstancer(dir, mApi, log, error) : nullptr;
+    std::unique_ptr<QuibInstance> quib = mInstancer ? mInstancer(dir, mApi, log, error) : nullptr;
     if (!self)
         return false;
     QWidget* root = quib ? quib->root() : nullptr;

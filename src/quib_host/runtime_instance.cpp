@@ -20,6 +20,7 @@ class RuntimeInstance : public QuibInstance {
                          const QJSValueList& args) override {
         return mRuntime->call_method(object, name, args);
     }
+    QString to_text(const QJSValue& value) override { return mRuntime->to_text(value); }
     QJSValue wrap(QObject* object) override { return mRuntime->wrap(object); }
     QJSValue to_script(const QVariant& value) override {
         return mRuntime->engine()->toScriptValue(value);

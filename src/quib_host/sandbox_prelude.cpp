@@ -94,6 +94,8 @@ QString sandbox_prelude() {
             }
         });
         define(global, C.name, P);
+        // Instances and the prototype lead back to the bounded constructor only.
+        define(C.prototype, 'constructor', P);
     }
     bounded(ArrayBuffer, 1);
     if (typeof SharedArrayBuffer === 'function')
@@ -122,6 +124,51 @@ QString sandbox_prelude() {
     define(SP, 'padEnd', function padEnd_(length, fill) {
         checkChars(+length || 0, 'padEnd');
         return apply(padEnd, this, [length, fill]);
+    });
+    // Natives that make one element or character per step of a loop of their own.
+    var maxElements = Math.floor(maxBytes / 8);
+    function checkElements(n, what) {
+        if (!(n <= maxElements))
+            throw new RangeError(what + ': more than ' + maxElements + ' elements');
+    }
+    var AP = Array.prototype;
+    var fill = AP.fill, from = Array.from, nativeSplit = SP.split;
+    var replace = SP.replace;
+    define(AP, 'fill', function fill_(value, start, end) {
+        checkElements(this.length >>> 0, 'fill');
+        return apply(fill, this, [value, start, end]);
+    });
+    define(Array, 'from', function from_(items, mapFn, thisArg) {
+        if (items !== null && items !== undefined && items.length !== undefined)
+            checkElements(+items.length, 'Array.from');
+        return apply(from, this, arguments);
+    });
+    define(SP, 'split', function split_(separator, limit) {
+        var s = String(this);
+        var parts = typeof separator === 'string' && separator.length > 0
+                        ? Math.floor(s.length / separator.length) + 1 : s.length + 1;
+        if (limit !== undefined)
+            parts = Math.min(parts, limit >>> 0);
+        checkElements(parts, 'split');
+        return apply(nativeSplit, s, [separator, limit]);
+    });
+    // A replacement text repeats at most once per match; each of its "$"
+    // references at most the whole string.
+    function checkReplace(s, pattern, replacement, what) {
+        if (typeof replacement === 'function')
+            return;
+        var r = String(replacement);
+        var dollars = 0;
+        for (var i = apply(indexOf, r, ['$']); i >= 0; i = apply(indexOf, r, ['$', i + 1]))
+            ++dollars;
+        var global = pattern instanceof RegExp && pattern.global;
+        var matches = global ? s.length + 1 : 1;
+        checkChars(s.length + matches * (r.length + dollars * s.length), what);
+    }
+    define(SP, 'replace', function replace_(pattern, replacement) {
+        var s = String(this);
+        checkReplace(s, pattern, replacement, 'replace');
+        return apply(replace, s, [pattern, replacement]);
     });
     define(Array.prototype, 'join', function join_(separator) {
         var n = this.length >>> 0;

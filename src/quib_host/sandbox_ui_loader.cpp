@@ -2,11 +2,48 @@
 
 #include "form_check.h"
 
+#include <QHash>
 #include <QLayout>
+
+#include <functional>
 
 namespace quib_host {
 
-SandboxUiLoader::SandboxUiLoader(QObject* parent) : QUiLoader(parent) {
+namespace {
+
+using Make = std::function<QWidget*(QWidget*)>;
+
+template <typename T> Make maker() {
+    return [](QWidget* parent) { return new T(parent); };
+}
+
+const QHash<QString, Make>& makers() {
+    static const QHash<QString, Make> table = {
+        {QStringLiteral("QWidget"), maker<SandboxWidget>()},
+        {QStringLiteral("QFrame"), maker<SandboxFrame>()},
+        {QStringLiteral("Line"), maker<SandboxLine>()},
+        {QStringLiteral("QGroupBox"), maker<SandboxGroupBox>()},
+        {QStringLiteral("QTabWidget"), maker<SandboxTabWidget>()},
+        {QStringLiteral("QStackedWidget"), maker<SandboxStackedWidget>()},
+        {QStringLiteral("QLabel"), maker<SandboxLabel>()},
+        {QStringLiteral("QPushButton"), maker<SandboxPushButton>()},
+        {QStringLiteral("QToolButton"), maker<SandboxToolButton>()},
+        {QStringLiteral("QRadioButton"), maker<SandboxRadioButton>()},
+        {QStringLiteral("QCheckBox"), maker<SandboxCheckBox>()},
+        {QStringLiteral("QSlider"), maker<SandboxSlider>()},
+        {QStringLiteral("QDial"), maker<SandboxDial>()},
+        {QStringLiteral("QSpinBox"), maker<SandboxSpinBox>()},
+        {QStringLiteral("QDoubleSpinBox"), maker<SandboxDoubleSpinBox>()},
+        {QStringLiteral("QComboBox"), maker<SandboxComboBox>()},
+        {QStringLiteral("QLineEdit"), maker<SandboxLineEdit>()},
+        {QStringLiteral("QProgressBar"), maker<SandboxProgressBar>()}};
+    return table;
+}
+
+} // namespace
+
+SandboxUiLoader::SandboxUiLoader(ResourcePolicy* policy, QObject* parent)
+    : QUiLoader(parent), mPolicy(policy) {
     clearPluginPaths();
     setLanguageChangeEnabled(false);
     setTranslationEnabled(false);
@@ -14,16 +51,16 @@ SandboxUiLoader::SandboxUiLoader(QObject* parent) : QUiLoader(parent) {
 
 QWidget* SandboxUiLoader::createWidget(const QString& class_name, QWidget* parent,
                                        const QString& name) {
-    if (!is_allowed_form_class(class_name)) {
+    const auto make = makers().constFind(class_name);
+    if (!is_allowed_form_class(class_name) || make == makers().constEnd()) {
         mRefused << class_name;
         return nullptr;
     }
-    if (class_name == QLatin1String("QLabel")) {
-        auto* label = new SandboxLabel(parent);
-        label->setObjectName(name);
-        return label;
-    }
-    return QUiLoader::createWidget(class_name, parent, name);
+    QWidget* widget = (*make)(parent);
+    widget->setObjectName(name);
+    if (auto* part = dynamic_cast<SandboxPart*>(widget))
+        part->set_policy(mPolicy);
+    return widget;
 }
 
 QLayout* SandboxUiLoader::createLayout(const QString& class_name, QObject* parent,

@@ -1,27 +1,19 @@
 #pragma once
 
-#include <QLabel>
+#include "sandbox_widgets.h"
+
 #include <QStringList>
 #include <QUiLoader>
 
 namespace quib_host {
 
-// A label whose links never open anything outside the quib: a link click only
-// emits linkActivated, whatever the form or the script sets.
-class SandboxLabel : public QLabel {
-    Q_OBJECT
-    Q_PROPERTY(bool openExternalLinks READ openExternalLinks WRITE keep_links_inside)
-  public:
-    using QLabel::QLabel;
-    void keep_links_inside(bool) {}
-};
-
 // A form loader that never loads a plugin and creates only the allowlisted
 // classes (form_check.h): whatever else it is asked to create is refused and
-// listed in refused(). Labels are SandboxLabels.
+// listed in refused(). Every widget is a sandboxed one (sandbox_widgets.h)
+// answering to policy.
 class SandboxUiLoader : public QUiLoader {
   public:
-    explicit SandboxUiLoader(QObject* parent = nullptr);
+    explicit SandboxUiLoader(ResourcePolicy* policy = nullptr, QObject* parent = nullptr);
 
     QWidget* createWidget(const QString& class_name, QWidget* parent = nullptr,
                           const QString& name = QString()) override;
@@ -31,6 +23,7 @@ class SandboxUiLoader : public QUiLoader {
     const QStringList& refused() const { return mRefused; }
 
   private:
+    ResourcePolicy* mPolicy;
     QStringList mRefused;
 };
 

@@ -88,6 +88,13 @@ void TstProbeMemory::file_read_at_scan_start_data() {
     QTest::newRow("time not a number")
         << QByteArrayLiteral("{\"version\": 0, \"answered\": {\"127.0.0.1:5907\": \"now\"}}")
         << V::Probe;
+    QTest::newRow("time far out of range")
+        << QByteArrayLiteral("{\"version\": 0, \"answered\": {\"127.0.0.1:5907\": 1e40}}")
+        << V::Probe;
+    QTest::newRow("time just past the 64-bit range")
+        << QByteArrayLiteral(
+               "{\"version\": 0, \"answered\": {\"127.0.0.1:5907\": 9223372036854775808}}")
+        << V::Probe;
     QTest::newRow("a list, not an object") << QByteArrayLiteral("[0]") << V::Probe;
     // Larger than any memory file: not read at all.
     QTest::newRow("oversized") << memory_file(key, T0).append(

@@ -26,6 +26,7 @@ class TstRfbDesktopSize : public QObject {
     void last_rect_ends_the_update();
     void bad_size_data();
     void bad_size();
+    void resize_flood_allocates_what_is_drawn();
 };
 
 void TstRfbDesktopSize::resize_data() {
@@ -143,6 +144,12 @@ void TstRfbDesktopSize::bad_size_data() {
         QTest::newRow(qPrintable(name + QStringLiteral(" 16385 wide")))
             << (rect_header(0, 0, 16385, 10, enc) + tail)
             << QStringLiteral("Desktop size invalid: 16385x10");
+        QTest::newRow(qPrintable(name + QStringLiteral(" 16384x16384 (over 64 M pixels)")))
+            << (rect_header(0, 0, 16384, 16384, enc) + tail)
+            << QStringLiteral("Desktop size too large: 16384x16384");
+        QTest::newRow(qPrintable(name + QStringLiteral(" 8193x8192")))
+            << (rect_header(0, 0, 8193, 8192, enc) + tail)
+            << QStringLiteral("Desktop size too large: 8193x8192");
         QTest::newRow(qPrintable(name + QStringLiteral(" 65535 high")))
             << (rect_header(0, 0, 10, 65535, enc) + tail)
             << QStringLiteral("Desktop size invalid: 10x65535");
@@ -162,6 +169,41 @@ void TstRfbDesktopSize::bad_size() {
     QCOMPARE(size.count(), 0);
     QCOMPARE(h.c->get_desktop_size(), QSize(64, 48));
     QVERIFY(h.s->written.isEmpty());
+}
+
+// A server that resizes without end: sizes replaced before anything touched
+// their pixels are never allocated; the one drawn is allocated once.
+void TstRfbDesktopSize::resize_flood_allocates_what_is_drawn() {
+    RfbHarness h;
+    h.establish(64, 48);
+    h.feed(fb_update(1) + solid_raw(0, 0, 64, 48, 0x777777));
+    const orvel_vnc::RfbFramebuffer* fb = h.c->get_desktop_fb();
+    QCOMPARE(fb->get_image().size(), QSize(64, 48));
+    const int before = fb->allocations();
+    QByteArray flood;
+    for (int i = 0; i < 64; ++i)
+        flood +=
+            fb_update(1) + rect_header(0, 0, i % 2 ? 64 : 4096, i % 2 ? 64 : 4096, DESKTOP_SIZE);
+    flood += fb_update(1) + rect_header(0, 0, 4000, 3000, DESKTOP_SIZE);
+    h.feed(flood);
+    // However many read steps it takes, as long as nothing draws in between.
+    for (int i = 0; i < 200 && h.c->get_desktop_size() != QSize(4000, 3000); ++i)
+        h.tick();
+    QVERIFY2(h.c->get_connection_state() == C::CS_RECEIVE_SERVER_MESSAGES,
+             qPrintable(h.c->get_error()));
+    QCOMPARE(h.c->get_desktop_size(), QSize(4000, 3000));
+    QCOMPARE(fb->allocations(), before);
+    const QImage img = fb->get_image();
+    QCOMPARE(img.size(), QSize(4000, 3000));
+    QCOMPARE(img.pixel(3999, 2999), qRgb(0, 0, 0));
+    QCOMPARE(fb->allocations(), before + 1);
+    // A rectangle after a resize allocates it, once, before writing.
+    h.feed(fb_update(2) + rect_header(0, 0, 32, 16, DESKTOP_SIZE) +
+           solid_raw(31, 15, 1, 1, 0xabcdef));
+    QCOMPARE(fb->allocations(), before + 2);
+    QCOMPARE(fb->get_image().pixel(31, 15), qRgb(0xab, 0xcd, 0xef));
+    QCOMPARE(fb->get_image().pixel(0, 0), qRgb(0, 0, 0));
+    QCOMPARE(fb->allocations(), before + 2);
 }
 
 QTEST_MAIN(TstRfbDesktopSize)

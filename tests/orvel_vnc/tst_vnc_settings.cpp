@@ -146,13 +146,17 @@ void TstVncSettings::values_out_of_range_read_as_defaults() {
         "a:1": {"preferred_encoding": "fast", "jpeg_quality": 12, "compression_level": 3},
         "b:2": {"preferred_encoding": 7, "jpeg_quality": "high", "compression_level": 2.5},
         "c:3": {"preferred_encoding": "tight", "jpeg_quality": -2, "compression_level": -1},
-        "d:4": "not an object"}})");
+        "d:4": "not an object",
+        "e:5": {"preferred_encoding": "raw", "jpeg_quality": 1e40, "compression_level": -1e300},
+        "f:6": {"jpeg_quality": 4294967302, "compression_level": 9.000001}}})");
     const VncSettingsFile f(mPath);
     QString problem;
     QCOMPARE(f.load(QStringLiteral("a:1"), &problem), (EncodingPrefs{P::Auto, -1, 3}));
     QCOMPARE(f.load(QStringLiteral("b:2"), &problem), EncodingPrefs{});
     QCOMPARE(f.load(QStringLiteral("c:3"), &problem), (EncodingPrefs{P::Tight, -1, -1}));
     QCOMPARE(f.load(QStringLiteral("d:4"), &problem), EncodingPrefs{});
+    QCOMPARE(f.load(QStringLiteral("e:5"), &problem), (EncodingPrefs{P::Raw, -1, -1}));
+    QCOMPARE(f.load(QStringLiteral("f:6"), &problem), EncodingPrefs{});
     QVERIFY(problem.isEmpty()); // the file itself is sound: nothing moved aside
     QVERIFY(!QFile::exists(mPath + QStringLiteral(".bad")));
     // Saving over an entry that was no object makes one.

@@ -82,6 +82,7 @@ class FakeQuib : public quib_host::QuibInstance {
         ++calls;
         return const_cast<QJSValue&>(function).callWithInstance(self, args);
     }
+    QString to_text(const QJSValue& value) override { return value.toString(); }
     QJSValue call_method(const QJSValue& object, const QString& name,
                          const QJSValueList& args) override {
         ++calls;

@@ -75,6 +75,7 @@ class TstQuibDataUnpacker : public QObject {
     void size_field_forms();
     void directories_made_as_needed();
     void long_name_without_nul();
+    void written_list_names_the_files();
     void names_outside_are_skipped_data();
     void names_outside_are_skipped();
     void broken_packages_data();
@@ -185,6 +186,19 @@ void TstQuibDataUnpacker::directories_made_as_needed() {
     QCOMPARE(tree(mDir),
              (QStringList{u"images"_s, u"images/deep"_s, u"images/deep/icon.png"_s, u"quib.ui"_s}));
     QCOMPARE(read(mDir + u"/images/deep/icon.png"_s), png); // not text: byte for byte
+}
+
+// Names with "." elements and doubled slashes are listed as the file they make.
+void TstQuibDataUnpacker::written_list_names_the_files() {
+    QuibDataUnpacker u(entry("a/b/.", "1"_ba) + entry("./c//d.txt", "2"_ba) +
+                           entry("e/./f.js", "3"_ba) + END_BLOCKS,
+                       mDir);
+    unpack_all(u);
+    QCOMPARE(u.error(), QString());
+    QCOMPARE(u.written(), (QStringList{u"a/b"_s, u"c/d.txt"_s, u"e/f.js"_s}));
+    QCOMPARE(read(mDir + u"/a/b"_s), "1"_ba);
+    QCOMPARE(read(mDir + u"/c/d.txt"_s), "2"_ba);
+    QCOMPARE(read(mDir + u"/e/f.js"_s), "3"_ba);
 }
 
 void TstQuibDataUnpacker::long_name_without_nul() {

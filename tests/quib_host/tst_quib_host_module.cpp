@@ -45,6 +45,10 @@ class TstQuibHostModule : public QObject {
     void send_forms_data();
     void send_forms();
     void send_reaches_the_peer();
+    void udp_targets_of_a_quib_data();
+    void udp_targets_of_a_quib();
+    void datagrams_per_second_bounded();
+    void quib_opens_interfaces_on_its_networks_only();
     void udp_send_to_a_connection_address();
     void package_unpacked_at_fixed_step_then_confirmed();
     void declining_keeps_status_screen();
@@ -466,6 +470,80 @@ void TstQuibHostModule::send_reaches_the_peer() {
     }));
     QCOMPARE(got_a, "to a\n"_ba);
     QCOMPARE(got_b, "to b\n"_ba);
+}
+
+// A quib sends to its access point and the hosts of the device's networks
+// (here only loopback's 127/8), never to broadcast, multicast or outside
+// addresses: those are refused before anything is sent.
+void TstQuibHostModule::udp_targets_of_a_quib_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("problem"); // "" when it is sent
+    QTest::newRow("the access point") << u"127.0.0.1"_s << QString();
+    QTest::newRow("a host of the loopback network") << u"127.0.0.2"_s << QString();
+    QTest::newRow("the network's broadcast") << u"127.255.255.255"_s << u"broadcast address"_s;
+    QTest::newRow("limited broadcast") << u"255.255.255.255"_s << u"broadcast address"_s;
+    QTest::newRow("multicast") << u"224.0.0.1"_s << u"multicast address"_s;
+    QTest::newRow("IPv6 multicast") << u"ff02::1"_s << u"multicast address"_s;
+    QTest::newRow("outside (documentation range)")
+        << u"192.0.2.1"_s << u"not a host of the device's networks"_s;
+    QTest::newRow("outside, IPv4-mapped")
+        << u"::ffff:192.0.2.1"_s << u"not a host of the device's networks"_s;
+}
+
+void TstQuibHostModule::udp_targets_of_a_quib() {
+    QFETCH(QString, host);
+    QFETCH(QString, problem);
+    QVERIFY(h->spawn_open());
+    h->datagrams();
+    const QString address = u"udp!"_s + host + u'!' + QString::number(h->apUdp->localPort());
+    const QString result = h->host->api()->send(u"ping"_s, address);
+    if (problem.isEmpty()) {
+        QCOMPARE(result, QString());
+        if (host == u"127.0.0.1") {
+            QList<QByteArray> got;
+            QVERIFY(h->wait_datagrams(1, &got));
+            QCOMPARE(got.value(0), "ping"_ba);
+        }
+        return;
+    }
+    QCOMPARE(result, address + u": "_s + problem);
+    QCOMPARE(h->texts(u"error"_s).count(u"send() refused: "_s + result), 1);
+}
+
+void TstQuibHostModule::datagrams_per_second_bounded() {
+    QVERIFY(h->spawn_open());
+    h->datagrams();
+    const QString address = u"udp!127.0.0.1!"_s + QString::number(h->apUdp->localPort());
+    int sent = 0;
+    QStringList refused;
+    for (int i = 0; i < 150; ++i) {
+        const QString r = h->host->send("x", address);
+        if (r.isEmpty())
+            ++sent;
+        else
+            refused << r;
+    }
+    QCOMPARE(sent, 100);
+    QCOMPARE(refused.size(), 50);
+    QCOMPARE(refused.first(), address + u": more than 100 datagrams per second"_s);
+    // One log line for the lot.
+    QCOMPARE(h->texts(u"error"_s).filter(u"100 datagrams per second"_s).size(), 1);
+}
+
+void TstQuibHostModule::quib_opens_interfaces_on_its_networks_only() {
+    QVERIFY(h->spawn_open());
+    QCOMPARE(h->host->api()->call(u"connect_to_interface"_s, u"192.0.2.1"_s, 44000).toString(),
+             u"connect_to_interface(): 192.0.2.1: not a host of the device's networks"_s);
+    QVERIFY(
+        h->texts(u"error"_s)
+            .contains(u"connect_to_interface(): 192.0.2.1: not a host of the device's networks"_s));
+    QCOMPARE(h->host->api()->call(u"connect_to_interface"_s, u"224.0.0.1"_s, 44000).toString(),
+             u"connect_to_interface(): 224.0.0.1: multicast address"_s);
+    QCOMPARE(h->host->access_point_address(), u"127.0.0.1"_s); // the interface was not reopened
+    // Its own access point (and the device's networks) it may reopen.
+    QVERIFY(h->host->api()
+                ->call(u"connect_to_interface"_s, u"127.0.0.1"_s, int(h->apUdp->localPort()))
+                .isNull());
 }
 
 void TstQuibHostModule::udp_send_to_a_connection_address() {

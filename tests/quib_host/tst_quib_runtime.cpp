@@ -426,6 +426,17 @@ void TstQuibRuntime::bounded_allocations_data() {
     QTest::newRow("padStart") << "'a'.padStart(1 << 30)"_ba;
     QTest::newRow("padEnd") << "'a'.padEnd(1 << 30, 'xy')"_ba;
     QTest::newRow("join") << "new Array(1 << 28).join('--')"_ba;
+    QTest::newRow("buffer by the prototype's constructor")
+        << "new ArrayBuffer.prototype.constructor(3 * (1 << 30))"_ba;
+    QTest::newRow("typed array by an instance's constructor")
+        << "new (new Float64Array(1).constructor)(1 << 28)"_ba;
+    QTest::newRow("typed array by its prototype's constructor")
+        << "new (Object.getPrototypeOf(new Int32Array(2)).constructor)(1 << 29)"_ba;
+    QTest::newRow("array fill") << "new Array(3e8).fill(0)"_ba;
+    QTest::newRow("Array.from a length") << "Array.from({ length: 3e8 })"_ba;
+    QTest::newRow("replace expanding each match")
+        << "'x'.repeat(1 << 20).replace(/x/g, '$&'.repeat(2048))"_ba;
+    QTest::newRow("split into characters") << "'x'.repeat(1 << 24).split('')"_ba;
 }
 
 void TstQuibRuntime::bounded_allocations() {
