@@ -51,7 +51,8 @@ class WidgetPanelsMainGui : public QWidget {
     QLineEdit* rename_edit() const { return mRenameEdit; }
     QLabel* empty_hint() const { return mEmptyHint; }
 
-    void new_panel();
+    // Adds a panel (labelled `label`, or by its id) and gives its id.
+    QString new_panel(const QString& label = QString());
     void remove_selected();
     // Opens the rename dialog for the selected panel; apply_rename takes its text.
     void rename_selected();

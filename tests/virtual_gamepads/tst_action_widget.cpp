@@ -138,6 +138,8 @@ void TestActionWidget::factories_data() {
     QTest::newRow("2 buttons") << int(TYPE_DUAL_BUTTON)
                                << QStringLiteral("Gamepad Widget (2 Buttons)") << 2
                                << QStringLiteral("button");
+    QTest::newRow("trigger") << int(TYPE_TRIGGER) << QStringLiteral("Gamepad Widget (Trigger)") << 1
+                             << QStringLiteral("trigger");
 }
 
 void TestActionWidget::factories() {
@@ -223,6 +225,8 @@ void TestActionWidget::both_pads_port_paths() {
     w->config_gui()->touchpad_page()->set_mode(QStringLiteral("dpad"));
     QCOMPARE(pads_of(w)[1]->port_paths(),
              (QStringList{QStringLiteral("w/pad2/x"), QStringLiteral("w/pad2/y"),
+                          QStringLiteral("w/pad2/up"), QStringLiteral("w/pad2/down"),
+                          QStringLiteral("w/pad2/left"), QStringLiteral("w/pad2/right"),
                           QStringLiteral("w/pad2/pressed")}));
     QCOMPARE(pads_of(w)[0]->mode(), Multipad::Stick);
     // The widget's ports go with it.
