@@ -38,6 +38,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QGraphicsProxyWidget>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -74,10 +75,28 @@ Stats stats(std::vector<double> v) {
 
 using bench::finger;
 
-// The point `at` of `control` in the view, through the window showing its canvas.
+// The point `at` of `control` in the view; a control of a canvas shown by a
+// window inside another canvas (a panel's fitted stage) is mapped out through
+// that window first.
 QPointF in_view(const tuvi::CanvasWindow* window, QWidget* view, QWidget* control, QPoint at) {
+    QWidget* top = control->window();
+    QPointF p = QPointF(control->mapTo(top, QPoint(0, 0)) + at);
+    while (top != window->get_canvas()->content()) {
+        QGraphicsProxyWidget* proxy = top->graphicsProxyWidget();
+        auto* canvas = proxy ? qobject_cast<tuvi::Canvas*>(proxy->scene()) : nullptr;
+        if (!canvas || canvas->displays().isEmpty())
+            break;
+        const tuvi::CanvasWindow* inner = canvas->displays().first();
+        const QRectF r = inner->region().value_or(QRectF(QPointF(0, 0), QSizeF(canvas->size())));
+        const QPointF in_parent =
+            inner->origin() +
+            QPointF((p.x() - r.left()) * inner->window_size().width() / r.width(),
+                    (p.y() - r.top()) * inner->window_size().height() / r.height());
+        QWidget* parent = inner->parentWidget();
+        top = parent->window();
+        p = QPointF(parent->mapTo(top, QPoint(0, 0))) + in_parent;
+    }
     const tuvi::Canvas* c = window->get_canvas();
-    const QPointF p(control->mapTo(c->content(), at));
     const double sx = window->window_size().width() / c->size().width();
     const double sy = window->window_size().height() / c->size().height();
     const QPointF origin = window->parentWidget()->mapTo(view, window->origin().toPoint());
@@ -206,7 +225,7 @@ int main(int argc, char** argv) {
     // The vJoy task opened on top; the panel comes back.
     wm->show_task(task->task_id());
     run_for(300);
-    if (!wm->window()->get_canvas()->content()->isAncestorOf(panel)) {
+    if (wm->active_task_id() != task->task_id() || !panel->isVisible()) {
         std::fprintf(stderr, "the panel is not shown\n");
         return 1;
     }

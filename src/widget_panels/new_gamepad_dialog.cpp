@@ -191,7 +191,9 @@ QString NewGamepadDialog::make() {
     const MadeGamepad made = fill_gamepad_panel(task->gui()->panel(), layout, target);
     if (!made.error.isEmpty())
         tuvi::log_error(this, QStringLiteral("make(): ") + made.error);
+    // Loaded back from its file, the panel is laid out at the layout's size.
     task->gui()->save();
+    task->gui()->load();
     keep_connections(made.connections);
     close_dialog();
     return id;
