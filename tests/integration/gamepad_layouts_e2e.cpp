@@ -77,6 +77,7 @@ class GamepadLayoutsE2e : public QObject {
     void choose_inputs_follows_the_controller();
     void new_gamepad_drives_the_feeder_data();
     void new_gamepad_drives_the_feeder();
+    void later_makes_the_panel_alone();
 };
 
 void GamepadLayoutsE2e::initTestCase() {
@@ -325,6 +326,34 @@ void GamepadLayoutsE2e::new_gamepad_drives_the_feeder() {
     const vjoy_fake::DecodedController got = packets.last().controllers.value(1);
     QCOMPARE(got.axes, want_axes);
     QCOMPARE(got.buttons, want_buttons);
+}
+
+void GamepadLayoutsE2e::later_makes_the_panel_alone() {
+    if (!in_private_namespace())
+        QSKIP("not inside a private network namespace: the application scans at start-up");
+    QTemporaryDir data;
+    App app(data.path());
+    auto* module = app.module<WidgetPanelsModule>();
+    QVERIFY(module);
+    auto* dialog = module->main_gui_task()->get_gui()->findChild<NewGamepadDialog*>();
+    QVERIFY(dialog);
+    dialog->open();
+    // No controller: only "Later", chosen, and a note on where to connect later.
+    QCOMPARE(dialog->controller_buttons().size(), 1);
+    QVERIFY(dialog->controller_buttons()[0]->isChecked());
+    QVERIFY(dialog->errors_label()->text().contains(u"I/O Ports Connector"_qs));
+    // Cancel makes nothing and brings the list back.
+    QMetaObject::invokeMethod(dialog->button(u"gamepad_cancel"_qs), "click");
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(module->main_gui_task()->get_gui()->items().isEmpty());
+    QVERIFY(!dialog->open_button()->isHidden());
+    dialog->open();
+    QMetaObject::invokeMethod(by_text(dialog->layout_buttons(), u"Simple"_qs), "click");
+    QCOMPARE(dialog->make(), u"1"_qs);
+    QCOMPARE(module->main_gui_task()->get_gui()->item(u"1"_qs)->text(), u"Simple"_qs);
+    QCOMPARE(module->panel_task(u"1"_qs)->gui()->panel()->get_widget_containers().size(), 3);
+    QVERIFY(app.router->get_connections().isEmpty());
+    QVERIFY(!QFile::exists(io_ports_connector::IoPortsConnectorGui::conf_path()));
 }
 
 TUVI_TEST_MAIN_ON_SCREEN(GamepadLayoutsE2e, 480, 800)
