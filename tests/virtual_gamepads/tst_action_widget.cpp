@@ -278,6 +278,8 @@ void TestActionWidget::saved_dpad_through_the_stick_factory() {
     QCOMPARE(pads_of(loaded)[0]->threshold, 10);
     QCOMPARE(loaded->config(), dpad->config());
     QCOMPARE(loaded->config_gui()->touchpad_page()->tabs()->currentIndex(), 1);
+    ActionWidget* trigger = world.make(TYPE_TRIGGER, {200, 100}, QStringLiteral("c"));
+    QCOMPARE(trigger->config_gui()->touchpad_page()->mode_buttons()->checkedId(), 3);
 }
 
 void TestActionWidget::config_round_trip() {
@@ -423,6 +425,13 @@ void TestActionWidget::mode_switch_keeps_each_modes_settings() {
     QCOMPARE(pads_of(w)[0]->threshold, 12);
     QCOMPARE(sub_value(w, 0, QStringLiteral("stick_config"), QStringLiteral("radius")), 50);
     QCOMPARE(sub_value(w, 0, QStringLiteral("stick_config"), QStringLiteral("threshold")), 12);
+    // The trigger: its own page, and back to the stick with the stick's settings.
+    page->mode_buttons()->button(3)->click();
+    QCOMPARE(pad(w, 0).value(QStringLiteral("mode")).toString(), QStringLiteral("trigger"));
+    QCOMPARE(page->tabs()->currentWidget()->objectName(), QStringLiteral("trigger_config_gui"));
+    QCOMPARE(pads_of(w)[0]->mode(), Multipad::Trigger);
+    page->mode_buttons()->button(0)->click();
+    QCOMPARE(pads_of(w)[0]->radius, 50);
 }
 
 void TestActionWidget::two_pads_button() {
