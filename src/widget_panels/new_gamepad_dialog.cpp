@@ -62,6 +62,7 @@ NewGamepadDialog* NewGamepadDialog::attach(WidgetPanelsMainGui* gui, HostsModule
 NewGamepadDialog::NewGamepadDialog(WidgetPanelsMainGui* gui, HostsModule* module)
     : QWidget(gui), mGui(gui), mModule(module) {
     setObjectName(QStringLiteral("new_gamepad_dialog"));
+    mMemory = new GamepadMemory(module, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(heading(tr("Controller"), this));
@@ -195,6 +196,8 @@ QString NewGamepadDialog::make() {
     task->gui()->save();
     task->gui()->load();
     keep_connections(made.connections);
+    if (target)
+        mMemory->remember(target->prefix, id);
     close_dialog();
     return id;
 }

@@ -2,6 +2,7 @@
 
 #include "gamepad_layouts.h"
 #include "gamepad_maker.h"
+#include "gamepad_memory.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -18,7 +19,8 @@ class WidgetPanelsMainGui;
 
 // "New gamepad" on the panel list: asks for a vJoy controller (or later) and a
 // layout, then makes a panel named after the layout with its widgets placed and
-// their connections kept. It lies over the list while open.
+// their connections kept, and remembers it for the controller. It lies over the
+// list while open.
 class NewGamepadDialog : public QWidget {
     Q_OBJECT
   public:
@@ -38,6 +40,7 @@ class NewGamepadDialog : public QWidget {
     QPushButton* button(const QString& name) const;
     QLabel* errors_label() const { return mErrors; }
     const QList<GamepadLayout>& layouts() const { return mLayouts; }
+    GamepadMemory* memory() const { return mMemory; }
 
   private:
     NewGamepadDialog(WidgetPanelsMainGui* gui, HostsModule* module);
@@ -55,6 +58,7 @@ class NewGamepadDialog : public QWidget {
     QLabel* mErrors;
     QPushButton* mMake;
     QPushButton* mCancel;
+    GamepadMemory* mMemory;
     QList<VjoyTarget> mTargets;
     QList<GamepadLayout> mLayouts;
 };

@@ -22,6 +22,7 @@
 #include "virtual_gamepads/virtual_gamepads_module.h"
 #include "vjoyctrl/vjoyctrl.h"
 #include "widget_panels/gamepad_layouts.h"
+#include "widget_panels/gamepad_memory.h"
 #include "widget_panels/new_gamepad_dialog.h"
 #include "widget_panels/widget_panel_gui.h"
 #include "widget_panels/widget_panel_task.h"
@@ -63,6 +64,21 @@ QPushButton* by_text(const QList<QPushButton*>& buttons, const QString& text) {
     return nullptr;
 }
 
+// Connects the app to a new feeder with controller 1 (axis x, y and 4 buttons).
+bool connect_feeder(App& app, vjoy_fake::FakeServer& server) {
+    if (!server.start() ||
+        !app.core->open(u"vjoy://127.0.0.1:"_qs + QString::number(server.tcp_port())) ||
+        !app.frames_until([&] { return server.has_client(); }, &server))
+        return false;
+    server.send_line(QStringLiteral("init TestPC %1 7").arg(server.udp_port()));
+    server.send_line(QStringLiteral("vjoy_config 1 axis_x enabled"));
+    server.send_line(QStringLiteral("vjoy_config 1 axis_y enabled"));
+    server.send_line(QStringLiteral("vjoy_config 1 num_buttons 4"));
+    return app.frames_until(
+        [&] { return app.router->has_input_port(u"testpc/vjoy_server/vjoy1/button4"_qs); },
+        &server);
+}
+
 } // namespace
 
 class GamepadLayoutsE2e : public QObject {
@@ -78,6 +94,7 @@ class GamepadLayoutsE2e : public QObject {
     void new_gamepad_drives_the_feeder_data();
     void new_gamepad_drives_the_feeder();
     void later_makes_the_panel_alone();
+    void the_panel_comes_back_with_its_controller();
 };
 
 void GamepadLayoutsE2e::initTestCase() {
@@ -354,6 +371,43 @@ void GamepadLayoutsE2e::later_makes_the_panel_alone() {
     QCOMPARE(module->panel_task(u"1"_qs)->gui()->panel()->get_widget_containers().size(), 3);
     QVERIFY(app.router->get_connections().isEmpty());
     QVERIFY(!QFile::exists(io_ports_connector::IoPortsConnectorGui::conf_path()));
+}
+
+void GamepadLayoutsE2e::the_panel_comes_back_with_its_controller() {
+    if (!in_private_namespace())
+        QSKIP("not inside a private network namespace: the application scans at start-up");
+    QTemporaryDir data;
+    {
+        App app(data.path());
+        vjoy_fake::FakeServer server;
+        QVERIFY(connect_feeder(app, server));
+        auto* module = app.module<WidgetPanelsModule>();
+        auto* dialog = module->main_gui_task()->get_gui()->findChild<NewGamepadDialog*>();
+        QVERIFY(dialog);
+        dialog->open();
+        QMetaObject::invokeMethod(by_text(dialog->layout_buttons(), u"Simple"_qs), "click");
+        QCOMPARE(dialog->make(), u"1"_qs);
+        QCOMPARE(dialog->memory()->panel_for(u"testpc/vjoy_server/vjoy1"_qs), u"1"_qs);
+        // Made while the controller is there: nothing is brought up by itself.
+        app.wm->show_task(module->main_gui_task()->get_task_id());
+        QVERIFY(!app.frames_until(
+            [&] { return app.wm->active_task_id() != module->main_gui_task()->get_task_id(); },
+            &server));
+    }
+    // The next start: the list brings the panel back, the feeder connects, and the
+    // panel comes to the front after the vJoy client's own task.
+    App app(data.path());
+    auto* module = app.module<WidgetPanelsModule>();
+    WidgetPanelTask* task = module->panel_task(u"1"_qs);
+    QVERIFY(task);
+    app.wm->show_task(module->main_gui_task()->get_task_id());
+    vjoy_fake::FakeServer server;
+    QVERIFY(connect_feeder(app, server));
+    QVERIFY(app.frames_until([&] { return app.wm->active_task_id() == task->task_id(); }, &server));
+    // The memory is kept in its file.
+    QFile f(data.path() + u"/"_qs + GamepadMemory::FILE_PATH);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().contains("\"testpc/vjoy_server/vjoy1\":\"1\""));
 }
 
 TUVI_TEST_MAIN_ON_SCREEN(GamepadLayoutsE2e, 480, 800)
