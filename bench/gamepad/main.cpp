@@ -1,10 +1,10 @@
 // Stick widgets on a panel driven by a synthetic finger at the root canvas, wired
 // to a vJoy controller of a fake feeder on loopback: frames and milliseconds from
 // the touch event to the value on the controller's axis port and to the datagram
-// at the feeder; and CPU per touch event with one finger on one pad and with 8
-// fingers on 8 pads. Real frame clock, offscreen. Run inside a private network
-// namespace (the application scans at start-up):
-// netns-run build/.../gamepad_bench [--moves N] [--rounds N]
+// at the feeder; and CPU per touch event and datagrams per second with one finger
+// on one pad and with 8 fingers on 8 pads. Real frame clock, offscreen. Run inside a private
+// network namespace (the application scans at start-up): netns-run build/.../gamepad_bench [--moves
+// N] [--rounds N]
 #include "bench_args.h"
 #include "bench_shell.h"
 #include "bench_wait.h"
@@ -38,6 +38,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QGraphicsProxyWidget>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -74,10 +75,28 @@ Stats stats(std::vector<double> v) {
 
 using bench::finger;
 
-// The point `at` of `control` in the view, through the window showing its canvas.
+// The point `at` of `control` in the view; a control of a canvas shown by a
+// window inside another canvas (a panel's fitted stage) is mapped out through
+// that window first.
 QPointF in_view(const tuvi::CanvasWindow* window, QWidget* view, QWidget* control, QPoint at) {
+    QWidget* top = control->window();
+    QPointF p = QPointF(control->mapTo(top, QPoint(0, 0)) + at);
+    while (top != window->get_canvas()->content()) {
+        QGraphicsProxyWidget* proxy = top->graphicsProxyWidget();
+        auto* canvas = proxy ? qobject_cast<tuvi::Canvas*>(proxy->scene()) : nullptr;
+        if (!canvas || canvas->displays().isEmpty())
+            break;
+        const tuvi::CanvasWindow* inner = canvas->displays().first();
+        const QRectF r = inner->region().value_or(QRectF(QPointF(0, 0), QSizeF(canvas->size())));
+        const QPointF in_parent =
+            inner->origin() +
+            QPointF((p.x() - r.left()) * inner->window_size().width() / r.width(),
+                    (p.y() - r.top()) * inner->window_size().height() / r.height());
+        QWidget* parent = inner->parentWidget();
+        top = parent->window();
+        p = QPointF(parent->mapTo(top, QPoint(0, 0))) + in_parent;
+    }
     const tuvi::Canvas* c = window->get_canvas();
-    const QPointF p(control->mapTo(c->content(), at));
     const double sx = window->window_size().width() / c->size().width();
     const double sy = window->window_size().height() / c->size().height();
     const QPointF origin = window->parentWidget()->mapTo(view, window->origin().toPoint());
@@ -206,7 +225,7 @@ int main(int argc, char** argv) {
     // The vJoy task opened on top; the panel comes back.
     wm->show_task(task->task_id());
     run_for(300);
-    if (!wm->window()->get_canvas()->content()->isAncestorOf(panel)) {
+    if (wm->active_task_id() != task->task_id() || !panel->isVisible()) {
         std::fprintf(stderr, "the panel is not shown\n");
         return 1;
     }
@@ -301,10 +320,15 @@ int main(int argc, char** argv) {
 
     // CPU per touch event: n fingers on n pads, each moving once per frame.
     auto cpu_run = [&](int n, double* handle_us, double* first_us, double* process_us,
-                       double* frame_us, double* fps) {
+                       double* frame_us, double* fps, double* packets_per_s) {
         for (int f = 0; f < n; ++f)
             rc->handle_event(finger(f, at(f, 0), true));
         run_for(100);
+        int packets = 0; // with controller 1 in them
+        server.on_datagram = [&](const vjoy_fake::FakeServer::Datagram& d) {
+            const auto p = vjoy_fake::decode_packet(d.bytes);
+            packets += p && p->controllers.contains(1);
+        };
         double in_handle = 0;
         double in_first = 0; // the first event after a frame
         int events = 0;
@@ -328,6 +352,9 @@ int main(int argc, char** argv) {
         }
         const double proc = cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - proc0;
         *fps = double(engine.frame_count() - frame0) * 1000.0 / double(wall.elapsed());
+        server.drain();
+        *packets_per_s = packets * 1000.0 / double(wall.elapsed());
+        server.on_datagram = nullptr;
         for (int f = 0; f < n; ++f)
             rc->handle_event(finger(f, at(f, 0), false));
         run_for(100);
@@ -338,8 +365,9 @@ int main(int argc, char** argv) {
     };
     double one_handle = 0, one_first = 0, one_process = 0, one_frame = 0, one_fps = 0;
     double all_handle = 0, all_first = 0, all_process = 0, all_frame = 0, all_fps = 0;
-    cpu_run(1, &one_handle, &one_first, &one_process, &one_frame, &one_fps);
-    cpu_run(PADS, &all_handle, &all_first, &all_process, &all_frame, &all_fps);
+    double one_packets = 0, all_packets = 0;
+    cpu_run(1, &one_handle, &one_first, &one_process, &one_frame, &one_fps, &one_packets);
+    cpu_run(PADS, &all_handle, &all_first, &all_process, &all_frame, &all_fps, &all_packets);
 
     auto print = [&](const char* what, const Series& r) {
         std::printf("%s: %zu of %d timed moves reached the feeder, %d with the axis the wrong way; "
@@ -357,8 +385,8 @@ int main(int argc, char** argv) {
     std::printf("gamepad: a finger at the root canvas drags a stick wired to axis_x of a vJoy "
                 "controller (frames: 0 = before the next frame, 1 = at the end of the next "
                 "frame)\n");
-    print("stick leaving or reaching the centre (the controller asks for a send)", zero);
-    print("stick moving off the centre (the axis waits for the periodic send)", moving);
+    print("stick leaving or reaching the centre", zero);
+    print("stick moving off the centre", moving);
     std::printf("CPU per touch event over %d frames (each finger moves once a frame); the "
                 "process's CPU includes the frames and their repaints:\n",
                 rounds);
@@ -368,6 +396,9 @@ int main(int argc, char** argv) {
     std::printf("  %d fingers on %d pads: %.1f us in the event; process %.1f us per event, %.1f us "
                 "per frame (%.1f frames/s)\n",
                 PADS, PADS, all_handle, all_process, all_frame, all_fps);
+    std::printf("  datagrams with the controller: %.1f per second with 1 finger, %.1f with %d "
+                "(%.2f and %.2f per frame)\n",
+                one_packets, all_packets, PADS, one_packets / one_fps, all_packets / all_fps);
     std::printf("  in the event, the first after a frame: %.1f us with 1 finger, %.1f us with %d; "
                 "the other %d: %.1f us each\n",
                 one_first, all_first, PADS, PADS - 1, (all_handle * PADS - all_first) / (PADS - 1));

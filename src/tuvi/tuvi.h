@@ -30,6 +30,8 @@ public:
     // without them ends the control and holds none.
     virtual void pick_up_control(QWidget* control, int /*index*/) { platform::end(control); }
     virtual QWidget* get_dangling_control(int /*index*/) const { return nullptr; }
+    // Shows the task in front (a wm that shows no tasks ignores it).
+    virtual void show_task(int /*task_id*/) {}
 };
 
 // The core object: modules, services, tasks, URL handlers, log entries,

@@ -2,6 +2,7 @@
 
 #include "data_router/data_router.h"
 #include "platform/meta.h"
+#include "update_packet.h"
 #include "value_conversion.h"
 
 #include <algorithm>
@@ -39,7 +40,8 @@ void VjoyController::set_status(const QString& status) {
         port->put_data(status);
 }
 
-data_router::PortHandle VjoyController::add_input_port(const QString& name, int type, int button_idx) {
+data_router::PortHandle VjoyController::add_input_port(const QString& name, int type,
+                                                       int button_idx) {
     // A taken path (a second client of the same server) leaves this controller
     // without the port.
     auto handle = data_router::PortHandle::input(mPortPathsPrefix + QLatin1Char('/') + name);
@@ -124,7 +126,11 @@ void VjoyController::on_input(const QVariant& old_value, const QVariant& new_val
         const double old_v = to_axis_value(old_value);
         const double new_v = to_axis_value(new_value);
         mState.axes[axis] = new_v;
-        if (old_v != new_v && (old_v == 0.0 || new_v == 0.0) && mVjoyClient)
+        // Leaving or reaching 0 always goes out; another change when the packet's
+        // value changes with it. Either way at the end of this frame.
+        const bool edge = old_v == 0.0 || new_v == 0.0;
+        if (old_v != new_v && (edge || packet::scale_axis(old_v) != packet::scale_axis(new_v)) &&
+            mVjoyClient)
             mVjoyClient->send_update();
     } else if (type == INPUT_PORT_TYPE_BUTTON) {
         const int idx = platform::get_meta(port, META_BUTTON_IDX, -1).toInt();

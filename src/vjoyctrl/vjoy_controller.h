@@ -5,10 +5,10 @@
 #include "data_router/port_handle.h"
 
 #include <QMap>
-#include <map>
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <map>
 
 namespace data_router {
 class InputPort;
@@ -17,9 +17,10 @@ class OutputPort;
 
 namespace vjoyctrl {
 
-// What a controller asks of its client: a packet at the end of the frame.
+// What a controller asks of its client: a packet at the end of the frame (the
+// requests of one frame give one packet).
 class SendRequester {
-public:
+  public:
     virtual ~SendRequester() = default;
     virtual void send_update() = 0;
 };
@@ -29,7 +30,7 @@ public:
 // when destroyed.
 class VjoyController : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr int INPUT_PORT_TYPE_AXIS = 0;
     static constexpr int INPUT_PORT_TYPE_BUTTON = 1;
 
@@ -53,8 +54,9 @@ public:
     // The host name in lower case as one path segment, "/vjoy_server/vjoy", the id.
     static QString port_paths_prefix(const QString& server_hostname, int id);
 
-private:
-    void on_input(const QVariant& old_value, const QVariant& new_value, data_router::InputPort* port);
+  private:
+    void on_input(const QVariant& old_value, const QVariant& new_value,
+                  data_router::InputPort* port);
     data_router::PortHandle add_input_port(const QString& name, int type, int button_idx);
     void remove_input_port(data_router::PortHandle& port);
     void set_num_buttons(qint64 n);

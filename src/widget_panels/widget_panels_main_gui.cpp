@@ -135,8 +135,7 @@ WidgetPanelsMainGui::WidgetPanelsMainGui(const HostListKind& kind, QWidget* pare
         mButtons.insert(name, b);
     }
     layout->addWidget(buttons);
-    connect(button(QStringLiteral("new")), &QPushButton::clicked, this,
-            &WidgetPanelsMainGui::new_panel);
+    connect(button(QStringLiteral("new")), &QPushButton::clicked, this, [this] { new_panel(); });
     connect(button(QStringLiteral("rename")), &QPushButton::clicked, this,
             &WidgetPanelsMainGui::rename_selected);
     connect(button(QStringLiteral("toggle")), &QPushButton::clicked, this,
@@ -255,16 +254,16 @@ bool WidgetPanelsMainGui::save_list() {
     return true;
 }
 
-void WidgetPanelsMainGui::new_panel() {
+QString WidgetPanelsMainGui::new_panel(const QString& label) {
     drop_undo(); // the removed one's number may be taken now
     int n = 1;
     while (item(QString::number(n)))
         ++n;
     const QString id = QString::number(n);
-    const QString label = mKind.label_prefix + id;
-    QPushButton* b = add_item(id, label, false);
+    QPushButton* b = add_item(id, label.isEmpty() ? mKind.label_prefix + id : label, false);
     show(b, QString(), true);
     save_list();
+    return id;
 }
 
 void WidgetPanelsMainGui::show(QPushButton* item, const QString& prefix, bool shown) {

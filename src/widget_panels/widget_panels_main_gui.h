@@ -56,7 +56,8 @@ class WidgetPanelsMainGui : public QWidget {
 
     static constexpr double UNDO_TIME = 5.0;
 
-    void new_panel();
+    // Adds a panel (labelled `label`, or by its id) and gives its id.
+    QString new_panel(const QString& label = QString());
     // Removes the selected item; Undo brings it back for UNDO_TIME seconds.
     void remove_selected();
     void undo_remove();

@@ -138,6 +138,8 @@ void TestActionWidget::factories_data() {
     QTest::newRow("2 buttons") << int(TYPE_DUAL_BUTTON)
                                << QStringLiteral("Gamepad Widget (2 Buttons)") << 2
                                << QStringLiteral("button");
+    QTest::newRow("trigger") << int(TYPE_TRIGGER) << QStringLiteral("Gamepad Widget (Trigger)") << 1
+                             << QStringLiteral("trigger");
 }
 
 void TestActionWidget::factories() {
@@ -223,6 +225,8 @@ void TestActionWidget::both_pads_port_paths() {
     w->config_gui()->touchpad_page()->set_mode(QStringLiteral("dpad"));
     QCOMPARE(pads_of(w)[1]->port_paths(),
              (QStringList{QStringLiteral("w/pad2/x"), QStringLiteral("w/pad2/y"),
+                          QStringLiteral("w/pad2/up"), QStringLiteral("w/pad2/down"),
+                          QStringLiteral("w/pad2/left"), QStringLiteral("w/pad2/right"),
                           QStringLiteral("w/pad2/pressed")}));
     QCOMPARE(pads_of(w)[0]->mode(), Multipad::Stick);
     // The widget's ports go with it.
@@ -274,6 +278,8 @@ void TestActionWidget::saved_dpad_through_the_stick_factory() {
     QCOMPARE(pads_of(loaded)[0]->threshold, 10);
     QCOMPARE(loaded->config(), dpad->config());
     QCOMPARE(loaded->config_gui()->touchpad_page()->tabs()->currentIndex(), 1);
+    ActionWidget* trigger = world.make(TYPE_TRIGGER, {200, 100}, QStringLiteral("c"));
+    QCOMPARE(trigger->config_gui()->touchpad_page()->mode_buttons()->checkedId(), 3);
 }
 
 void TestActionWidget::config_round_trip() {
@@ -419,6 +425,13 @@ void TestActionWidget::mode_switch_keeps_each_modes_settings() {
     QCOMPARE(pads_of(w)[0]->threshold, 12);
     QCOMPARE(sub_value(w, 0, QStringLiteral("stick_config"), QStringLiteral("radius")), 50);
     QCOMPARE(sub_value(w, 0, QStringLiteral("stick_config"), QStringLiteral("threshold")), 12);
+    // The trigger: its own page, and back to the stick with the stick's settings.
+    page->mode_buttons()->button(3)->click();
+    QCOMPARE(pad(w, 0).value(QStringLiteral("mode")).toString(), QStringLiteral("trigger"));
+    QCOMPARE(page->tabs()->currentWidget()->objectName(), QStringLiteral("trigger_config_gui"));
+    QCOMPARE(pads_of(w)[0]->mode(), Multipad::Trigger);
+    page->mode_buttons()->button(0)->click();
+    QCOMPARE(pads_of(w)[0]->radius, 50);
 }
 
 void TestActionWidget::two_pads_button() {

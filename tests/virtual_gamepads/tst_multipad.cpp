@@ -59,6 +59,9 @@ QVariantMap dpad(int radius, int threshold) {
 QVariantMap button() {
     return {{QStringLiteral("mode"), QStringLiteral("button")}};
 }
+QVariantMap trigger() {
+    return {{QStringLiteral("mode"), QStringLiteral("trigger")}};
+}
 
 // A widget root with a host and a port prefix, holding one pad.
 struct PadFixture {
@@ -113,6 +116,8 @@ class TestMultipad : public QObject {
     void dpad_direction();
     void dpad_drags_data();
     void dpad_drags();
+    void trigger_follows_the_finger_data();
+    void trigger_follows_the_finger();
     void button_press_release_and_leaving();
     void release_zeroes_every_vector_port_data();
     void release_zeroes_every_vector_port();
@@ -294,6 +299,41 @@ void TestMultipad::dpad_drags() {
     QCOMPARE(f.pad->get_vec(), vec);
     QCOMPARE(f.value(QStringLiteral("x")).toDouble(), vec.x());
     QCOMPARE(f.value(QStringLiteral("y")).toDouble(), vec.y());
+    // One boolean per direction, two of them on a diagonal.
+    QCOMPARE(f.value(QStringLiteral("up")), QVariant(vec.y() < 0));
+    QCOMPARE(f.value(QStringLiteral("down")), QVariant(vec.y() > 0));
+    QCOMPARE(f.value(QStringLiteral("left")), QVariant(vec.x() < 0));
+    QCOMPARE(f.value(QStringLiteral("right")), QVariant(vec.x() > 0));
+}
+
+void TestMultipad::trigger_follows_the_finger_data() {
+    // RECT's frame runs from y 10 to y 90 (5 px inside the polygon).
+    QTest::addColumn<QList<QPointF>>("points");
+    QTest::addColumn<QList<double>>("values");
+    QTest::newRow("press at the bottom, drag to the top")
+        << QList<QPointF>{{50, 90}, {50, 50}, {50, 10}} << QList<double>{0, 0.5, 1};
+    QTest::newRow("press at a quarter from the top")
+        << QList<QPointF>{{50, 30}} << QList<double>{0.75};
+    QTest::newRow("beyond the pad clamps to 0..1")
+        << QList<QPointF>{{50, 70}, {50, -40}, {150, 300}} << QList<double>{0.25, 1, 0};
+}
+
+void TestMultipad::trigger_follows_the_finger() {
+    QFETCH(QList<QPointF>, points);
+    QFETCH(QList<double>, values);
+    PadFixture f(trigger());
+    QCOMPARE(f.pad->radius, 16);
+    f.pad->_widget_frame_input(touch(points.first(), true));
+    QCOMPARE(f.value(QStringLiteral("pressed")), QVariant(true));
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        if (i > 0)
+            f.pad->_widget_frame_input(drag(points[i]));
+        QCOMPARE(f.value(QStringLiteral("value")).toDouble(), values[i]);
+        QCOMPARE(f.pad->trigger_value(), values[i]);
+    }
+    f.pad->_widget_frame_input(touch(points.last(), false));
+    QCOMPARE(f.value(QStringLiteral("value")).toDouble(), 0.0);
+    QCOMPARE(f.value(QStringLiteral("pressed")), QVariant(false));
 }
 
 void TestMultipad::button_press_release_and_leaving() {
@@ -403,8 +443,14 @@ void TestMultipad::ports_per_mode_and_group() {
                               QStringLiteral("w/x_pixels"), QStringLiteral("w/y_pixels"),
                               QStringLiteral("w/pressed")}));
         f.pad->load_touchpad_config(dpad(32, 10));
-        QCOMPARE(f.pad->port_paths(), (QStringList{QStringLiteral("w/x"), QStringLiteral("w/y"),
-                                                   QStringLiteral("w/pressed")}));
+        QCOMPARE(f.pad->port_paths(),
+                 (QStringList{QStringLiteral("w/x"), QStringLiteral("w/y"), QStringLiteral("w/up"),
+                              QStringLiteral("w/down"), QStringLiteral("w/left"),
+                              QStringLiteral("w/right"), QStringLiteral("w/pressed")}));
+        f.pad->load_touchpad_config(trigger());
+        QCOMPARE(f.pad->mode(), Multipad::Trigger);
+        QCOMPARE(f.pad->port_paths(),
+                 (QStringList{QStringLiteral("w/value"), QStringLiteral("w/pressed")}));
         QVERIFY(!f.world.router()->has_output_port(QStringLiteral("w/x_percent")));
         f.pad->load_touchpad_config({{QStringLiteral("mode"), QStringLiteral("other")}});
         QCOMPARE(f.pad->mode(), Multipad::Button);

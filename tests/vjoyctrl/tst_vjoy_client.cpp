@@ -1,9 +1,9 @@
+#include "platform/node.h"
+#include "rlib/rlib.h"
 #include "support/core_fixture.h"
 #include "tuvi/lib/canvas.h"
-#include "tuvi/logger/logger_module.h"
-#include "platform/node.h"
 #include "tuvi/logger/log_control.h"
-#include "rlib/rlib.h"
+#include "tuvi/logger/logger_module.h"
 #include "vjoyctrl/connection.h"
 #include "vjoyctrl/open_connection_dialog.h"
 #include "vjoyctrl/update_packet.h"
@@ -13,8 +13,8 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <QUdpSocket>
 #include <memory>
@@ -25,7 +25,7 @@ using namespace vjoyctrl;
 
 class TstVjoyClient : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase();
     void init();
     void cleanup();
@@ -42,14 +42,19 @@ private slots:
     void bad_init_values_send_nothing_data();
     void bad_init_values_send_nothing();
     void periodic_packets_and_merged_requests();
+    void changes_within_frames_data();
+    void changes_within_frames();
     void lost_connection_logged_once();
     void kill_removes_task_and_ports();
     void kill_ends_own_logger_only();
     void kill_during_a_put_sends_nothing();
     void own_logger_shows_own_entries();
 
-private:
-    VjoyClient* spawn() { return qobject_cast<VjoyClient*>(mWorld->core()->spawn_module(QStringLiteral("vjoy_client"))); }
+  private:
+    VjoyClient* spawn() {
+        return qobject_cast<VjoyClient*>(
+            mWorld->core()->spawn_module(QStringLiteral("vjoy_client")));
+    }
     QList<VjoyClient*> clients() const {
         QList<VjoyClient*> out;
         for (QObject* m : mWorld->core()->get_modules())
@@ -74,7 +79,9 @@ private:
                 }
         return out;
     }
-    static void say(VjoyClient* client, const QString& line) { emit client->connection()->message_received(line); }
+    static void say(VjoyClient* client, const QString& line) {
+        emit client->connection()->message_received(line);
+    }
     // Receives every datagram waiting on mUdp.
     QList<QByteArray> datagrams() {
         QList<QByteArray> out;
@@ -97,7 +104,8 @@ void TstVjoyClient::initTestCase() {
 }
 
 void TstVjoyClient::init() {
-    mWorld = std::make_unique<tuvi_test::CoreFixture>(tuvi_test::source_path(QStringLiteral("resources")));
+    mWorld = std::make_unique<tuvi_test::CoreFixture>(
+        tuvi_test::source_path(QStringLiteral("resources")));
     mUdp = std::make_unique<QUdpSocket>();
     QVERIFY(mUdp->bind(QHostAddress::LocalHost, 0));
 }
@@ -146,12 +154,14 @@ void TstVjoyClient::opening_urls_data() {
     QTest::addColumn<int>("port");
     QTest::addColumn<bool>("dialog_visible");
     QTest::addColumn<QString>("error");
-    QTest::newRow("address and port") << "vjoy://127.0.0.1:900" << 1 << "127.0.0.1" << 900 << false << "";
+    QTest::newRow("address and port")
+        << "vjoy://127.0.0.1:900" << 1 << "127.0.0.1" << 900 << false << "";
     QTest::newRow("defaults") << "vjoy://" << 1 << "localhost" << 6000 << false << "";
     QTest::newRow("bare scheme: dialog") << "vjoy" << 1 << "" << -1 << true << "";
-    QTest::newRow("port out of range") << "vjoy://127.0.0.1:65536" << 1 << "127.0.0.1" << 65536 << false
-                                       << "Failed to initialize connection: Could not connect to "
-                                          "127.0.0.1:65536: not a valid address or port. Check both.";
+    QTest::newRow("port out of range")
+        << "vjoy://127.0.0.1:65536" << 1 << "127.0.0.1" << 65536 << false
+        << "Failed to initialize connection: Could not connect to "
+           "127.0.0.1:65536: not a valid address or port. Check both.";
     QTest::newRow("negative port") << "vjoy://127.0.0.1:-1" << 1 << "127.0.0.1" << -1 << false
                                    << "Failed to initialize connection: Could not connect to "
                                       "127.0.0.1:-1: not a valid address or port. Check both.";
@@ -185,7 +195,8 @@ void TstVjoyClient::start_shows_task_and_dialog() {
     const QVariantMap task = mWorld->core()->get_task_properties(c->task_id()).toMap();
     QCOMPARE(task.value(QStringLiteral("name")).toString(), QStringLiteral("vJoy Client"));
     QVERIFY(!task.value(QStringLiteral("icon")).value<QImage>().isNull());
-    auto* canvas = qobject_cast<tuvi::Canvas*>(task.value(QStringLiteral("canvas")).value<QObject*>());
+    auto* canvas =
+        qobject_cast<tuvi::Canvas*>(task.value(QStringLiteral("canvas")).value<QObject*>());
     QVERIFY(canvas);
     QCOMPARE(canvas, c->canvas());
     QCOMPARE(canvas->content(), c->gui());
@@ -194,7 +205,8 @@ void TstVjoyClient::start_shows_task_and_dialog() {
     QVERIFY(c->dialog()->isVisibleTo(c->gui()));
     for (const char* name : {"address_edit", "port_edit", "cancel_button", "connect_button"})
         QVERIFY2(c->dialog()->findChild<QWidget*>(QLatin1String(name)), name);
-    for (const char* name : {"icon", "canvas", "controllers", "connection", "connection/io_timer", "update_packet"})
+    for (const char* name :
+         {"icon", "canvas", "controllers", "connection", "connection/io_timer", "update_packet"})
         QVERIFY2(platform::find_node(c, QLatin1String(name)), name);
     QVERIFY(c->controllers().isEmpty());
     mWorld->engine().advance(0.5);
@@ -274,10 +286,13 @@ void TstVjoyClient::init_creates_controllers() {
     for (int i = 0; i < 16; ++i) {
         QCOMPARE(ctrls[i]->objectName(), QStringLiteral("vjoy_controller%1").arg(i + 1));
         QCOMPARE(ctrls[i]->get_id(), i + 1);
-        QVERIFY(mWorld->router()->has_output_port(QStringLiteral("gamepc/vjoy_server/vjoy%1/status").arg(i + 1)));
+        QVERIFY(mWorld->router()->has_output_port(
+            QStringLiteral("gamepc/vjoy_server/vjoy%1/status").arg(i + 1)));
     }
     // Every message is logged at debug level with its text.
-    QVERIFY(mWorld->log_texts(QStringLiteral("debug")).join(QLatin1Char('\n')).contains(QStringLiteral("init GamePC 5000 7")));
+    QVERIFY(mWorld->log_texts(QStringLiteral("debug"))
+                .join(QLatin1Char('\n'))
+                .contains(QStringLiteral("init GamePC 5000 7")));
 }
 
 void TstVjoyClient::config_and_status_messages() {
@@ -287,9 +302,10 @@ void TstVjoyClient::config_and_status_messages() {
     QVERIFY(!mWorld->router()->has_input_port(QStringLiteral("pc/vjoy_server/vjoy1/axis_x")));
     say(c, QStringLiteral("vjoy_config 1 axis_x enabled"));
     say(c, QStringLiteral("vjoy_config 16 num_buttons 3 extra"));
-    for (const char* bad : {"vjoy_config 17 axis_x enabled", "vjoy_config 0 axis_x enabled",
-                            "vjoy_config -1 axis_x enabled", "vjoy_config x axis_x enabled",
-                            "vjoy_config 01 axis_y enabled", "vjoy_config", "vjoy_status", "hello 1 2"})
+    for (const char* bad :
+         {"vjoy_config 17 axis_x enabled", "vjoy_config 0 axis_x enabled",
+          "vjoy_config -1 axis_x enabled", "vjoy_config x axis_x enabled",
+          "vjoy_config 01 axis_y enabled", "vjoy_config", "vjoy_status", "hello 1 2"})
         say(c, QLatin1String(bad));
     QCOMPARE(vjoy_input_ports(), 4);
     QVERIFY(mWorld->router()->has_input_port(QStringLiteral("pc/vjoy_server/vjoy1/axis_x")));
@@ -314,7 +330,8 @@ void TstVjoyClient::repeated_init_keeps_controllers() {
     say(c, QStringLiteral("init pc 1 7"));
     say(c, QStringLiteral("vjoy_config 2 num_buttons 4"));
     const auto before = c->controllers();
-    say(c, QStringLiteral("init other ") + QString::number(mUdp->localPort()) + QStringLiteral(" 9"));
+    say(c,
+        QStringLiteral("init other ") + QString::number(mUdp->localPort()) + QStringLiteral(" 9"));
     QCOMPARE(c->controllers(), before);
     QCOMPARE(c->client_id(), 9);
     QCOMPARE(c->server_udp_port(), int(mUdp->localPort()));
@@ -330,12 +347,24 @@ void TstVjoyClient::bad_init_values_send_nothing_data() {
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("error");
-    QTest::newRow("UDP port 0") << "0" << "7" << "_on_message_received(): Invalid UDP port in init: 0";
-    QTest::newRow("UDP port 65536") << "65536" << "7" << "_on_message_received(): Invalid UDP port in init: 65536";
-    QTest::newRow("UDP port text") << "udp" << "7" << "_on_message_received(): Invalid UDP port in init: udp";
-    QTest::newRow("client id 65536") << "*" << "65536" << "_on_message_received(): Invalid client id in init: 65536";
-    QTest::newRow("client id negative") << "*" << "-1" << "_on_message_received(): Invalid client id in init: -1";
-    QTest::newRow("client id missing") << "*" << "" << "_on_message_received(): Invalid client id in init: ";
+    QTest::newRow("UDP port 0") << "0"
+                                << "7"
+                                << "_on_message_received(): Invalid UDP port in init: 0";
+    QTest::newRow("UDP port 65536") << "65536"
+                                    << "7"
+                                    << "_on_message_received(): Invalid UDP port in init: 65536";
+    QTest::newRow("UDP port text") << "udp"
+                                   << "7"
+                                   << "_on_message_received(): Invalid UDP port in init: udp";
+    QTest::newRow("client id 65536") << "*"
+                                     << "65536"
+                                     << "_on_message_received(): Invalid client id in init: 65536";
+    QTest::newRow("client id negative") << "*"
+                                        << "-1"
+                                        << "_on_message_received(): Invalid client id in init: -1";
+    QTest::newRow("client id missing") << "*"
+                                       << ""
+                                       << "_on_message_received(): Invalid client id in init: ";
 }
 
 void TstVjoyClient::bad_init_values_send_nothing() {
@@ -398,10 +427,107 @@ void TstVjoyClient::periodic_packets_and_merged_requests() {
     QVERIFY(!c->send_pending());
     const auto burst = datagrams();
     QCOMPARE(burst.size(), 1);
-    QCOMPARE(burst.first().toHex(' '), QByteArray::fromHex("0A0007" "0001" "037FBF" "000001FF").toHex(' '));
+    QCOMPARE(burst.first().toHex(' '), QByteArray::fromHex("0A0007"
+                                                           "0001"
+                                                           "037FBF"
+                                                           "000001FF")
+                                           .toHex(' '));
     // The period restarts: nothing more in the next 0.05 s less one frame.
     engine.step_frame();
     QVERIFY(datagrams().isEmpty());
+}
+
+void TstVjoyClient::changes_within_frames_data() {
+    // Each entry of "frames" is one frame's changes, "PORT=VALUE" separated by
+    // ";" (PORT below pc/vjoy_server/); "sent" is the datagram each frame sent
+    // after its changes, in hex, "-" for none. Client 7; before the first frame a
+    // periodic packet has just gone and every value is at rest.
+    QTest::addColumn<QStringList>("frames");
+    QTest::addColumn<QStringList>("sent");
+    const QString idle = u"0A0007"_s;
+    QTest::newRow("a move off the centre goes out in its frame")
+        << QStringList{u"vjoy1/axis_x=0.5"_s, u"vjoy1/axis_x=0.6"_s, u"vjoy1/axis_x=-0.6"_s}
+        << QStringList{u"0A0007 0001 013F 0000FF"_s, u"0A0007 0001 014C 0000FF"_s,
+                       u"0A0007 0001 01CC 0000FF"_s};
+    QTest::newRow("the changes of one frame merge into one datagram")
+        << QStringList{u"vjoy1/axis_x=0.2;vjoy1/axis_x=0.5;vjoy1/axis_y=-0.5;vjoy1/button1=1"_s}
+        << QStringList{u"0A0007 0001 033FBF 000000FF"_s};
+    QTest::newRow("two controllers in one frame, one datagram")
+        << QStringList{u"vjoy1/axis_x=1;vjoy2/button2=true"_s}
+        << QStringList{u"0A0007 0003 017F 0000FF 00 000001FF"_s};
+    QTest::newRow("out and back within a frame still sends the rest state")
+        << QStringList{u"vjoy1/axis_x=0.5;vjoy1/axis_x=0"_s, QString()}
+        << QStringList{idle, u"-"_s};
+    QTest::newRow("a change within one packet step waits for the keep-alive")
+        << QStringList{u"vjoy1/axis_x=0.5"_s, u"vjoy1/axis_x=0.501"_s, QString(), QString()}
+        << QStringList{u"0A0007 0001 013F 0000FF"_s, u"-"_s, u"-"_s, u"0A0007 0001 013F 0000FF"_s};
+    QTest::newRow("nothing changes: only the keep-alive, every 0.05 s")
+        << QStringList{QString(), QString(), QString(), QString(), QString(), QString()}
+        << QStringList{u"-"_s, u"-"_s, idle, u"-"_s, u"-"_s, idle};
+    QTest::newRow("a send restarts the keep-alive period")
+        << QStringList{QString(), u"vjoy1/button2=1"_s, QString(), QString(), QString()}
+        << QStringList{u"-"_s, u"0A0007 0001 00 000001FF"_s, u"-"_s, u"-"_s,
+                       u"0A0007 0001 00 000001FF"_s};
+    QTest::newRow("a value equal to the held one sends nothing")
+        << QStringList{u"vjoy1/axis_y=0.25"_s, u"vjoy1/axis_y=0.25"_s}
+        << QStringList{u"0A0007 0001 021F 0000FF"_s, u"-"_s};
+}
+
+void TstVjoyClient::changes_within_frames() {
+    QFETCH(QStringList, frames);
+    QFETCH(QStringList, sent);
+    VjoyClient* c = spawn();
+    c->connect_to_server(QStringLiteral("127.0.0.1"), 1);
+    say(c, QStringLiteral("init pc %1 7").arg(mUdp->localPort()));
+    for (const char* id : {"1", "2"}) {
+        say(c, QStringLiteral("vjoy_config %1 axis_x enabled").arg(QLatin1String(id)));
+        say(c, QStringLiteral("vjoy_config %1 axis_y enabled").arg(QLatin1String(id)));
+        say(c, QStringLiteral("vjoy_config %1 num_buttons 4").arg(QLatin1String(id)));
+    }
+    auto& engine = mWorld->engine();
+    auto* router = mWorld->router();
+    // One output port per input port, as a widget would drive it.
+    QHash<QString, data_router::OutputPort*> sources;
+    auto source = [&](const QString& rel) -> data_router::OutputPort* {
+        if (auto* s = sources.value(rel))
+            return s;
+        auto* in = qobject_cast<data_router::InputPort*>(
+            router->get_input_port(u"pc/vjoy_server/"_s + rel));
+        auto* out = router->add_output_port(u"pad/"_s + rel);
+        if (!in || !out || !router->add_connection(out, in))
+            return nullptr;
+        return sources[rel] = out;
+    };
+    // 60 frames/s, as while a finger is down: one fixed step per frame.
+    engine.set_target_fps(60);
+    engine.advance(0.2);
+    datagrams();
+    for (int i = 0; i < 10 && datagrams().isEmpty(); ++i)
+        engine.step_frame();
+    QStringList got;
+    for (const QString& frame : frames) {
+        bool ok = true;
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(&engine, &platform::Engine::frame, this, [&, once] {
+            QObject::disconnect(*once);
+            for (const QString& change : frame.split(u';', Qt::SkipEmptyParts)) {
+                const QStringList kv = change.split(u'=');
+                auto* out = source(kv[0]);
+                ok = ok && out;
+                if (out)
+                    out->put_data(kv[1] == u"true"_s ? QVariant(true) : QVariant(kv[1]));
+            }
+        });
+        engine.step_frame();
+        QVERIFY2(ok, qPrintable(frame));
+        QStringList hex;
+        for (const QByteArray& d : datagrams())
+            hex << QString::fromLatin1(d.toHex()).toUpper();
+        got << (hex.isEmpty() ? u"-"_s : hex.join(u'|'));
+    }
+    for (QString& s : sent)
+        s.remove(u' ');
+    QCOMPARE(got, sent);
 }
 
 void TstVjoyClient::lost_connection_logged_once() {

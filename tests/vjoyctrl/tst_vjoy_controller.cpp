@@ -1,5 +1,5 @@
-#include "support/core_fixture.h"
 #include "platform/meta.h"
+#include "support/core_fixture.h"
 #include "vjoyctrl/vjoy_controller.h"
 
 #include <QSignalSpy>
@@ -21,7 +21,7 @@ const QString PREFIX = QStringLiteral("gamepc/vjoy_server/vjoy2");
 
 class TstVjoyController : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init();
     void cleanup();
     void prefix_and_status_port();
@@ -42,10 +42,11 @@ private slots:
     void taken_paths_are_left_alone();
     void ports_go_with_the_controller();
 
-private:
+  private:
     data_router::DataRouter* router() { return mWorld->router(); }
     data_router::InputPort* input(const QString& rel) {
-        return qobject_cast<data_router::InputPort*>(router()->get_input_port(PREFIX + QLatin1Char('/') + rel));
+        return qobject_cast<data_router::InputPort*>(
+            router()->get_input_port(PREFIX + QLatin1Char('/') + rel));
     }
     int button_port_count() {
         int n = 0;
@@ -60,7 +61,8 @@ private:
 };
 
 void TstVjoyController::init() {
-    mWorld = std::make_unique<tuvi_test::CoreFixture>(tuvi_test::source_path(u"resources"_s), false);
+    mWorld =
+        std::make_unique<tuvi_test::CoreFixture>(tuvi_test::source_path(u"resources"_s), false);
     mClient = {};
     mCtrl = std::make_unique<VjoyController>();
     mCtrl->initialize(&mClient, QStringLiteral("GamePC"), 2);
@@ -74,7 +76,8 @@ void TstVjoyController::cleanup() {
 void TstVjoyController::prefix_and_status_port() {
     QCOMPARE(mCtrl->get_id(), 2);
     QCOMPARE(mCtrl->port_paths_prefix(), PREFIX);
-    auto* status = qobject_cast<data_router::OutputPort*>(router()->get_output_port(PREFIX + u"/status"_s));
+    auto* status =
+        qobject_cast<data_router::OutputPort*>(router()->get_output_port(PREFIX + u"/status"_s));
     QVERIFY(status);
     QCOMPARE(router()->get_input_ports().size(), 0);
     mCtrl->set_status(QStringLiteral("ok"));
@@ -231,32 +234,36 @@ void TstVjoyController::axis_send_requests() {
     mCtrl->vjoy_config_changed(QStringLiteral("axis_y"), QStringLiteral("enabled"));
     auto* y = input(QStringLiteral("axis_y"));
     mClient.requests = 0;
-    // 0 -> 0.3 -> 0.6 -> 0: the start and the end of the movement only.
+    // 0 -> 0.3 -> 0.6 -> 0: every change asks for a packet.
     QList<int> after;
     for (double v : {0.3, 0.6, 0.0}) {
         y->put_data(v);
         after << mClient.requests;
     }
-    QCOMPARE(after, QList<int>({1, 1, 2}));
-    // Equal values, and a clamped change that stays non-zero, request nothing.
+    QCOMPARE(after, QList<int>({1, 2, 3}));
+    // Equal values and a clamped change that stays at 1 request nothing.
     y->put_data(0.0);
     y->put_data(2.0);
+    QCOMPARE(mClient.requests, 4);
     y->put_data(3.0);
-    QCOMPARE(mClient.requests, 3);
+    QCOMPARE(mClient.requests, 4);
     // Null counts as 0.
     y->put_data(QVariant());
-    QCOMPARE(mClient.requests, 4);
+    QCOMPARE(mClient.requests, 5);
 }
 
 void TstVjoyController::send_requests_follow_the_real_value_data() {
-    // The test for "leaves or reaches zero" is on the converted real value, not on
-    // the value scaled for the packet.
+    // Leaving and reaching 0 are tested on the converted real value; other
+    // changes ask for a packet when the packet's value (1/127 steps) changes.
     QTest::addColumn<QVariant>("from");
     QTest::addColumn<QVariant>("to");
     QTest::addColumn<int>("requests");
     QTest::newRow("0 to a value below one packet step") << QVariant(0.0) << QVariant(0.004) << 1;
     QTest::newRow("below one step back to 0") << QVariant(0.004) << QVariant(0) << 1;
-    QTest::newRow("below one step to a full value") << QVariant(0.004) << QVariant(0.3) << 0;
+    QTest::newRow("below one step to a full value") << QVariant(0.004) << QVariant(0.3) << 1;
+    QTest::newRow("within one packet step") << QVariant(0.5) << QVariant(0.501) << 0;
+    QTest::newRow("one packet step") << QVariant(0.5) << QVariant(0.51) << 1;
+    QTest::newRow("across 0 without touching it") << QVariant(0.5) << QVariant(-0.5) << 1;
     QTest::newRow("text 0 to text 0.5") << QVariant(u"0"_s) << QVariant(u"0.5"_s) << 1;
     QTest::newRow("text that is not a number counts as 0")
         << QVariant(0.5) << QVariant(u"up"_s) << 1;
@@ -312,7 +319,8 @@ void TstVjoyController::button_send_requests_data() {
     QTest::newRow("1 then true: one press") << QVariantList{1, true} << 1 << true;
     QTest::newRow("press, release") << QVariantList{true, 0.0} << 2 << false;
     QTest::newRow("null and false") << QVariantList{QVariant(), false} << 0 << false;
-    QTest::newRow("text") << QVariantList{QStringLiteral("x"), QStringLiteral("false")} << 2 << false;
+    QTest::newRow("text") << QVariantList{QStringLiteral("x"), QStringLiteral("false")} << 2
+                          << false;
 }
 
 void TstVjoyController::button_send_requests() {
@@ -341,7 +349,8 @@ void TstVjoyController::taken_paths_are_left_alone() {
     QCOMPARE(mCtrl->get_state().axes[0], 1.0);
     QCOMPARE(other.get_state().axes[0], 0.0);
     other.set_status(QStringLiteral("mine"));
-    auto* status = qobject_cast<data_router::OutputPort*>(router()->get_output_port(PREFIX + u"/status"_s));
+    auto* status =
+        qobject_cast<data_router::OutputPort*>(router()->get_output_port(PREFIX + u"/status"_s));
     QVERIFY(status->get_data().isNull());
 }
 

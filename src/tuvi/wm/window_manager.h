@@ -38,7 +38,7 @@ public:
     QWidget* dangling_layer() const { return mDangling; }
     int active_task_id() const { return mActiveTaskId; }
 
-    void show_task(int task_id);
+    void show_task(int task_id) override;
     // The control is destroyed when that touch is not down.
     void pick_up_control(QWidget* control, int index) override;
     QWidget* get_dangling_control(int index) const override;

@@ -204,8 +204,13 @@ void Multipad::load_touchpad_config(const QVariantMap& config) {
         mMode = DPad;
         radius = config_int(sub, QStringLiteral("radius"), 32);
         threshold = config_int(sub, QStringLiteral("threshold"), 10);
-        add_port(QStringLiteral("x"));
-        add_port(QStringLiteral("y"));
+        for (const char* name : {"x", "y", "up", "down", "left", "right"})
+            add_port(QString::fromLatin1(name));
+    } else if (mode == QLatin1String("trigger")) {
+        mMode = Trigger;
+        radius = BUTTON_RADIUS;
+        threshold = 0;
+        add_port(QStringLiteral("value"));
     } else {
         mMode = Button;
         radius = BUTTON_RADIUS;
@@ -302,7 +307,23 @@ void Multipad::_widget_frame_input(const platform::InputEvent& e) {
         const QPointF v = get_vec();
         put(0, v.x());
         put(1, v.y());
+        put(2, v.y() < 0);
+        put(3, v.y() > 0);
+        put(4, v.x() < 0);
+        put(5, v.x() > 0);
+    } else if (mMode == Trigger) {
+        put(0, trigger_value());
+        update();
     }
+}
+
+qreal Multipad::trigger_value() const {
+    if (!is_active() || mFrameVertices.size() < 3)
+        return 0;
+    const QRectF frame = QPolygonF(mFrameVertices).boundingRect().translated(pos());
+    if (frame.height() <= 0)
+        return 0;
+    return std::clamp((frame.bottom() - mGizmoTarget.y()) / frame.height(), 0.0, 1.0);
 }
 
 void Multipad::_overlay_draw(QPainter* p) {
@@ -337,7 +358,8 @@ void Multipad::_overlay_draw(QPainter* p) {
         disc(hi_color, c, threshold);
         disc(fg, c, threshold - 1);
     }
-    const QPointF knob = mMode == Button ? c : c + limited(mGizmoTarget - c, radius);
+    const QPointF knob =
+        mMode == Button || mMode == Trigger ? c : c + limited(mGizmoTarget - c, radius);
     line(hi_color, 4, c, knob);
     disc(hi_color, c, 4);
     disc(hi_color, knob, 12);
@@ -357,6 +379,17 @@ void Multipad::paintEvent(QPaintEvent*) {
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawPolygon(frame);
+    }
+    if (mMode == Trigger && is_active()) {
+        // The pressed part, from the bottom up to the finger.
+        const QRectF box = frame.boundingRect();
+        QColor fill = fg_color;
+        fill.setAlphaF(0.6f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        const qreal level = box.bottom() - trigger_value() * box.height();
+        p.drawPolygon(
+            frame.intersected(QRectF(box.left(), level, box.width(), box.bottom() - level)));
     }
     p.setPen(QPen(bg, 2));
     p.setBrush(Qt::NoBrush);

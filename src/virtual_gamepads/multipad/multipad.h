@@ -19,16 +19,17 @@ namespace virtual_gamepads {
 class PolygonUtil;
 
 // One polygon-shaped touch area working as a floating stick, an eight-way d-pad
-// or a button. It publishes what the finger does on output ports below the
-// widget's port prefix (and below `port_group` when one is set), and draws a
-// gizmo on the host's overlay while a finger holds it.
+// (its vector and a boolean per direction), a button or an analog trigger (0 at
+// the bottom of the pad to 1 at its top). It publishes what the finger does on output ports below
+// the widget's port prefix (and below `port_group` when one is set), and draws a gizmo on the
+// host's overlay while a finger holds it.
 class Multipad : public QWidget,
                  public platform::Node,
                  public tuvi::WidgetFrameInputReceiver,
                  public tuvi::OverlayDrawer {
     Q_OBJECT
   public:
-    enum Mode { Stick, DPad, Button };
+    enum Mode { Stick, DPad, Button, Trigger };
     static constexpr qreal FRAME_PADDING = 5;
     static constexpr int BUTTON_RADIUS = 16;
 
@@ -64,6 +65,8 @@ class Multipad : public QWidget,
     bool is_active() const { return mIndex != -1; }
     int finger() const { return mIndex; }
     QPointF get_vec() const;
+    // Where the finger holding a trigger is, 0..1 upwards; 0 when not held.
+    qreal trigger_value() const;
     Mode mode() const { return mMode; }
     QPointF gizmo_center() const { return mGizmoCenter; }
     QPointF gizmo_target() const { return mGizmoTarget; }

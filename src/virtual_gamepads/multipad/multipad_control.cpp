@@ -41,6 +41,9 @@ void MultipadControl::load_touchpad_config(const QVariantMap& config) {
     case Multipad::Button:
         mIcon->set_glyph(MultipadIcon::GLYPH_BUTTON);
         break;
+    case Multipad::Trigger:
+        mIcon->set_glyph(MultipadIcon::GLYPH_TRIGGER);
+        break;
     }
 }
 

@@ -95,6 +95,16 @@ void MultipadIcon::paintEvent(QPaintEvent* event) {
         p.drawPath(path.subtracted(cross.simplified()));
         break;
     }
+    case GLYPH_TRIGGER: { // an upward arrow over a bar
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        const qreal half = r * 0.5;
+        p.drawPolygon(QPolygonF{{c.x(), c.y() - r},
+                                {c.x() + half * 1.4, c.y() - r * 0.2},
+                                {c.x() - half * 1.4, c.y() - r * 0.2}});
+        p.drawRect(QRectF(c.x() - half * 0.5, c.y() - r * 0.2, half, r * 1.2));
+        break;
+    }
     default: // a disc
         p.setPen(Qt::NoPen);
         p.setBrush(color);

@@ -12,6 +12,7 @@ class MultipadIcon : public QLabel {
     static constexpr char16_t GLYPH_STICK = 0xF192;
     static constexpr char16_t GLYPH_DPAD = 0xF055;
     static constexpr char16_t GLYPH_BUTTON = 0xF111;
+    static constexpr char16_t GLYPH_TRIGGER = 0xF07D;
     static inline const QString FONT_FILE =
         QStringLiteral("/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf");
 

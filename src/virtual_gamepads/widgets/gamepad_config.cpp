@@ -61,6 +61,8 @@ QVariantMap get_default_config(int type) {
         mode = QStringLiteral("dpad");
     else if (type == TYPE_SINGLE_BUTTON || type == TYPE_DUAL_BUTTON)
         mode = QStringLiteral("button");
+    else if (type == TYPE_TRIGGER)
+        mode = QStringLiteral("trigger");
     if (type == TYPE_DUAL_BUTTON)
         pads = 2;
     return {{BASIC, QVariantMap{{NUM_PADS, pads}}},

@@ -25,7 +25,14 @@ inline const QString Y_ACTION = QStringLiteral("y_action");
 inline const QString BUTTON_NUM = QStringLiteral("button_num");
 } // namespace config_keys
 
-enum WidgetType { TYPE_STICK = 0, TYPE_DPAD = 1, TYPE_SINGLE_BUTTON = 2, TYPE_DUAL_BUTTON = 3 };
+enum WidgetType {
+    TYPE_STICK = 0,
+    TYPE_DPAD = 1,
+    TYPE_SINGLE_BUTTON = 2,
+    TYPE_DUAL_BUTTON = 3,
+    TYPE_TRIGGER = 4,
+    NUM_TYPES = 5
+};
 
 // Slider ranges of the configuration GUI.
 constexpr int MIN_RADIUS = 8;

@@ -29,6 +29,9 @@ QObject* WidgetsFactory::create_1button_widget() {
 QObject* WidgetsFactory::create_2button_widget() {
     return create(TYPE_DUAL_BUTTON);
 }
+QObject* WidgetsFactory::create_trigger_widget() {
+    return create(TYPE_TRIGGER);
+}
 
 void WidgetsFactory::ready() {
     if (mStarted)
@@ -42,6 +45,8 @@ void WidgetsFactory::ready() {
                                        &create_1button_widget, QStringLiteral("Button"));
     mTasks[TYPE_DUAL_BUTTON].publish(QStringLiteral("Gamepad Widget (2 Buttons)"), PRODUCT_ID,
                                      &create_2button_widget, QStringLiteral("Buttons"));
+    mTasks[TYPE_TRIGGER].publish(QStringLiteral("Gamepad Widget (Trigger)"), PRODUCT_ID,
+                                 &create_trigger_widget, QStringLiteral("Trigger"));
 }
 
 } // namespace virtual_gamepads

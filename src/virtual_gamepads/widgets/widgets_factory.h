@@ -2,13 +2,14 @@
 
 #include "platform/node.h"
 #include "tuvi/lib/widget_factory_task.h"
+#include "virtual_gamepads/widgets/gamepad_config.h"
 
 #include <QObject>
 #include <array>
 
 namespace virtual_gamepads {
 
-// Publishes the four gamepad widget factories when it enters the tree; they
+// Publishes the gamepad widget factories when it enters the tree; they
 // all make the action widget, each with its own starting configuration.
 class WidgetsFactory : public QObject, public platform::Node {
     Q_OBJECT
@@ -22,10 +23,11 @@ class WidgetsFactory : public QObject, public platform::Node {
     static QObject* create_dpad_widget();
     static QObject* create_1button_widget();
     static QObject* create_2button_widget();
+    static QObject* create_trigger_widget();
     int task_id(int type) const { return mTasks.at(size_t(type)).id(); }
 
   private:
-    std::array<tuvi::WidgetFactoryTask, 4> mTasks;
+    std::array<tuvi::WidgetFactoryTask, NUM_TYPES> mTasks;
     bool mStarted = false;
 };
 

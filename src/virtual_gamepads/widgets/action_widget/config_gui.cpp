@@ -18,7 +18,8 @@ using namespace config_keys;
 
 namespace {
 
-const QStringList MODES{QStringLiteral("stick"), QStringLiteral("dpad"), QStringLiteral("button")};
+const QStringList MODES{QStringLiteral("stick"), QStringLiteral("dpad"), QStringLiteral("button"),
+                        QStringLiteral("trigger")};
 
 QPushButton* make_button(const QString& name, const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
@@ -151,8 +152,8 @@ TouchpadConfigGui::TouchpadConfigGui(QWidget* parent) : QWidget(parent) {
     mModeButtons = new QButtonGroup(modes);
     mModeButtons->setObjectName(QStringLiteral("mode_buttons"));
     mModeButtons->setExclusive(true);
-    const QStringList texts{tr("Stick"), tr("D-Pad"), tr("Button")};
-    for (int i = 0; i < 3; ++i) {
+    const QStringList texts{tr("Stick"), tr("D-Pad"), tr("Button"), tr("Trigger")};
+    for (int i = 0; i < int(MODES.size()); ++i) {
         auto* b = make_button(MODES[i] + QStringLiteral("_button"), texts[i], modes);
         mModeButtons->addButton(b, i);
         row->addWidget(b);
@@ -170,10 +171,17 @@ TouchpadConfigGui::TouchpadConfigGui(QWidget* parent) : QWidget(parent) {
                 changed(sub, key, value);
         };
     }
+    // A trigger has nothing to set.
+    auto* trigger =
+        new QLabel(tr("Gives 0 at the bottom of the pad to 1 at its top while held."), mTabs);
+    trigger->setObjectName(QStringLiteral("trigger_config_gui"));
+    trigger->setWordWrap(true);
+    trigger->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    mTabs->addWidget(trigger);
     layout->addWidget(modes);
     layout->addWidget(mTabs, 1);
     connect(mModeButtons, &QButtonGroup::idClicked, this,
-            [this](int id) { set_mode(MODES.value(id, MODES.last())); });
+            [this](int id) { set_mode(MODES.value(id, QStringLiteral("button"))); });
 }
 
 void TouchpadConfigGui::set_mode(const QString& mode) {
