@@ -1,9 +1,12 @@
 // The client against real servers: each server and encoding it offers (with
 // Tight at compression levels 0, 1 and 9, and with JPEG), the framebuffer
 // decoded through the encoding equals the one decoded through Raw by a second
-// connection at the same time (within a JPEG error bound). Xtigervnc and
-// x11vnc show a busy picture; QEMU, started without a guest, its console. A
-// server whose program is missing is skipped with a message.
+// connection at the same time (within a JPEG error bound). Xtigervnc, x11vnc
+// and Xtightvnc show a busy picture; QEMU, started without a guest, its
+// console; the tiny servers on the VNC server libraries (built with the tests
+// when their packages are installed) a picture of their own. Beside: QEMU's
+// extended key events and LED state, and cut text both ways with the tiny
+// servers. A server whose program is missing is skipped with a message.
 #include "orvel_vnc/connection.h"
 #include "orvel_vnc/rfb_writer.h"
 #include "support/core_fixture.h"
@@ -12,6 +15,8 @@
 #include "support/x11vnc_server.h"
 #include "support/xtigervnc_server.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QSet>
 #include <QStandardPaths>
@@ -39,8 +44,9 @@ class QemuServer {
                          QStringLiteral("none"), QStringLiteral("-machine"),
                          QStringLiteral("accel=tcg"), QStringLiteral("-m"), QStringLiteral("32"),
                          QStringLiteral("-monitor"), QStringLiteral("none"),
-                         QStringLiteral("-serial"), QStringLiteral("none"), QStringLiteral("-vnc"),
-                         QStringLiteral("127.0.0.1:%1").arg(mPort - 5900)});
+                         QStringLiteral("-serial"), QStringLiteral("none"),
+                         QStringLiteral("-trace"), QStringLiteral("vnc_key_event_ext"),
+                         QStringLiteral("-vnc"), QStringLiteral("127.0.0.1:%1").arg(mPort - 5900)});
             if (mQemu.waitForStarted(5000) && tuvi_test::wait_listening(mPort, mQemu, 10000))
                 return true;
             qWarning() << "QEMU did not come up:" << mQemu.readAllStandardError().right(300);
@@ -55,14 +61,108 @@ class QemuServer {
         }
     }
     int port() const { return mPort; }
+    // Its trace so far: the extended key events it took.
+    QString trace() {
+        mTrace += mQemu.readAllStandardError();
+        return QString::fromLatin1(mTrace);
+    }
 
   private:
     QProcess mQemu;
+    QByteArray mTrace;
     int mPort = -1;
 };
 
-bool have(const char* program) {
-    return !QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty();
+// Xtightvnc on a free display and port (it cannot pick a display itself).
+class XtightvncServer : public tuvi_test::XDisplay {
+  public:
+    ~XtightvncServer() { stop(); }
+    bool start(int width, int height) {
+        for (int n = 40; n < 100; ++n) {
+            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
+                QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+                continue;
+            mPort = tuvi_test::free_tcp_port();
+            mDisplay = QStringLiteral(":%1").arg(n);
+            mServer.start(QStringLiteral("Xtightvnc"),
+                          {mDisplay, QStringLiteral("-geometry"),
+                           QStringLiteral("%1x%2").arg(width).arg(height), QStringLiteral("-depth"),
+                           QStringLiteral("24"), QStringLiteral("-rfbport"), QString::number(mPort),
+                           QStringLiteral("-localhost"), QStringLiteral("-nolisten"),
+                           QStringLiteral("tcp"), QStringLiteral("-alwaysshared")});
+            if (mServer.waitForStarted(5000) && tuvi_test::wait_listening(mPort, mServer, 10000))
+                return true;
+            qWarning() << "Xtightvnc did not come up:" << mServer.readAllStandardError().right(300);
+            stop();
+            break;
+        }
+        return false;
+    }
+    void stop() {
+        stop_clients();
+        tuvi_test::stop_process(mServer);
+    }
+    int port() const { return mPort; }
+
+  private:
+    QProcess mServer;
+    int mPort = -1;
+};
+
+// A tiny server built with the tests: "PROGRAM PORT WIDTH HEIGHT", which says
+// "listening" and then "cut text: TEXT" for each cut text it gets.
+class TinyServer {
+  public:
+    ~TinyServer() { tuvi_test::stop_process(mServer); }
+    bool start(const QString& program, int width, int height) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            mPort = tuvi_test::free_tcp_port();
+            mServer.start(
+                program, {QString::number(mPort), QString::number(width), QString::number(height)});
+            if (mServer.waitForStarted(5000) &&
+                tuvi_test::read_first_line(mServer, 5000).trimmed() == "listening")
+                return true;
+            tuvi_test::stop_process(mServer);
+        }
+        return false;
+    }
+    int port() const { return mPort; }
+    // What it has printed since it listens.
+    QByteArray output() {
+        mOutput += mServer.readAllStandardOutput();
+        return mOutput;
+    }
+
+  private:
+    QProcess mServer;
+    QByteArray mOutput;
+    int mPort = -1;
+};
+
+// The tiny servers' programs: empty when not built.
+#ifdef LVS_SERVER
+const char* const LVS_PROGRAM = LVS_SERVER;
+#else
+const char* const LVS_PROGRAM = "";
+#endif
+#ifdef NVNC_SERVER
+const char* const NVNC_PROGRAM = NVNC_SERVER;
+#else
+const char* const NVNC_PROGRAM = "";
+#endif
+
+bool have(const QString& program) {
+    if (program.startsWith(QLatin1Char('/')))
+        return QFile::exists(program);
+    return !program.isEmpty() && !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+// Why a missing server is skipped.
+QString missing(const QString& server, const QString& program) {
+    if (program.isEmpty())
+        return server + QStringLiteral(" is not built: its library's -dev package is missing "
+                                       "(tools/install-deps)");
+    return program + QStringLiteral(" is not installed (tools/install-deps)");
 }
 } // namespace
 
@@ -75,13 +175,16 @@ class RfbInterop : public QObject {
     void cleanup();
     void encodings_match_raw_data();
     void encodings_match_raw();
+    void qemu_extended_keys_and_leds();
+    void tiny_servers_cut_text_data();
+    void tiny_servers_cut_text();
 
   private:
     template <class P> bool pump(P pred, double seconds = 4) {
         return tuvi_test::pump_real_time(fx->engine(), pred, seconds);
     }
     // The server of the row, kept for the rows after it: its port, or -1.
-    int server_for(const QString& name);
+    int server_for(const QString& name, const QString& program);
     bool establish(C* conn, int port);
     bool paint(tuvi_test::XDisplay& x);
 
@@ -90,6 +193,8 @@ class RfbInterop : public QObject {
     std::unique_ptr<tuvi_test::XtigervncServer> mTiger;
     std::unique_ptr<tuvi_test::X11vncServer> mX11vnc;
     std::unique_ptr<QemuServer> mQemu;
+    std::unique_ptr<XtightvncServer> mTight;
+    std::unique_ptr<TinyServer> mTiny;
     C* c = nullptr;
     C* raw = nullptr;
 };
@@ -103,6 +208,8 @@ void RfbInterop::cleanupTestCase() {
     mTiger.reset();
     mX11vnc.reset();
     mQemu.reset();
+    mTight.reset();
+    mTiny.reset();
 }
 
 void RfbInterop::init() {
@@ -130,11 +237,13 @@ bool RfbInterop::paint(tuvi_test::XDisplay& x) {
     return true;
 }
 
-int RfbInterop::server_for(const QString& name) {
+int RfbInterop::server_for(const QString& name, const QString& program) {
     if (name != mServerName) {
         mTiger.reset();
         mX11vnc.reset();
         mQemu.reset();
+        mTight.reset();
+        mTiny.reset();
         mServerName = name;
         if (name == QLatin1String("Xtigervnc")) {
             mTiger = std::make_unique<tuvi_test::XtigervncServer>();
@@ -150,13 +259,29 @@ int RfbInterop::server_for(const QString& name) {
             o.height = HEIGHT;
             if (!mX11vnc->start(o) || !paint(*mX11vnc))
                 return -1;
-        } else {
+        } else if (name == QLatin1String("Xtightvnc")) {
+            mTight = std::make_unique<XtightvncServer>();
+            if (!mTight->start(WIDTH, HEIGHT) || !paint(*mTight))
+                return -1;
+        } else if (name == QLatin1String("QEMU")) {
             mQemu = std::make_unique<QemuServer>();
             if (!mQemu->start())
                 return -1;
+        } else {
+            mTiny = std::make_unique<TinyServer>();
+            if (!mTiny->start(program, WIDTH, HEIGHT))
+                return -1;
         }
     }
-    return mTiger ? mTiger->port() : mX11vnc ? mX11vnc->port() : mQemu ? mQemu->port() : -1;
+    if (mTiger)
+        return mTiger->port();
+    if (mX11vnc)
+        return mX11vnc->port();
+    if (mTight)
+        return mTight->port();
+    if (mQemu)
+        return mQemu->port();
+    return mTiny ? mTiny->port() : -1;
 }
 
 bool RfbInterop::establish(C* conn, int port) {
@@ -173,16 +298,24 @@ void RfbInterop::encodings_match_raw_data() {
     QTest::addColumn<int>("encoding");
     QTest::addColumn<int>("level"); // compression level, -1 for the server's default
     QTest::addColumn<int>("jpeg");  // quality level, -1 for none
+    // Each server with the encodings it does not offer (it would answer in Raw).
     const struct {
         const char* server;
-        const char* program;
+        QString program;
+        QList<int> not_offered;
     } servers[] = {
-        {"Xtigervnc", "Xtigervnc"}, {"x11vnc", "x11vnc"}, {"QEMU", "qemu-system-x86_64"}};
+        {"Xtigervnc", QStringLiteral("Xtigervnc"), {}},
+        {"x11vnc", QStringLiteral("x11vnc"), {}},
+        {"QEMU", QStringLiteral("qemu-system-x86_64"), {}},
+        {"Xtightvnc", QStringLiteral("Xtightvnc"), {W::ENCODING_ZRLE}},
+        {"libvncserver", QString::fromLatin1(LVS_PROGRAM), {}},
+        {"neatvnc", QString::fromLatin1(NVNC_PROGRAM), {W::ENCODING_HEXTILE}},
+    };
     for (const auto& s : servers) {
         auto row = [&](const char* what, int encoding, int level, int jpeg) {
-            QTest::addRow("%s, %s", s.server, what)
-                << QString::fromLatin1(s.server) << QString::fromLatin1(s.program) << encoding
-                << level << jpeg;
+            if (!s.not_offered.contains(encoding))
+                QTest::addRow("%s, %s", s.server, what)
+                    << QString::fromLatin1(s.server) << s.program << encoding << level << jpeg;
         };
         row("Hextile", W::ENCODING_HEXTILE, -1, -1);
         row("ZRLE", W::ENCODING_ZRLE, -1, -1);
@@ -199,9 +332,9 @@ void RfbInterop::encodings_match_raw() {
     QFETCH(int, encoding);
     QFETCH(int, level);
     QFETCH(int, jpeg);
-    if (!have(program.toLatin1().constData()))
-        QSKIP(qPrintable(program + QStringLiteral(" is not installed (tools/install-deps)")));
-    const int port = server_for(server);
+    if (!have(program))
+        QSKIP(qPrintable(missing(server, program)));
+    const int port = server_for(server, program);
     QVERIFY2(port > 0, qPrintable(server + QStringLiteral(" did not come up")));
     // Both take the cursor apart, so neither framebuffer shows it.
     std::vector<int32_t> encodings{encoding, W::ENCODING_CURSOR};
@@ -261,6 +394,69 @@ void RfbInterop::encodings_match_raw() {
     qInfo("%d colours, %lld rectangles%s", int(colours(got)),
           qlonglong(c->get_rect_counts().at(encoding)),
           jpeg >= 0 ? qPrintable(QStringLiteral(", JPEG mean error %1").arg(mean_error)) : "");
+}
+
+// QEMU acknowledges extended key events: keys with a scan code reach it with
+// their XT code (its trace names the key), typed text as plain key events; it
+// reports the LED state when the pseudo-encoding is offered.
+void RfbInterop::qemu_extended_keys_and_leds() {
+    if (!have(QStringLiteral("qemu-system-x86_64")))
+        QSKIP(qPrintable(missing(QStringLiteral("QEMU"), QStringLiteral("qemu-system-x86_64"))));
+    const int port = server_for(QStringLiteral("QEMU"), {});
+    QVERIFY2(port > 0, "QEMU did not come up");
+    QSignalSpy leds(c, &C::led_state_changed);
+    QVERIFY2(establish(c, port), qPrintable(c->get_error()));
+    QVERIFY(pump([&] { return c->get_extended_keys() && c->get_led_state() >= 0; }));
+    QCOMPARE(c->get_led_state(), 0); // no guest has set a lock key
+    QCOMPARE(leds.size(), 1);
+    // X key codes: 38 is A, 114 Right.
+    for (const auto& [key, scan] : {std::pair{int(Qt::Key_A), 38}, {int(Qt::Key_Right), 114}})
+        for (bool down : {true, false}) {
+            platform::InputEvent e;
+            e.kind = platform::InputEvent::Key;
+            e.pressed = down;
+            e.key = key;
+            e.scan_code = scan;
+            e.text = key == Qt::Key_A ? QStringLiteral("a") : QString();
+            c->process_key_event(e);
+        }
+    const QStringList want{QStringLiteral("down 1, sym 0x61, keycode 0x1e [a]"),
+                           QStringLiteral("down 0, sym 0x61, keycode 0x1e [a]"),
+                           QStringLiteral("down 1, sym 0xff53, keycode 0xcd [right]"),
+                           QStringLiteral("down 0, sym 0xff53, keycode 0xcd [right]")};
+    const bool all = pump([&] {
+        const QString t = mQemu->trace();
+        return std::all_of(want.begin(), want.end(),
+                           [&](const QString& w) { return t.contains(w); });
+    });
+    QVERIFY2(all, qPrintable(mQemu->trace().right(600)));
+    QCOMPARE(mQemu->trace().count(QStringLiteral("vnc_key_event_ext")), 4);
+    QCOMPARE(c->get_connection_state(), C::CS_RECEIVE_SERVER_MESSAGES);
+}
+
+void RfbInterop::tiny_servers_cut_text_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("program");
+    QTest::newRow("libvncserver") << QStringLiteral("libvncserver")
+                                  << QString::fromLatin1(LVS_PROGRAM);
+    QTest::newRow("neatvnc") << QStringLiteral("neatvnc") << QString::fromLatin1(NVNC_PROGRAM);
+}
+
+// The tiny servers send back the cut text they get: Latin-1 both ways.
+void RfbInterop::tiny_servers_cut_text() {
+    QFETCH(QString, server);
+    QFETCH(QString, program);
+    if (!have(program))
+        QSKIP(qPrintable(missing(server, program)));
+    const int port = server_for(server, program);
+    QVERIFY2(port > 0, qPrintable(server + QStringLiteral(" did not come up")));
+    QSignalSpy cut(c, &C::server_cut_text_msg_received);
+    QVERIFY2(establish(c, port), qPrintable(c->get_error()));
+    QVERIFY(pump([&] { return c->get_desktop_fb() && c->get_rect_counts().size() > 0; }));
+    c->send_clipboard(QStringLiteral("tuvi caf\u00e9"));
+    QVERIFY2(pump([&] { return !cut.isEmpty(); }), "no cut text came back");
+    QCOMPARE(cut.first().first().toString(), QStringLiteral("echo: tuvi caf\u00e9"));
+    QVERIFY(mTiny->output().contains("cut text: tuvi caf\xe9\n"));
 }
 
 QTEST_MAIN(RfbInterop)
