@@ -14,6 +14,7 @@
 #include "support/pump.h"
 #include "support/x11vnc_server.h"
 #include "support/xtigervnc_server.h"
+#include "tiny_servers/picture.h"
 
 #include <QDir>
 #include <QFile>
@@ -176,8 +177,8 @@ class RfbInterop : public QObject {
     void encodings_match_raw_data();
     void encodings_match_raw();
     void qemu_extended_keys_and_leds();
-    void tiny_servers_cut_text_data();
-    void tiny_servers_cut_text();
+    void tiny_servers_cut_text_and_resize_data();
+    void tiny_servers_cut_text_and_resize();
 
   private:
     template <class P> bool pump(P pred, double seconds = 4) {
@@ -434,29 +435,66 @@ void RfbInterop::qemu_extended_keys_and_leds() {
     QCOMPARE(c->get_connection_state(), C::CS_RECEIVE_SERVER_MESSAGES);
 }
 
-void RfbInterop::tiny_servers_cut_text_data() {
+void RfbInterop::tiny_servers_cut_text_and_resize_data() {
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("program");
-    QTest::newRow("libvncserver") << QStringLiteral("libvncserver")
-                                  << QString::fromLatin1(LVS_PROGRAM);
-    QTest::newRow("neatvnc") << QStringLiteral("neatvnc") << QString::fromLatin1(NVNC_PROGRAM);
+    QTest::addColumn<int>("preferred"); // EncodingPrefs::Preferred
+    using P = orvel_vnc::EncodingPrefs::Preferred;
+    QTest::newRow("libvncserver, Tight")
+        << QStringLiteral("libvncserver") << QString::fromLatin1(LVS_PROGRAM) << int(P::Tight);
+    QTest::newRow("neatvnc, ZRLE")
+        << QStringLiteral("neatvnc") << QString::fromLatin1(NVNC_PROGRAM) << int(P::Zrle);
 }
 
-// The tiny servers send back the cut text they get: Latin-1 both ways.
-void RfbInterop::tiny_servers_cut_text() {
+// The tiny servers' desktop is their own picture, exactly, before and after
+// the server resizes it; they send back the cut text they get (Latin-1 both
+// ways) and resize on "resize WxH".
+void RfbInterop::tiny_servers_cut_text_and_resize() {
     QFETCH(QString, server);
     QFETCH(QString, program);
+    QFETCH(int, preferred);
     if (!have(program))
         QSKIP(qPrintable(missing(server, program)));
     const int port = server_for(server, program);
     QVERIFY2(port > 0, qPrintable(server + QStringLiteral(" did not come up")));
+    c->set_encoding_prefs({orvel_vnc::EncodingPrefs::Preferred(preferred)});
+    auto shows_picture = [&](int w, int h) {
+        if (c->get_desktop_size() != QSize(w, h) || !c->get_desktop_fb())
+            return false;
+        const QImage got = c->get_desktop_fb()->get_image();
+        if (got.size() != QSize(w, h))
+            return false;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if ((got.pixel(x, y) & 0xffffff) != picture_pixel(x, y, w, h))
+                    return false;
+        return true;
+    };
     QSignalSpy cut(c, &C::server_cut_text_msg_received);
     QVERIFY2(establish(c, port), qPrintable(c->get_error()));
-    QVERIFY(pump([&] { return c->get_desktop_fb() && c->get_rect_counts().size() > 0; }));
+    QVERIFY2(pump([&] { return shows_picture(WIDTH, HEIGHT); }), "not the server's picture");
     c->send_clipboard(QStringLiteral("tuvi caf\u00e9"));
     QVERIFY2(pump([&] { return !cut.isEmpty(); }), "no cut text came back");
     QCOMPARE(cut.first().first().toString(), QStringLiteral("echo: tuvi caf\u00e9"));
     QVERIFY(mTiny->output().contains("cut text: tuvi caf\xe9\n"));
+    c->send_clipboard(QStringLiteral("resize 240x150"));
+    QVERIFY2(pump([&] { return shows_picture(240, 150); }),
+             qPrintable(QStringLiteral("desktop %1x%2 after the resize: not the server's picture")
+                            .arg(c->get_desktop_size().width())
+                            .arg(c->get_desktop_size().height())));
+    QVERIFY2(c->get_connection_state() != C::CS_ERROR, qPrintable(c->get_error()));
+    const int32_t encoding = preferred == int(orvel_vnc::EncodingPrefs::Preferred::Zrle)
+                                 ? W::ENCODING_ZRLE
+                                 : W::ENCODING_TIGHT;
+    QVERIFY(c->get_rect_counts().count(encoding) > 0);
+    const auto& counts = c->get_rect_counts();
+    qInfo("resized by %s", counts.count(W::ENCODING_EXTENDED_DESKTOP_SIZE) ? "ExtendedDesktopSize"
+                           : counts.count(W::ENCODING_DESKTOP_SIZE)        ? "DesktopSize"
+                                                                           : "nothing");
+    QVERIFY(counts.count(W::ENCODING_EXTENDED_DESKTOP_SIZE) +
+                counts.count(W::ENCODING_DESKTOP_SIZE) >
+            0);
+    mServerName.clear(); // the next test starts its server anew
 }
 
 QTEST_MAIN(RfbInterop)
