@@ -1,8 +1,8 @@
 // The client against real servers: each server and encoding it offers (with
 // Tight at compression levels 0, 1 and 9, and with JPEG), the framebuffer
 // decoded through the encoding equals the one decoded through Raw by a second
-// connection at the same time (within a JPEG error bound). Xtigervnc, x11vnc
-// and Xtightvnc show a busy picture; QEMU, started without a guest, its
+// connection at the same time (within a JPEG error bound). Xtigervnc, x11vnc,
+// Xtightvnc and x0vncserver show a busy picture; QEMU, started without a guest, its
 // console; the tiny servers on the VNC server libraries (built with the tests
 // when their packages are installed) a picture of their own. Beside: QEMU's
 // extended key events and LED state, and cut text both ways with the tiny
@@ -110,6 +110,49 @@ class XtightvncServer : public tuvi_test::XDisplay {
     int mPort = -1;
 };
 
+// x0vncserver serving an Xvfb display (it reads the screen of a running X server).
+class X0vncServer : public tuvi_test::XDisplay {
+  public:
+    ~X0vncServer() { stop(); }
+    bool start(int width, int height) {
+        mXvfb.start(QStringLiteral("Xvfb"),
+                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                     QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                     QStringLiteral("%1x%2x24").arg(width).arg(height)});
+        if (!mXvfb.waitForStarted(5000))
+            return false;
+        const QByteArray line = tuvi_test::read_first_line(mXvfb, 10000);
+        if (line.isEmpty())
+            return false;
+        mDisplay = QLatin1Char(':') + QString::fromLatin1(line.trimmed());
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            mPort = tuvi_test::free_tcp_port();
+            mServer.start(QStringLiteral("x0vncserver"),
+                          {QStringLiteral("-display"), mDisplay, QStringLiteral("-rfbport"),
+                           QString::number(mPort), QStringLiteral("-localhost"),
+                           QStringLiteral("-SecurityTypes"), QStringLiteral("None"),
+                           QStringLiteral("-AlwaysShared")});
+            if (mServer.waitForStarted(5000) && tuvi_test::wait_listening(mPort, mServer, 10000))
+                return true;
+            qWarning() << "x0vncserver did not come up:"
+                       << mServer.readAllStandardError().right(300);
+            tuvi_test::stop_process(mServer);
+        }
+        return false;
+    }
+    void stop() {
+        stop_clients();
+        tuvi_test::stop_process(mServer);
+        tuvi_test::stop_process(mXvfb);
+    }
+    int port() const { return mPort; }
+
+  private:
+    QProcess mXvfb;
+    QProcess mServer;
+    int mPort = -1;
+};
+
 // A tiny server built with the tests: "PROGRAM PORT WIDTH HEIGHT", which says
 // "listening" and then "cut text: TEXT" for each cut text it gets.
 class TinyServer {
@@ -195,6 +238,7 @@ class RfbInterop : public QObject {
     std::unique_ptr<tuvi_test::X11vncServer> mX11vnc;
     std::unique_ptr<QemuServer> mQemu;
     std::unique_ptr<XtightvncServer> mTight;
+    std::unique_ptr<X0vncServer> mX0;
     std::unique_ptr<TinyServer> mTiny;
     C* c = nullptr;
     C* raw = nullptr;
@@ -210,6 +254,7 @@ void RfbInterop::cleanupTestCase() {
     mX11vnc.reset();
     mQemu.reset();
     mTight.reset();
+    mX0.reset();
     mTiny.reset();
 }
 
@@ -244,6 +289,7 @@ int RfbInterop::server_for(const QString& name, const QString& program) {
         mX11vnc.reset();
         mQemu.reset();
         mTight.reset();
+        mX0.reset();
         mTiny.reset();
         mServerName = name;
         if (name == QLatin1String("Xtigervnc")) {
@@ -264,6 +310,10 @@ int RfbInterop::server_for(const QString& name, const QString& program) {
             mTight = std::make_unique<XtightvncServer>();
             if (!mTight->start(WIDTH, HEIGHT) || !paint(*mTight))
                 return -1;
+        } else if (name == QLatin1String("x0vncserver")) {
+            mX0 = std::make_unique<X0vncServer>();
+            if (!mX0->start(WIDTH, HEIGHT) || !paint(*mX0))
+                return -1;
         } else if (name == QLatin1String("QEMU")) {
             mQemu = std::make_unique<QemuServer>();
             if (!mQemu->start())
@@ -280,6 +330,8 @@ int RfbInterop::server_for(const QString& name, const QString& program) {
         return mX11vnc->port();
     if (mTight)
         return mTight->port();
+    if (mX0)
+        return mX0->port();
     if (mQemu)
         return mQemu->port();
     return mTiny ? mTiny->port() : -1;
@@ -309,6 +361,7 @@ void RfbInterop::encodings_match_raw_data() {
         {"x11vnc", QStringLiteral("x11vnc"), {}},
         {"QEMU", QStringLiteral("qemu-system-x86_64"), {}},
         {"Xtightvnc", QStringLiteral("Xtightvnc"), {W::ENCODING_ZRLE}},
+        {"x0vncserver", QStringLiteral("x0vncserver"), {}},
         {"libvncserver", QString::fromLatin1(LVS_PROGRAM), {}},
         {"neatvnc", QString::fromLatin1(NVNC_PROGRAM), {W::ENCODING_HEXTILE}},
     };
