@@ -3,10 +3,10 @@
 // decoded through the encoding equals the one decoded through Raw by a second
 // connection at the same time (within a JPEG error bound). Xtigervnc, x11vnc,
 // Xtightvnc and x0vncserver show a busy picture; QEMU, started without a guest, its
-// console; the tiny servers on the VNC server libraries (built with the tests
-// when their packages are installed) a picture of their own. Beside: QEMU's
-// extended key events and LED state, and cut text both ways with the tiny
-// servers. A server whose program is missing is skipped with a message.
+// console; wayvnc a headless sway with its bar; the tiny servers on the VNC server libraries (built
+// with the tests when their packages are installed) a picture of their own. Beside: QEMU's extended
+// key events and LED state, and cut text both ways with the tiny servers. A server whose program is
+// missing is skipped with a message.
 #include "orvel_vnc/connection.h"
 #include "orvel_vnc/rfb_writer.h"
 #include "support/core_fixture.h"
@@ -21,9 +21,12 @@
 #include <QImage>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+
+#include <unistd.h>
 
 using C = orvel_vnc::Connection;
 using W = orvel_vnc::RfbWriter;
@@ -153,6 +156,91 @@ class X0vncServer : public tuvi_test::XDisplay {
     int mPort = -1;
 };
 
+// wayvnc on a headless sway whose bar shows a clock. sway refuses to run as
+// root: then both run as nobody.
+class WayvncServer {
+  public:
+    ~WayvncServer() { stop(); }
+    bool start(int width, int height) {
+        if (!mDir.isValid())
+            return false;
+        const QString dir = mDir.path();
+        const bool root = ::getuid() == 0;
+        if (root && ::chown(QFile::encodeName(dir).constData(), NOBODY, NOBODY) != 0)
+            return false;
+        QFile config(dir + QStringLiteral("/config"));
+        if (!config.open(QIODevice::WriteOnly))
+            return false;
+        config.write(QStringLiteral("output HEADLESS-1 resolution %1x%2\n"
+                                    "bar {\n status_command while date +%%s; do sleep 1; done\n}\n")
+                         .arg(width)
+                         .arg(height)
+                         .toLatin1());
+        config.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir);
+        env.insert(QStringLiteral("HOME"), dir);
+        env.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless"));
+        env.insert(QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1"));
+        env.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("DISPLAY"));
+        mSway.setProcessEnvironment(env);
+        run(mSway, root, QStringLiteral("sway"),
+            {QStringLiteral("-c"), dir + QStringLiteral("/config")});
+        if (!mSway.waitForStarted(5000))
+            return false;
+        QString socket;
+        for (int i = 0; i < 50 && socket.isEmpty() && mSway.state() == QProcess::Running; ++i) {
+            const QStringList found =
+                QDir(dir).entryList({QStringLiteral("wayland-*")}, QDir::System);
+            for (const QString& f : found)
+                if (!f.endsWith(QLatin1String(".lock")))
+                    socket = f;
+            if (socket.isEmpty())
+                mSway.waitForFinished(100);
+        }
+        if (socket.isEmpty()) {
+            qWarning() << "sway did not come up:" << mSway.readAllStandardError().right(300);
+            return false;
+        }
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), socket);
+        mVnc.setProcessEnvironment(env);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            mPort = tuvi_test::free_tcp_port();
+            run(mVnc, root, QStringLiteral("wayvnc"),
+                {QStringLiteral("127.0.0.1"), QString::number(mPort)});
+            if (mVnc.waitForStarted(5000) && tuvi_test::wait_listening(mPort, mVnc, 10000))
+                return true;
+            qWarning() << "wayvnc did not come up:" << mVnc.readAllStandardError().right(300);
+            tuvi_test::stop_process(mVnc);
+        }
+        return false;
+    }
+    void stop() {
+        tuvi_test::stop_process(mVnc);
+        tuvi_test::stop_process(mSway);
+    }
+    int port() const { return mPort; }
+
+  private:
+    static constexpr uid_t NOBODY = 65534;
+    static void run(QProcess& p, bool as_nobody, const QString& program, const QStringList& args) {
+        if (as_nobody)
+            p.start(QStringLiteral("setpriv"),
+                    QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                QStringLiteral("--clear-groups"), program} +
+                        args);
+        else
+            p.start(program, args);
+    }
+
+    QTemporaryDir mDir;
+    QProcess mSway;
+    QProcess mVnc;
+    int mPort = -1;
+};
+
 // A tiny server built with the tests: "PROGRAM PORT WIDTH HEIGHT", which says
 // "listening" and then "cut text: TEXT" for each cut text it gets.
 class TinyServer {
@@ -239,6 +327,7 @@ class RfbInterop : public QObject {
     std::unique_ptr<QemuServer> mQemu;
     std::unique_ptr<XtightvncServer> mTight;
     std::unique_ptr<X0vncServer> mX0;
+    std::unique_ptr<WayvncServer> mWayvnc;
     std::unique_ptr<TinyServer> mTiny;
     C* c = nullptr;
     C* raw = nullptr;
@@ -255,6 +344,7 @@ void RfbInterop::cleanupTestCase() {
     mQemu.reset();
     mTight.reset();
     mX0.reset();
+    mWayvnc.reset();
     mTiny.reset();
 }
 
@@ -290,6 +380,7 @@ int RfbInterop::server_for(const QString& name, const QString& program) {
         mQemu.reset();
         mTight.reset();
         mX0.reset();
+        mWayvnc.reset();
         mTiny.reset();
         mServerName = name;
         if (name == QLatin1String("Xtigervnc")) {
@@ -314,6 +405,10 @@ int RfbInterop::server_for(const QString& name, const QString& program) {
             mX0 = std::make_unique<X0vncServer>();
             if (!mX0->start(WIDTH, HEIGHT) || !paint(*mX0))
                 return -1;
+        } else if (name == QLatin1String("wayvnc")) {
+            mWayvnc = std::make_unique<WayvncServer>();
+            if (!mWayvnc->start(WIDTH, HEIGHT))
+                return -1;
         } else if (name == QLatin1String("QEMU")) {
             mQemu = std::make_unique<QemuServer>();
             if (!mQemu->start())
@@ -332,6 +427,8 @@ int RfbInterop::server_for(const QString& name, const QString& program) {
         return mTight->port();
     if (mX0)
         return mX0->port();
+    if (mWayvnc)
+        return mWayvnc->port();
     if (mQemu)
         return mQemu->port();
     return mTiny ? mTiny->port() : -1;
@@ -362,6 +459,7 @@ void RfbInterop::encodings_match_raw_data() {
         {"QEMU", QStringLiteral("qemu-system-x86_64"), {}},
         {"Xtightvnc", QStringLiteral("Xtightvnc"), {W::ENCODING_ZRLE}},
         {"x0vncserver", QStringLiteral("x0vncserver"), {}},
+        {"wayvnc", QStringLiteral("wayvnc"), {W::ENCODING_HEXTILE}},
         {"libvncserver", QString::fromLatin1(LVS_PROGRAM), {}},
         {"neatvnc", QString::fromLatin1(NVNC_PROGRAM), {W::ENCODING_HEXTILE}},
     };
@@ -388,6 +486,8 @@ void RfbInterop::encodings_match_raw() {
     QFETCH(int, jpeg);
     if (!have(program))
         QSKIP(qPrintable(missing(server, program)));
+    if (server == QLatin1String("wayvnc") && !have(QStringLiteral("sway")))
+        QSKIP(qPrintable(missing(server, QStringLiteral("sway"))));
     const int port = server_for(server, program);
     QVERIFY2(port > 0, qPrintable(server + QStringLiteral(" did not come up")));
     // Both take the cursor apart, so neither framebuffer shows it.
