@@ -8,6 +8,7 @@
 // key events and LED state, and cut text both ways with the tiny servers. A server whose program is
 // missing is skipped with a message.
 #include "orvel_vnc/connection.h"
+#include "orvel_vnc/rfb_handler.h"
 #include "orvel_vnc/rfb_writer.h"
 #include "support/core_fixture.h"
 #include "support/private_network.h"
@@ -308,6 +309,7 @@ class RfbInterop : public QObject {
     void encodings_match_raw_data();
     void encodings_match_raw();
     void qemu_extended_keys_and_leds();
+    void xtigervnc_caps_lock_led();
     void tiny_servers_cut_text_and_resize_data();
     void tiny_servers_cut_text_and_resize();
 
@@ -585,6 +587,35 @@ void RfbInterop::qemu_extended_keys_and_leds() {
     });
     QVERIFY2(all, qPrintable(mQemu->trace().right(600)));
     QCOMPARE(mQemu->trace().count(QStringLiteral("vnc_key_event_ext")), 4);
+    QCOMPARE(c->get_connection_state(), C::CS_RECEIVE_SERVER_MESSAGES);
+}
+
+// Xtigervnc acknowledges extended key events too (it goes by the keysym unless
+// started with -RawKeyboard): Caps Lock turns the server's Caps Lock on and
+// off, and its LED state follows.
+void RfbInterop::xtigervnc_caps_lock_led() {
+    if (!have(QStringLiteral("Xtigervnc")))
+        QSKIP(qPrintable(missing(QStringLiteral("Xtigervnc"), QStringLiteral("Xtigervnc"))));
+    const int port = server_for(QStringLiteral("Xtigervnc"), {});
+    QVERIFY2(port > 0, "Xtigervnc did not come up");
+    QVERIFY2(establish(c, port), qPrintable(c->get_error()));
+    QVERIFY(pump([&] { return c->get_extended_keys() && c->get_led_state() >= 0; }));
+    QCOMPARE(c->get_led_state() & orvel_vnc::LED_CAPS_LOCK, 0);
+    auto caps_lock = [&] {
+        for (bool down : {true, false}) {
+            platform::InputEvent e;
+            e.kind = platform::InputEvent::Key;
+            e.pressed = down;
+            e.key = Qt::Key_CapsLock;
+            e.scan_code = 66; // X key code of Caps Lock
+            c->process_key_event(e);
+        }
+    };
+    caps_lock();
+    QVERIFY2(pump([&] { return c->get_led_state() & orvel_vnc::LED_CAPS_LOCK; }),
+             qPrintable(QString::number(c->get_led_state())));
+    caps_lock();
+    QVERIFY(pump([&] { return !(c->get_led_state() & orvel_vnc::LED_CAPS_LOCK); }));
     QCOMPARE(c->get_connection_state(), C::CS_RECEIVE_SERVER_MESSAGES);
 }
 
