@@ -216,7 +216,7 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
         bool dirty = false;
     };
     // A key sent down by process_key_event: the key (scan code, else key code)
-    // and the keysym and XT code (0: none) its release must send.
+    // and the keysym and XT code (0: the press went without) its release must send.
     struct KeyDown {
         qint64 key;
         quint32 keysym;

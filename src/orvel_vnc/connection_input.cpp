@@ -320,7 +320,9 @@ void Connection::process_key_event(const platform::InputEvent& event) {
         repeat ? std::optional<quint32>(held->keysym) : event_keysym(event);
     if (!keysym)
         return;
-    const quint32 xt_code = repeat ? held->xt_code : xt_from_native(event.scan_code);
+    // The code only when it goes out: the release takes the press's form.
+    const quint32 xt_code =
+        repeat ? held->xt_code : (mExtendedKeys ? xt_from_native(event.scan_code) : 0);
     if (!repeat && int(mKeysDown.size()) < MAX_KEYS_DOWN)
         mKeysDown.push_back({key, *keysym, xt_code});
     send_input([&](RfbWriter& w) { write_key(w, true, *keysym, xt_code); });

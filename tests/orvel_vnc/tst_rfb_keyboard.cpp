@@ -157,11 +157,13 @@ void TstRfbKeyboard::release_input_sends_extended_releases() {
     RfbHarness h;
     h.establish();
     h.c->process_key_event(key_event({true, Qt::Key_Control, 0, {}, 37}));
-    h.feed(ack()); // acknowledged while Ctrl is down: its release goes with its code too
+    h.feed(ack()); // acknowledged while Ctrl is down: Ctrl stays in the plain form
+    h.c->process_key_event(key_event({true, Qt::Key_Control, 0, {}, 37})); // repeat
     h.c->process_key_event(key_event({true, Qt::Key_Right, 0, {}, 114}));
-    h.s->take_written();
+    QCOMPARE(h.s->take_written(), key_msg(true, 0xffe3) + fb_request(true, 64, 48) +
+                                      key_msg(true, 0xffe3) + qemu_key(true, 0xff53, 0xcd));
     h.c->release_input();
-    QCOMPARE(h.s->take_written(), qemu_key(false, 0xff53, 0xcd) + qemu_key(false, 0xffe3, 0x1d));
+    QCOMPARE(h.s->take_written(), qemu_key(false, 0xff53, 0xcd) + key_msg(false, 0xffe3));
 }
 
 void TstRfbKeyboard::new_connection_forgets_the_server() {
