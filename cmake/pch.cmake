@@ -16,13 +16,15 @@ endforeach()
 target_compile_definitions(tuvi_pch PRIVATE $<$<NOT:$<CONFIG:Debug>>:QT_NO_DEBUG>)
 target_precompile_headers(tuvi_pch PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tuvi_pch.h)
 
-# Every C++ target defined in DIR and below reuses tuvi_pch's header.
+# Every C++ target defined in DIR and below reuses tuvi_pch's header (a C
+# target sets TUVI_NO_PCH).
 function(tuvi_reuse_pch dir)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
+    get_target_property(no_pch ${target} TUVI_NO_PCH)
     if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$"
-       AND NOT target STREQUAL tuvi_pch)
+       AND NOT target STREQUAL tuvi_pch AND NOT no_pch)
       set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
       target_precompile_headers(${target} REUSE_FROM tuvi_pch)
     endif()

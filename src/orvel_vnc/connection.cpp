@@ -224,6 +224,23 @@ void Connection::bell() {
     later([this] { emit bell_msg_received(); });
 }
 
+void Connection::extended_keys() {
+    if (!std::exchange(mExtendedKeys, true))
+        later([this] { log_debug(QStringLiteral("The server takes extended key events")); });
+}
+
+void Connection::led_state(int leds) {
+    if (leds == std::exchange(mLedState, leds))
+        return;
+    later([this, leds] {
+        const auto on = [leds](int bit) { return leds & bit ? "on" : "off"; };
+        log_debug(QStringLiteral("Server LEDs: Caps Lock %1, Num Lock %2, Scroll Lock %3")
+                      .arg(QLatin1String(on(LED_CAPS_LOCK)), QLatin1String(on(LED_NUM_LOCK)),
+                           QLatin1String(on(LED_SCROLL_LOCK))));
+        emit led_state_changed(leds);
+    });
+}
+
 void Connection::cut_text(std::string_view text, bool utf8) {
     later([this, t = utf8 ? QString::fromUtf8(text.data(), qsizetype(text.size())) : latin1(text)] {
         emit server_cut_text_msg_received(t);
@@ -366,8 +383,8 @@ rlib::NetFailure Connection::core_failure(RfbFailure kind, const QString& text) 
 void Connection::enter_error(const std::optional<QString>& text, rlib::NetFailure failure) {
     if (text)
         mError = *text;
-    mErrorMessage = rlib::net_failure_text(mRemoteAddress, mRemotePort,
-                                           QStringLiteral("VNC server"), failure);
+    mErrorMessage =
+        rlib::net_failure_text(mRemoteAddress, mRemotePort, QStringLiteral("VNC server"), failure);
     log_error(mErrorMessage);
     if (mStream) {
         mStream->on_ready_read = nullptr;
@@ -400,6 +417,8 @@ bool Connection::connect_to_server(const QString& address, int port) {
     mBytesIn = 0;
     mUpdateStart = -1;
     mSessionBegun = false;
+    mExtendedKeys = false;
+    mLedState = -1;
     if (mFollowPrefs) { // Auto starts without JPEG again; told at ServerInit
         const QList<int32_t> list = encoding_list(get_effective_encoding_prefs());
         mCore.set_encodings(std::vector<int32_t>(list.begin(), list.end()));

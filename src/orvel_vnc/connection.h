@@ -104,6 +104,11 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     const AutoJpegRule& auto_jpeg_rule() const { return mAuto; }
     // True once the server has opened the extended clipboard (UTF-8 text).
     bool get_extended_clipboard_open() const { return mCore.extended_clipboard().open(); }
+    // True once the server has acknowledged QEMU extended key events: keys
+    // with a scan code go to it with their XT code.
+    bool get_extended_keys() const { return mExtendedKeys; }
+    // The server's lock-key LEDs (RfbLed bits); -1 until it has said.
+    int get_led_state() const { return mLedState; }
     // Bytes received from the server in this connection.
     qint64 get_bytes_received() const { return mBytesIn; }
     // Rectangles received in this connection, by encoding.
@@ -195,6 +200,8 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     void desktop_size_changed(const QSize& size);
     void cursor_fb_changed(orvel_vnc::RfbFramebuffer* fb);
     void bell_msg_received();
+    // The server's lock-key LEDs changed (RfbLed bits).
+    void led_state_changed(int leds);
     void server_cut_text_msg_received(const QString& text);
     // The Auto rule turned JPEG on or off (get_effective_encoding_prefs).
     void auto_jpeg_changed(bool on);
@@ -214,10 +221,11 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
         bool dirty = false;
     };
     // A key sent down by process_key_event: the key (scan code, else key code)
-    // and the keysym its release must send.
+    // and the keysym and XT code (0: the press went without) its release must send.
     struct KeyDown {
         qint64 key;
         quint32 keysym;
+        quint32 xt_code;
     };
     // RfbHandler: the core's reports (each queued, and announced after the
     // step) and its questions.
@@ -227,6 +235,8 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     void size_changed() override;
     void cursor_changed() override;
     void bell() override;
+    void extended_keys() override;
+    void led_state(int leds) override;
     void cut_text(std::string_view text, bool utf8) override;
     void failed(RfbFailure kind, std::optional<std::string_view> text) override;
     void debug(std::string_view text) override;
@@ -254,6 +264,8 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     bool input_open() const {
         return mCore.state() == State::ServerMessages || mCore.state() == State::FramebufferRect;
     }
+    // A key event: with its XT code when the server takes extended key events.
+    void write_key(RfbWriter& w, bool down, quint32 keysym, quint32 xt_code) const;
     // Starts sending what the writer has queued.
     void queued();
     // Encodes an input message when input is open, and sends it.
@@ -308,6 +320,8 @@ class Connection : public QObject, public platform::Node, private RfbHandler {
     Pointer mPointer;
     std::vector<KeyDown> mKeysDown; // in the order of their presses
     bool mViewOnly = false;
+    bool mExtendedKeys = false;     // the server acknowledged extended key events
+    int mLedState = -1;
     EncodingPrefs mEncodingPrefs;
     bool mFollowPrefs = true; // the encodings follow mEncodingPrefs
     AutoJpegRule mAuto;

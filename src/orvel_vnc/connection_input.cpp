@@ -3,6 +3,7 @@
 #include "scancode2keysym.h"
 #include "tuvi/log.h"
 #include "x11keysyms.h"
+#include "xt_scan_code.h"
 
 #include <QMetaType>
 #include <QPointF>
@@ -291,33 +292,49 @@ void Connection::send_clipboard(const QString& text) {
     });
 }
 
+void Connection::write_key(RfbWriter& w, bool down, quint32 keysym, quint32 xt_code) const {
+    if (mExtendedKeys && xt_code != 0)
+        w.qemu_key_event(down, keysym, xt_code);
+    else
+        w.key_event(down, keysym);
+}
+
 void Connection::process_key_event(const platform::InputEvent& event) {
     const qint64 key = key_identity(event);
     auto held = std::find_if(mKeysDown.begin(), mKeysDown.end(),
                              [key](const KeyDown& k) { return k.key == key; });
     if (!event.pressed) {
-        // The keysym the press sent, whatever the release reports.
+        // The keysym and code the press sent, whatever the release reports.
         std::optional<quint32> keysym;
+        quint32 xt_code = 0;
         if (held != mKeysDown.end()) {
             keysym = held->keysym;
+            xt_code = held->xt_code;
             mKeysDown.erase(held);
+        } else if (mViewOnly) {
+            return; // its press never went out
         } else {
             keysym = event_keysym(event);
+            xt_code = xt_from_native(event.scan_code);
         }
         if (keysym)
-            set_key_pressed(*keysym, false);
+            send_input([&](RfbWriter& w) { write_key(w, false, *keysym, xt_code); });
         return;
     }
     if (!input_open() || mViewOnly)
         return;
-    // A repeat sends the keysym of the first press again.
+    // A repeat sends the keysym and code of the first press again.
+    const bool repeat = held != mKeysDown.end();
     const std::optional<quint32> keysym =
-        held != mKeysDown.end() ? std::optional<quint32>(held->keysym) : event_keysym(event);
+        repeat ? std::optional<quint32>(held->keysym) : event_keysym(event);
     if (!keysym)
         return;
-    if (held == mKeysDown.end() && int(mKeysDown.size()) < MAX_KEYS_DOWN)
-        mKeysDown.push_back({key, *keysym});
-    set_key_pressed(*keysym, true);
+    // The code only when it goes out: the release takes the press's form.
+    const quint32 xt_code =
+        repeat ? held->xt_code : (mExtendedKeys ? xt_from_native(event.scan_code) : 0);
+    if (!repeat && int(mKeysDown.size()) < MAX_KEYS_DOWN)
+        mKeysDown.push_back({key, *keysym, xt_code});
+    send_input([&](RfbWriter& w) { write_key(w, true, *keysym, xt_code); });
 }
 
 void Connection::set_view_only(bool on) {
@@ -353,7 +370,7 @@ void Connection::release_input() {
         return; // a press not sent yet waits for the pointer tick with its release
     RfbWriter& w = mCore.writer();
     for (auto it = keys.rbegin(); it != keys.rend(); ++it)
-        w.key_event(false, it->keysym);
+        write_key(w, false, it->keysym, it->xt_code);
     if (buttons) {
         p.ipos_x = int(p.fpos_x);
         p.ipos_y = int(p.fpos_y);

@@ -4,6 +4,7 @@
 #include "rfb_cursor_decoder.h"
 #include "rfb_desktop_size_decoder.h"
 #include "rfb_hextile_decoder.h"
+#include "rfb_keyboard_decoders.h"
 #include "rfb_last_rect_decoder.h"
 #include "rfb_raw_decoder.h"
 #include "rfb_tight_decoder.h"
@@ -34,6 +35,9 @@ const Row ROWS[] = {
     {RfbWriter::ENCODING_DESKTOP_SIZE, make<DesktopSizeDecoder>},
     {RfbWriter::ENCODING_EXTENDED_DESKTOP_SIZE, make<DesktopSizeDecoder>},
     {RfbWriter::ENCODING_LAST_RECT, make<LastRectDecoder>},
+    {RfbWriter::ENCODING_QEMU_EXTENDED_KEY, make<ExtendedKeyDecoder>},
+    {RfbWriter::ENCODING_LED_STATE, make<LedStateDecoder>},
+    {RfbWriter::ENCODING_QEMU_LED_STATE, make<LedStateDecoder>},
 };
 } // namespace
 

@@ -23,7 +23,8 @@ QList<int32_t> encoding_list(const EncodingPrefs& prefs) {
         break;
     }
     list << W::ENCODING_RAW << W::ENCODING_COPY_RECT << W::ENCODING_CURSOR
-         << W::ENCODING_EXTENDED_DESKTOP_SIZE << W::ENCODING_DESKTOP_SIZE << W::ENCODING_LAST_RECT;
+         << W::ENCODING_EXTENDED_DESKTOP_SIZE << W::ENCODING_DESKTOP_SIZE << W::ENCODING_LAST_RECT
+         << W::ENCODING_QEMU_EXTENDED_KEY << W::ENCODING_LED_STATE << W::ENCODING_QEMU_LED_STATE;
     if (prefs.compression_level >= 0 && prefs.compression_level <= 9)
         list << W::compression_level(prefs.compression_level);
     if (prefs.jpeg_quality >= 0 && prefs.jpeg_quality <= 9)

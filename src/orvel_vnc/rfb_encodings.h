@@ -16,9 +16,10 @@ struct EncodingPrefs {
 
 // The SetEncodings list for these preferences, most preferred first: the
 // preferred encoding, the other compressed ones (Tight, ZRLE, Hextile), Raw,
-// CopyRect, Cursor, the desktop size and last-rectangle pseudo-encodings, then
-// the compression level and JPEG quality when set. Raw preferred offers no
-// compressed encoding at all. Levels outside 0..9 count as unset.
+// CopyRect, Cursor, the desktop size, last-rectangle, extended key and LED
+// state pseudo-encodings, then the compression level and JPEG quality when
+// set. Raw preferred offers no compressed encoding at all. Levels outside 0..9
+// count as unset.
 QList<int32_t> encoding_list(const EncodingPrefs& prefs);
 
 } // namespace orvel_vnc

@@ -8,6 +8,9 @@
 
 namespace orvel_vnc {
 
+// The lock keys' LEDs as the LED state pseudo-encodings send them.
+enum RfbLed { LED_SCROLL_LOCK = 1, LED_NUM_LOCK = 2, LED_CAPS_LOCK = 4 };
+
 // Rows of pixels in memory: the first row of a rectangle and the distance
 // between rows.
 struct PixelRows {
@@ -32,6 +35,10 @@ class RfbHandler {
     virtual void size_changed() {}
     virtual void cursor_changed() {}
     virtual void bell() {}
+    // The server takes QEMU extended key events (XT scan codes with the keysyms).
+    virtual void extended_keys() {}
+    // The server's lock-key LEDs (RfbLed bits).
+    virtual void led_state(int /*leds*/) {}
     // The server's clipboard: Latin-1, or UTF-8 from the extended clipboard.
     virtual void cut_text(std::string_view /*text*/, bool /*utf8*/) {}
     // The connection failed (state Error); `text` says why when it can.

@@ -64,6 +64,14 @@ void RfbWriter::key_event(bool down, uint32_t keysym) {
     u32(keysym);
 }
 
+void RfbWriter::qemu_key_event(bool down, uint32_t keysym, uint32_t xt_code) {
+    u8(MSG_QEMU);
+    u8(QEMU_EXTENDED_KEY_EVENT);
+    u16(down ? 1 : 0);
+    u32(keysym);
+    u32(xt_code);
+}
+
 void RfbWriter::pointer_event(int button_mask, int x, int y) {
     u8(MSG_POINTER_EVENT);
     u8(uint8_t(button_mask));

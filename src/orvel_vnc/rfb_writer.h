@@ -18,6 +18,11 @@ class RfbWriter {
     static constexpr int32_t ENCODING_HEXTILE = 5, ENCODING_TIGHT = 7, ENCODING_ZRLE = 16;
     static constexpr int32_t ENCODING_DESKTOP_SIZE = -223, ENCODING_LAST_RECT = -224;
     static constexpr int32_t ENCODING_EXTENDED_DESKTOP_SIZE = -308;
+    // The server takes QEMU extended key events (acknowledged by a rectangle
+    // of this encoding), and the lock keys' LED state as rectangles.
+    static constexpr int32_t ENCODING_QEMU_EXTENDED_KEY = -258;
+    static constexpr int32_t ENCODING_LED_STATE = -261, ENCODING_QEMU_LED_STATE = -262;
+    static constexpr uint8_t MSG_QEMU = 255, QEMU_EXTENDED_KEY_EVENT = 0;
     // Compression level 0..9 and JPEG quality 0..9 as pseudo-encodings.
     static constexpr int32_t compression_level(int level) { return -256 + level; }
     static constexpr int32_t jpeg_quality(int level) { return -32 + level; }
@@ -35,6 +40,8 @@ class RfbWriter {
     void set_pixel_format(const uint8_t* format16);
     void fb_update_request(bool incremental, int x, int y, int width, int height);
     void key_event(bool down, uint32_t keysym);
+    // A key with its XT scan code (one byte; 0x80 set for an 0xE0-prefixed key).
+    void qemu_key_event(bool down, uint32_t keysym, uint32_t xt_code);
     void pointer_event(int button_mask, int x, int y);
     // Text as character codes; one byte each on the wire, '?' beyond ISO 8859-1.
     void client_cut_text(const uint32_t* codes, int64_t count);

@@ -76,8 +76,9 @@ inline QByteArray fb_request(bool incremental, int w, int h) {
     return u8(3) + u8(incremental ? 1 : 0) + u16(0) + u16(0) + u16(w) + u16(h);
 }
 inline QByteArray set_encodings() {
-    return u8(2) + u8(0) + u16(10) + s32(7) + s32(16) + s32(5) + s32(0) + s32(1) + s32(-239) +
-           s32(-308) + s32(-223) + s32(-224) + s32(qint32(0xC0A1E5CE));
+    return u8(2) + u8(0) + u16(13) + s32(7) + s32(16) + s32(5) + s32(0) + s32(1) + s32(-239) +
+           s32(-308) + s32(-223) + s32(-224) + s32(-258) + s32(-261) + s32(-262) +
+           s32(qint32(0xC0A1E5CE));
 }
 inline QByteArray set_pixel_format() {
     return u8(0) + QByteArray(3, '\0') + u8(32) + u8(24) + u8(0) + u8(1) + u16(255) + u16(255) +

@@ -10,8 +10,9 @@ using C = orvel_vnc::Connection;
 Q_DECLARE_METATYPE(EncodingPrefs)
 
 namespace {
-// Raw, CopyRect, Cursor, ExtendedDesktopSize, DesktopSize, LastRect.
-const QList<int32_t> TAIL = {0, 1, -239, -308, -223, -224};
+// Raw, CopyRect, Cursor, ExtendedDesktopSize, DesktopSize, LastRect, QEMU
+// extended key events, LED state and QEMU's LED state.
+const QList<int32_t> TAIL = {0, 1, -239, -308, -223, -224, -258, -261, -262};
 
 // The list as sent: the extended clipboard's pseudo-encoding goes last.
 QByteArray set_encodings_msg(QList<int32_t> list) {

@@ -89,10 +89,7 @@ void TstRfbHextile::offered_before_raw() {
     h.feed(u32(0));
     h.s->take_written();
     h.feed(server_init(W, H, "d"));
-    QCOMPARE(h.s->take_written(), u8(2) + u8(0) + u16(10) + s32(7) + s32(16) + s32(5) + s32(0) +
-                                      s32(1) + s32(-239) + s32(-308) + s32(-223) + s32(-224) +
-                                      s32(qint32(0xC0A1E5CE)) + set_pixel_format() +
-                                      fb_request(false, W, H));
+    QCOMPARE(h.s->take_written(), init_messages(W, H));
 }
 
 void TstRfbHextile::tiles_data() {
