@@ -1,6 +1,7 @@
 #include "quib_host/form_check.h"
 #include "quib_host/quib_runtime.h"
 #include "quib_host/sandbox_ui_loader.h"
+#include "support/valgrind.h"
 
 #include <QCheckBox>
 #include <QDial>
@@ -33,11 +34,7 @@ class FakeApi : public QObject {
     void var_changed2(const QString& name, const QString& value);
 };
 
-// Under valgrind everything runs many times slower: a plain handler may take
-// longer than the short time limit these tests use for runaway scripts.
-bool under_valgrind() {
-    return qEnvironmentVariable("LD_PRELOAD").contains(u"vgpreload"_s);
-}
+using tuvi_test::under_valgrind;
 
 QByteArray form(const QByteArray& body, const QByteArray& extra = {}) {
     return R"(<?xml version="1.0" encoding="UTF-8"?>

@@ -6,6 +6,7 @@
 #include "quib_host_harness.h"
 
 #include "quib_host/script_watchdog.h"
+#include "support/valgrind.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -196,7 +197,9 @@ void TstQuibSandbox::hostile_package_then_canary() {
         h, [&] { return h.texts(u"error"_s).join(u'\n').contains(logged); }, 100, &longest);
     QVERIFY2(seen, qPrintable(h.texts(u"error"_s).join(u'\n')));
     QCOMPARE(watch.opens(), 0);
-    QVERIFY2(longest < 2000, qPrintable(u"an event loop turn took %1 ms"_s.arg(longest)));
+    // Valgrind slows plain work some thirty times.
+    const qint64 turn_limit = tuvi_test::under_valgrind() ? 60000 : 2000;
+    QVERIFY2(longest < turn_limit, qPrintable(u"an event loop turn took %1 ms"_s.arg(longest)));
     const int64_t grown = ScriptWatchdog::resident_bytes() - rss;
     qInfo("longest event loop turn %lld ms, RSS growth %lld MiB", static_cast<long long>(longest),
           static_cast<long long>(grown >> 20));
