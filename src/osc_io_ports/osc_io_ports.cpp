@@ -1,0 +1,132 @@
+#include "osc_io_ports.h"
+
+#include "osc_endpoint.h"
+#include "platform/engine.h"
+#include "platform/meta.h"
+#include "tuvi/log.h"
+
+namespace osc_io_ports {
+
+OscIoPorts::OscIoPorts() {
+    setObjectName(QStringLiteral("osc_io_ports"));
+}
+
+OscIoPorts::~OscIoPorts() = default;
+
+bool OscIoPorts::configure(const QString& host, int port, int listen_port) {
+    delete mEndpoint;
+    mAddresses.clear();
+    mPending.clear();
+    mPendingOrder.clear();
+    mHost = host;
+    mPort = port;
+    mError.clear();
+    mEndpoint = new OscEndpoint(this);
+    connect(mEndpoint, &OscEndpoint::message_received, this, &OscIoPorts::received);
+    connect(mEndpoint, &OscEndpoint::malformed_noted, this,
+            [this](const QString& source, qint64 dropped) {
+                tuvi::log_notice(this, QStringLiteral("Dropped %1 malformed OSC packet(s) from %2")
+                                           .arg(dropped)
+                                           .arg(source));
+            });
+    if (!mEndpoint->listen(listen_port, &mError) || !mEndpoint->set_target(host, port)) {
+        if (mError.isEmpty())
+            mError = QStringLiteral("Could not use the OSC target %1:%2").arg(host).arg(port);
+        tuvi::log_error(this, mError);
+        return false;
+    }
+    return true;
+}
+
+int OscIoPorts::listening_port() const {
+    return mEndpoint ? mEndpoint->listening_port() : 0;
+}
+
+QString OscIoPorts::port_prefix() const {
+    return ROOT + QLatin1Char('/') + mHost + QLatin1Char('_') + QString::number(mPort);
+}
+
+OscIoPorts::Address* OscIoPorts::ports_of(const QString& address) {
+    auto it = mAddresses.find(address);
+    if (it != mAddresses.end())
+        return &it->second;
+    if (!is_valid_address(address) || !data_router::router())
+        return nullptr;
+    const QString path = port_prefix() + address;
+    Address a;
+    a.output = data_router::PortHandle::output(path);
+    a.input = data_router::PortHandle::input(path);
+    if (auto* in = a.input.input_port())
+        connect(in, &data_router::InputPort::data_changed, this,
+                [this, address](const QVariant&, const QVariant& v) { queue(address, v); });
+    return &mAddresses.emplace(address, std::move(a)).first->second;
+}
+
+bool OscIoPorts::add_address(const QString& address) {
+    return ports_of(address) != nullptr;
+}
+
+QStringList OscIoPorts::addresses() const {
+    QStringList out;
+    for (const auto& [address, ports] : mAddresses)
+        out.append(address);
+    return out;
+}
+
+QVariant OscIoPorts::last_value(const QString& address) const {
+    const auto it = mAddresses.find(address);
+    if (it == mAddresses.end() || !it->second.output.output_port())
+        return {};
+    return it->second.output.output_port()->get_data();
+}
+
+void OscIoPorts::received(const OscMessage& message) {
+    Address* a = ports_of(message.address);
+    if (!a)
+        return;
+    if (auto* out = a->output.output_port()) {
+        platform::set_meta(out, TYPE_META, message.types);
+        out->put_data(message.value);
+    }
+}
+
+void OscIoPorts::queue(const QString& address, const QVariant& value) {
+    if (!mPending.contains(address))
+        mPendingOrder.append(address);
+    mPending.insert(address, value);
+    if (mFlushAsked)
+        return;
+    if (auto* engine = platform::Engine::instance()) {
+        mFlushAsked = true;
+        engine->defer([self = QPointer<OscIoPorts>(this)] {
+            if (self)
+                self->flush();
+        });
+    } else {
+        flush();
+    }
+}
+
+void OscIoPorts::flush() {
+    mFlushAsked = false;
+    const QStringList order = std::exchange(mPendingOrder, {});
+    const QHash<QString, QVariant> pending = std::exchange(mPending, {});
+    for (const QString& address : order)
+        if (mEndpoint && mEndpoint->send(address, pending.value(address)))
+            ++mSent;
+}
+
+void OscIoPorts::send_all() {
+    for (auto& [address, ports] : mAddresses)
+        if (auto* in = ports.input.input_port())
+            if (!in->get_data().isNull())
+                queue(address, in->get_data());
+}
+
+void OscIoPorts::ending() {
+    delete mEndpoint;
+    mEndpoint = nullptr;
+    mAddresses.clear();
+}
+
+} // namespace osc_io_ports
