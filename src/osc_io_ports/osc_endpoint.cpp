@@ -59,7 +59,8 @@ bool OscEndpoint::listen(int port, QString* error) {
     if (mServer)
         return true;
     const QByteArray text = port > 0 ? QByteArray::number(port) : QByteArray();
-    mServer = lo_server_new_with_proto(port > 0 ? text.constData() : nullptr, LO_UDP, &ignore_error);
+    mServer =
+        lo_server_new_with_proto(port > 0 ? text.constData() : nullptr, LO_UDP, &ignore_error);
     if (!mServer) {
         if (error)
             *error = QStringLiteral("Could not listen on UDP port %1").arg(port);

@@ -66,9 +66,10 @@ struct Dump {
 };
 
 bool oscsend(int port, const QString& address, const QString& types, const QStringList& values) {
-    return QProcess::execute(QStringLiteral("oscsend"), QStringList{QStringLiteral("127.0.0.1"),
-                                                                    QString::number(port), address,
-                                                                    types} + values) == 0;
+    return QProcess::execute(
+               QStringLiteral("oscsend"),
+               QStringList{QStringLiteral("127.0.0.1"), QString::number(port), address, types} +
+                   values) == 0;
 }
 
 } // namespace
@@ -110,10 +111,10 @@ void TestOscIoPorts::parses_urls_data() {
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("port");
     QTest::addColumn<int>("listen");
-    QTest::newRow("host and port") << u"osc://127.0.0.1:9000"_qs << true << u"127.0.0.1"_qs << 9000
-                                   << 0;
-    QTest::newRow("listening port") << u"osc://mixer:10023?listen=10024"_qs << true << u"mixer"_qs
-                                    << 10023 << 10024;
+    QTest::newRow("host and port")
+        << u"osc://127.0.0.1:9000"_qs << true << u"127.0.0.1"_qs << 9000 << 0;
+    QTest::newRow("listening port")
+        << u"osc://mixer:10023?listen=10024"_qs << true << u"mixer"_qs << 10023 << 10024;
     QTest::newRow("no port") << u"osc://127.0.0.1"_qs << false << QString() << 0 << 0;
     QTest::newRow("other scheme") << u"vjoy://127.0.0.1:9000"_qs << false << QString() << 0 << 0;
     QTest::newRow("bad listening port") << u"osc://h:1?listen=x"_qs << false << QString() << 0 << 0;
@@ -142,7 +143,8 @@ void TestOscIoPorts::received_addresses_become_ports() {
     const QString prefix = mOsc->port_prefix();
     QVERIFY(tuvi_test::pump_real_time(
         mWorld->engine(), [&] { return r->has_output_port(prefix + u"/xy"_qs); }, 5));
-    auto* fader = qobject_cast<data_router::OutputPort*>(r->get_output_port(prefix + u"/1/fader1"_qs));
+    auto* fader =
+        qobject_cast<data_router::OutputPort*>(r->get_output_port(prefix + u"/1/fader1"_qs));
     QVERIFY(fader);
     QCOMPARE(fader->get_data(), QVariant(0.25));
     QCOMPARE(platform::get_meta(fader, OscIoPorts::TYPE_META), QVariant(u"f"_qs));
@@ -155,8 +157,8 @@ void TestOscIoPorts::received_addresses_become_ports() {
 
 void TestOscIoPorts::wait_until_dump_listens(Dump& dump) {
     // oscdump says nothing when it is ready: poke it until it prints.
-    auto* probe = qobject_cast<data_router::InputPort*>(mWorld->router()->get_input_port(
-        mOsc->port_prefix() + u"/ready"_qs));
+    auto* probe = qobject_cast<data_router::InputPort*>(
+        mWorld->router()->get_input_port(mOsc->port_prefix() + u"/ready"_qs));
     QVERIFY(probe);
     int n = 0;
     QVERIFY(tuvi_test::pump_real_time(
@@ -203,7 +205,8 @@ void TestOscIoPorts::bundle_arrives_in_order() {
     const QByteArray packet =
         bundle({float_message("/c", 1), float_message("/a", 2), float_message("/b", 3)});
     peer.writeDatagram(packet, LOOPBACK, quint16(mOsc->listening_port()));
-    QVERIFY(tuvi_test::pump_real_time(mWorld->engine(), [&] { return order.size() == 3; }, 5));
+    QVERIFY(tuvi_test::pump_real_time(
+        mWorld->engine(), [&] { return order.size() == 3; }, 5));
     QCOMPARE(order, (QStringList{u"/c"_qs, u"/a"_qs, u"/b"_qs}));
     QCOMPARE(mOsc->last_value(u"/b"_qs), QVariant(3.0));
 }
@@ -216,8 +219,10 @@ void TestOscIoPorts::one_message_per_address_per_frame() {
     QVERIFY(mOsc->add_address(u"/f/2"_qs));
     wait_until_dump_listens(dump);
     auto* r = mWorld->router();
-    auto* f1 = qobject_cast<data_router::InputPort*>(r->get_input_port(mOsc->port_prefix() + u"/f/1"_qs));
-    auto* f2 = qobject_cast<data_router::InputPort*>(r->get_input_port(mOsc->port_prefix() + u"/f/2"_qs));
+    auto* f1 =
+        qobject_cast<data_router::InputPort*>(r->get_input_port(mOsc->port_prefix() + u"/f/1"_qs));
+    auto* f2 =
+        qobject_cast<data_router::InputPort*>(r->get_input_port(mOsc->port_prefix() + u"/f/2"_qs));
     const qint64 before = mOsc->sent_count();
     mWorld->engine().set_target_fps(120);
     // 120 frames of a drag that moves each fader five times a frame.

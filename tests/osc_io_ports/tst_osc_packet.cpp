@@ -36,8 +36,7 @@ void TestOscPacket::decodes_messages_data() {
                           << QVariant(true);
     QTest::newRow("false") << osc_string("/a") + osc_string(",F") << QStringLiteral("F")
                            << QVariant(false);
-    QTest::newRow("no arguments") << osc_string("/go") + osc_string(",") << QString()
-                                  << QVariant();
+    QTest::newRow("no arguments") << osc_string("/go") + osc_string(",") << QString() << QVariant();
     QTest::newRow("several: a list")
         << osc_string("/xy") + osc_string(",ifs") + be32(3) + be32(0x3f000000) + osc_string("z")
         << QStringLiteral("ifs") << QVariant(QVariantList{3, 0.5, QStringLiteral("z")});
@@ -83,8 +82,7 @@ void TestOscPacket::drops_malformed_packets_data() {
     QTest::newRow("bundle cut inside a size field")
         << osc_string("#bundle") + be32(0) + be32(1) + QByteArray(2, '\0');
     QTest::newRow("bundle without time tag") << osc_string("#bundle") + be32(0);
-    QTest::newRow("one bad element spoils the bundle")
-        << bundle({good, good.left(8), good});
+    QTest::newRow("one bad element spoils the bundle") << bundle({good, good.left(8), good});
     QByteArray deep = good;
     for (int i = 0; i <= osc_io_ports::MAX_BUNDLE_DEPTH; ++i)
         deep = bundle({deep});
@@ -104,10 +102,10 @@ void TestOscPacket::encodes_round_trip_data() {
     QTest::addColumn<QVariant>("decoded");
     QTest::newRow("double as float") << QVariant(0.25) << QStringLiteral("f") << QVariant(0.25);
     QTest::newRow("int") << QVariant(42) << QStringLiteral("i") << QVariant(42);
-    QTest::newRow("long long within 32 bits") << QVariant(qlonglong(-5)) << QStringLiteral("i")
-                                              << QVariant(-5);
-    QTest::newRow("long long beyond") << QVariant(qlonglong(1) << 40) << QStringLiteral("h")
-                                      << QVariant(qlonglong(1) << 40);
+    QTest::newRow("long long within 32 bits")
+        << QVariant(qlonglong(-5)) << QStringLiteral("i") << QVariant(-5);
+    QTest::newRow("long long beyond")
+        << QVariant(qlonglong(1) << 40) << QStringLiteral("h") << QVariant(qlonglong(1) << 40);
     QTest::newRow("bool") << QVariant(true) << QStringLiteral("T") << QVariant(true);
     QTest::newRow("text") << QVariant(QStringLiteral("Kanal \u00e4")) << QStringLiteral("s")
                           << QVariant(QStringLiteral("Kanal \u00e4"));
