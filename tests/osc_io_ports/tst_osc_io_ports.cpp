@@ -2,6 +2,7 @@
 // the module's listening port, oscdump prints what the module sends. Loopback
 // only.
 #include "osc_bytes.h"
+#include "osc_peers.h"
 #include "support/core_fixture.h"
 #include "support/pump.h"
 
@@ -21,58 +22,7 @@ using osc_io_ports::OscEndpoint;
 using osc_io_ports::OscIoPorts;
 using osc_io_ports::OscMessage;
 
-namespace {
-
-const QHostAddress LOOPBACK = QHostAddress::LocalHost;
-
-int free_udp_port() {
-    QUdpSocket s;
-    s.bind(LOOPBACK, 0);
-    return s.localPort();
-}
-
-// oscdump on a free loopback port, its lines as they come.
-struct Dump {
-    Dump() {
-        port = free_udp_port();
-        proc.start(QStringLiteral("oscdump"), {QStringLiteral("-L"), QString::number(port)});
-        proc.waitForStarted();
-    }
-    ~Dump() {
-        proc.kill();
-        proc.waitForFinished();
-    }
-    QStringList lines() {
-        buffer += proc.readAllStandardOutput();
-        QStringList out;
-        for (const QByteArray& l : buffer.split('\n'))
-            if (!l.trimmed().isEmpty())
-                out << QString::fromUtf8(l.trimmed());
-        return out;
-    }
-    // The lines for one address (oscdump may put a time tag in front).
-    QStringList lines_of(const QString& address) {
-        QStringList out;
-        for (const QString& l : lines()) {
-            const qsizetype at = l.indexOf(address + QLatin1Char(' '));
-            if (at >= 0)
-                out << l.mid(at);
-        }
-        return out;
-    }
-    QProcess proc;
-    QByteArray buffer;
-    int port = 0;
-};
-
-bool oscsend(int port, const QString& address, const QString& types, const QStringList& values) {
-    return QProcess::execute(
-               QStringLiteral("oscsend"),
-               QStringList{QStringLiteral("127.0.0.1"), QString::number(port), address, types} +
-                   values) == 0;
-}
-
-} // namespace
+namespace {} // namespace
 
 class TestOscIoPorts : public QObject {
     Q_OBJECT
