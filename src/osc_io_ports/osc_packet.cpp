@@ -4,7 +4,6 @@
 
 #include <lo/lo.h>
 
-#include <array>
 #include <cstring>
 
 namespace osc_io_ports {
@@ -51,10 +50,8 @@ QVariant arg_value(char type, const lo_arg* a) {
         return QByteArray(static_cast<const char*>(lo_blob_dataptr(b)),
                           qsizetype(lo_blob_datasize(b)));
     }
-    case LO_MIDI: {
-        const auto m = read_arg<std::array<uint8_t, 4>>(a);
-        return QVariantList{m[0], m[1], m[2], m[3]};
-    }
+    case LO_MIDI: // port id, status, data 1, data 2
+        return QByteArray(reinterpret_cast<const char*>(a), 4);
     case LO_TIMETAG: {
         const auto t = read_arg<lo_timetag>(a);
         return (qulonglong(t.sec) << 32) | t.frac;

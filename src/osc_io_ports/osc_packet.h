@@ -8,7 +8,8 @@
 namespace osc_io_ports {
 
 // One message of a datagram: its address, its type tags (without the ',') and
-// its value (the one argument, a list of several, or null for none).
+// its value (the one argument, a list of several, or null for none; a MIDI
+// argument is its four bytes).
 struct OscMessage {
     QString address;
     QString types;
