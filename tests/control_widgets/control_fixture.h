@@ -50,6 +50,11 @@ template <class W> struct Control {
                              [this, name](const QVariant&, const QVariant& v) { put[name] << v; });
         }
     }
+    ~Control() {
+        widget.reset();
+        for (auto* sink : sinks)
+            data_router::router()->remove_port(sink);
+    }
     void feed(const platform::InputEvent& e) { widget->_widget_frame_input(e); }
     // Sends a value to the widget's input port of that name.
     void feedback(const QString& name, const QVariant& v) {
@@ -62,6 +67,7 @@ template <class W> struct Control {
     FakeHost host;
     std::unique_ptr<W> widget;
     QHash<QString, QVariantList> put;
+    QList<data_router::InputPort*> sinks;
 };
 
 } // namespace control_test

@@ -1,7 +1,11 @@
 #include "control_fixture.h"
 
 #include "oru_widgets/controls/fader_widget.h"
+#include "oru_widgets/controls/knob_widget.h"
+#include "oru_widgets/controls/label_widget.h"
 #include "oru_widgets/controls/settings_form.h"
+#include "oru_widgets/controls/toggle_widget.h"
+#include "oru_widgets/controls/xy_pad_widget.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -54,6 +58,17 @@ class TestControlWidgets : public QObject {
     void fader_settings_saved_and_restored();
     void settings_screen_edits_settings();
     void a_control_that_goes_while_held_lets_go();
+    void xy_pad_touch_sequences_data();
+    void xy_pad_touch_sequences();
+    void knob_touch_sequences_data();
+    void knob_touch_sequences();
+    void toggle_sequences_data();
+    void toggle_sequences();
+    void toggle_follows_feedback();
+    void label_shows_its_input();
+    void led_lit_data();
+    void led_lit();
+    void every_control_saves_and_restores_its_settings();
 
   private:
     std::unique_ptr<tuvi_test::CoreFixture> mWorld;
@@ -204,6 +219,206 @@ void TestControlWidgets::a_control_that_goes_while_held_lets_go() {
     QCOMPARE(f.put[u"touched"_qs], (QVariantList{1, 0}));
     QVERIFY(!f.host.input.contains(f.widget.get()));
     QVERIFY(!data_router::router()->has_output_port(u"w/value"_qs));
+}
+
+namespace {
+// What a press at the first point, drags through the rest and a release at
+// the last put on each port of a control.
+template <class W>
+QHash<QString, QVariantList> run_sequence(const QVariantMap& settings, const QList<QPointF>& points,
+                                          const QSize& size = {}) {
+    Control<W> c(u"w"_qs, size);
+    c.widget->set_settings(settings);
+    c.feed(touch(0, points[0], true));
+    for (qsizetype i = 1; i < points.size(); ++i)
+        c.feed(drag(0, points[i]));
+    c.feed(touch(0, points.last(), false));
+    return c.put;
+}
+
+// The pad is 240 x 262: its area runs x 10..230 (left to right) and y 252..32
+// (bottom to top).
+QPointF pad(double fx, double fy) {
+    return {10 + fx * 220, 252 - fy * 220};
+}
+} // namespace
+
+void TestControlWidgets::xy_pad_touch_sequences_data() {
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<QList<QPointF>>("points");
+    QTest::addColumn<QVariantList>("xs");
+    QTest::addColumn<QVariantList>("ys");
+    QTest::newRow("free: both follow the finger")
+        << QVariantMap{} << QList<QPointF>{pad(0.25, 0.75), pad(1, 0), pad(2, -1)}
+        << QVariantList{0.25, 1.0} << QVariantList{0.75, 0.0};
+    QTest::newRow("ranges")
+        << QVariantMap{{u"x_min"_qs, -1}, {u"x_max"_qs, 1}, {u"y_min"_qs, 0}, {u"y_max"_qs, 127}}
+        << QList<QPointF>{pad(0.25, 1)} << QVariantList{-0.5} << QVariantList{127.0};
+    QTest::newRow("spring back to the rest point")
+        << QVariantMap{{u"spring"_qs, true}, {u"rest_x"_qs, 0.5}, {u"rest_y"_qs, 0.0}}
+        << QList<QPointF>{pad(0.25, 0.75), pad(0.9, 0.9)} << QVariantList{0.25, 0.9, 0.5}
+        << QVariantList{0.75, 0.9, 0.0};
+    QTest::newRow("locked to x: y stays at its rest")
+        << QVariantMap{{u"axis_lock"_qs, u"x"_qs}} << QList<QPointF>{pad(0.25, 0.9), pad(0.75, 0.1)}
+        << QVariantList{0.25, 0.75} << QVariantList{};
+    QTest::newRow("locked to y") << QVariantMap{{u"axis_lock"_qs, u"y"_qs}}
+                                 << QList<QPointF>{pad(0.25, 0.9), pad(0.75, 0.1)} << QVariantList{}
+                                 << QVariantList{0.9, 0.1};
+    QTest::newRow("auto lock: the first clear move picks y")
+        << QVariantMap{{u"axis_lock"_qs, u"auto"_qs}}
+        << QList<QPointF>{pad(0.5, 0.5), pad(0.51, 0.51), pad(0.52, 0.75), pad(0.9, 1)}
+        << QVariantList{} << QVariantList{0.75, 1.0};
+}
+
+void TestControlWidgets::xy_pad_touch_sequences() {
+    QFETCH(QVariantMap, settings);
+    QFETCH(QList<QPointF>, points);
+    QFETCH(QVariantList, xs);
+    QFETCH(QVariantList, ys);
+    const auto put = run_sequence<oru_widgets::XyPadWidget>(settings, points, QSize(240, 262));
+    QVERIFY2(near(put[u"x"_qs], xs), qPrintable(text(put[u"x"_qs])));
+    QVERIFY2(near(put[u"y"_qs], ys), qPrintable(text(put[u"y"_qs])));
+    QCOMPARE(put[u"touched"_qs], (QVariantList{1, 0}));
+}
+
+void TestControlWidgets::knob_touch_sequences_data() {
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<QList<QPointF>>("points");
+    QTest::addColumn<QVariantList>("values");
+    // The knob is 160 x 182, turning around (80, 102).
+    const QPointF left(20, 102), top(80, 42), right(140, 102), bottom(80, 162),
+        bottom_right(90, 162), bottom_left(70, 162);
+    QTest::newRow("absolute: the angle over the arc")
+        << QVariantMap{} << QList<QPointF>{left, top, right} << QVariantList{1.0 / 6, 0.5, 5.0 / 6};
+    QTest::newRow("absolute: in the gap the nearer end")
+        << QVariantMap{} << QList<QPointF>{right, bottom_left} << QVariantList{5.0 / 6, 1.0};
+    QTest::newRow("absolute: into the gap from the low side: the minimum")
+        << QVariantMap{} << QList<QPointF>{left, bottom_right} << QVariantList{1.0 / 6, 0.0};
+    QTest::newRow("absolute in steps")
+        << QVariantMap{{u"steps"_qs, 2}, {u"max"_qs, 10}} << QList<QPointF>{left, top, right}
+        << QVariantList{5.0, 10.0}; // the first snaps to 0, where it already was
+    QTest::newRow("endless: a turn clockwise wraps past the top")
+        << QVariantMap{{u"mode"_qs, u"endless"_qs}}
+        << QList<QPointF>{top, right, bottom, left, top, right}
+        << QVariantList{0.25, 0.5, 0.75, 0.0, 0.25};
+    QTest::newRow("endless: backwards wraps past the bottom")
+        << QVariantMap{{u"mode"_qs, u"endless"_qs}, {u"min"_qs, 0}, {u"max"_qs, 100}}
+        << QList<QPointF>{top, left, bottom} << QVariantList{75.0, 50.0};
+}
+
+void TestControlWidgets::knob_touch_sequences() {
+    QFETCH(QVariantMap, settings);
+    QFETCH(QList<QPointF>, points);
+    QFETCH(QVariantList, values);
+    const auto put = run_sequence<oru_widgets::KnobWidget>(settings, points, QSize(160, 182));
+    QVERIFY2(near(put[u"value"_qs], values), qPrintable(text(put[u"value"_qs])));
+}
+
+void TestControlWidgets::toggle_sequences_data() {
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<QVariantList>("values");
+    QTest::newRow("toggle: each press flips") << QVariantMap{} << 3 << QVariantList{1, 0, 1};
+    QTest::newRow("push: on while held")
+        << QVariantMap{{u"mode"_qs, u"push"_qs}} << 2 << QVariantList{1, 0, 1, 0};
+    QTest::newRow("texts and numbers as set")
+        << QVariantMap{{u"on_value"_qs, u"play"_qs}, {u"off_value"_qs, u"-0.5"_qs}} << 2
+        << QVariantList{u"play"_qs, -0.5};
+}
+
+void TestControlWidgets::toggle_sequences() {
+    QFETCH(QVariantMap, settings);
+    QFETCH(int, presses);
+    QFETCH(QVariantList, values);
+    Control<oru_widgets::ToggleWidget> t(u"w"_qs, QSize(120, 96));
+    t.widget->set_settings(settings);
+    for (int i = 0; i < presses; ++i) {
+        t.feed(touch(0, {60, 48}, true));
+        t.feed(drag(0, {200, 48})); // sliding off changes nothing
+        t.feed(touch(0, {200, 48}, false));
+    }
+    QCOMPARE(t.put[u"value"_qs], values);
+    // The values keep their types: an integer stays one on the port.
+    QCOMPARE(t.put[u"value"_qs].first().typeId(), values.first().typeId());
+}
+
+void TestControlWidgets::toggle_follows_feedback() {
+    Control<oru_widgets::ToggleWidget> t(u"w"_qs, QSize(120, 96));
+    t.feedback(u"value"_qs, 1.0); // as OSC sends a float
+    QVERIFY(t.widget->is_on());
+    t.feed(touch(0, {60, 48}, true));
+    t.feedback(u"value"_qs, 1);
+    QVERIFY(!t.widget->is_on()); // the press turned it off; the feedback waits
+    t.feed(touch(0, {60, 48}, false));
+    QVERIFY(t.widget->is_on());
+    QCOMPARE(t.put[u"value"_qs], (QVariantList{0}));
+    t.feedback(u"value"_qs, u"nonsense"_qs);
+    QVERIFY(!t.widget->is_on());
+}
+
+void TestControlWidgets::label_shows_its_input() {
+    Control<oru_widgets::LabelWidget> l(u"w"_qs);
+    auto* r = data_router::router();
+    // A display only: an input, no outputs, and it takes no touch.
+    QVERIFY(r->has_input_port(u"w/value"_qs));
+    QVERIFY(!r->has_output_port(u"w/value"_qs));
+    QVERIFY(!r->has_output_port(u"w/touched"_qs));
+    QVERIFY(!l.host.input.contains(l.widget.get()));
+    l.feedback(u"value"_qs, u"Scene 3"_qs);
+    QCOMPARE(l.widget->value(u"value"_qs), QVariant(u"Scene 3"_qs));
+    l.widget->set_settings({{u"mode"_qs, u"led"_qs}, {u"on_colour"_qs, u"#ff0000"_qs}});
+    QVERIFY(l.widget->led());
+    l.feedback(u"value"_qs, 0.75);
+    QCOMPARE(l.widget->colour(), QColor(255, 0, 0));
+    l.feedback(u"value"_qs, 0);
+    QCOMPARE(l.widget->colour(), QColor(u"#2b3846"_qs));
+}
+
+void TestControlWidgets::led_lit_data() {
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("lit");
+    QTest::newRow("above the threshold") << QVariant(0.6) << true;
+    QTest::newRow("at the threshold") << QVariant(0.5) << false;
+    QTest::newRow("int 1") << QVariant(1) << true;
+    QTest::newRow("true") << QVariant(true) << true;
+    QTest::newRow("false") << QVariant(false) << false;
+    QTest::newRow("null") << QVariant() << false;
+    QTest::newRow("numeric text") << QVariant(u"0.2"_qs) << false;
+    QTest::newRow("word") << QVariant(u"on"_qs) << true;
+    QTest::newRow("empty text") << QVariant(QString()) << false;
+    QTest::newRow("the word false") << QVariant(u"false"_qs) << false;
+}
+
+void TestControlWidgets::led_lit() {
+    QFETCH(QVariant, value);
+    QFETCH(bool, lit);
+    QCOMPARE(oru_widgets::is_lit(value, 0.5), lit);
+}
+
+namespace {
+template <class W> void check_round_trip(const QVariantMap& changed) {
+    Control<W> a(u"a"_qs);
+    a.widget->set_settings(changed);
+    Control<W> b(u"b"_qs);
+    QVERIFY(b.widget->settings() != a.widget->settings());
+    QVERIFY(b.widget->load_widget_config_string(a.widget->create_widget_config_string()));
+    QCOMPARE(b.widget->settings(), a.widget->settings());
+    for (auto it = changed.begin(); it != changed.end(); ++it)
+        QCOMPARE(b.widget->settings().value(it.key()), it.value());
+}
+} // namespace
+
+void TestControlWidgets::every_control_saves_and_restores_its_settings() {
+    check_round_trip<oru_widgets::XyPadWidget>({{u"x_max"_qs, 127.0},
+                                                {u"axis_lock"_qs, u"auto"_qs},
+                                                {u"spring"_qs, true},
+                                                {u"rest_y"_qs, 0.25}});
+    check_round_trip<oru_widgets::KnobWidget>(
+        {{u"mode"_qs, u"endless"_qs}, {u"steps"_qs, 24}, {u"label"_qs, u"Pan"_qs}});
+    check_round_trip<oru_widgets::ToggleWidget>(
+        {{u"mode"_qs, u"push"_qs}, {u"on_value"_qs, u"go"_qs}, {u"off_value"_qs, u"halt"_qs}});
+    check_round_trip<oru_widgets::LabelWidget>(
+        {{u"mode"_qs, u"led"_qs}, {u"threshold"_qs, 0.1}, {u"off_colour"_qs, u"#000000"_qs}});
 }
 
 QTEST_MAIN(TestControlWidgets)

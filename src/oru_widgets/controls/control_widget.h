@@ -64,7 +64,7 @@ class ControlWidget : public QWidget,
     virtual void dragged(const QPointF&) {}
     virtual void released(const QPointF&) {}
     // A feedback value to show; the default shows it as it came.
-    virtual QVariant feedback_value(const QString&, const QVariant& v) const { return v; }
+    virtual QVariant feedback_value(const QString&, const QVariant& v) { return v; }
 
     // Sets a channel's value and puts it out when it changed.
     void put_value(const QString& channel, const QVariant& value);

@@ -74,7 +74,7 @@ void FaderWidget::dragged(const QPointF& at) {
     put_value(QStringLiteral("value"), mScale.value_at(fraction_at(at)));
 }
 
-QVariant FaderWidget::feedback_value(const QString&, const QVariant& v) const {
+QVariant FaderWidget::feedback_value(const QString&, const QVariant& v) {
     bool ok = false;
     const double d = v.toDouble(&ok);
     return ok ? QVariant(d) : value(QStringLiteral("value"));

@@ -23,7 +23,7 @@ class FaderWidget : public ControlWidget {
     void settings_changed() override;
     void pressed(const QPointF& at) override { dragged(at); }
     void dragged(const QPointF& at) override;
-    QVariant feedback_value(const QString& channel, const QVariant& v) const override;
+    QVariant feedback_value(const QString& channel, const QVariant& v) override;
     void paintEvent(QPaintEvent* event) override;
 
   private:
