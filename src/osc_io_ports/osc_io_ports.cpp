@@ -14,16 +14,16 @@ OscIoPorts::OscIoPorts() {
 OscIoPorts::~OscIoPorts() = default;
 
 bool OscIoPorts::configure(const QString& host, int port, int listen_port) {
-    delete mEndpoint;
     mAddresses.clear();
+    mEndpoint.reset();
     mPending.clear();
     mPendingOrder.clear();
     mHost = host;
     mPort = port;
     mError.clear();
-    mEndpoint = new OscEndpoint(this);
-    connect(mEndpoint, &OscEndpoint::message_received, this, &OscIoPorts::received);
-    connect(mEndpoint, &OscEndpoint::malformed_noted, this,
+    mEndpoint = std::make_unique<OscEndpoint>();
+    connect(mEndpoint.get(), &OscEndpoint::message_received, this, &OscIoPorts::received);
+    connect(mEndpoint.get(), &OscEndpoint::malformed_noted, this,
             [this](const QString& source, qint64 dropped) {
                 tuvi::log_notice(this, QStringLiteral("Dropped %1 malformed OSC packet(s) from %2")
                                            .arg(dropped)
@@ -124,9 +124,8 @@ void OscIoPorts::send_all() {
 }
 
 void OscIoPorts::ending() {
-    delete mEndpoint;
-    mEndpoint = nullptr;
     mAddresses.clear();
+    mEndpoint.reset();
 }
 
 } // namespace osc_io_ports

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data_router/port_handle.h"
+#include "osc_endpoint.h"
 #include "osc_packet.h"
 #include "platform/node.h"
 
@@ -8,10 +9,9 @@
 #include <QObject>
 #include <QPointer>
 #include <map>
+#include <memory>
 
 namespace osc_io_ports {
-
-class OscEndpoint;
 
 // One OSC peer as ports below "osc/HOST_PORT": every address received becomes
 // an output port carrying its value (metadata "osc_type": the type tags), with
@@ -45,7 +45,7 @@ class OscIoPorts : public QObject, public platform::Node {
     // Sends every input port's current value now (for a peer that came up later).
     void send_all();
 
-    OscEndpoint* endpoint() const { return mEndpoint; }
+    OscEndpoint* endpoint() const { return mEndpoint.get(); }
     qint64 sent_count() const { return mSent; }
 
     void ending() override;
@@ -60,7 +60,7 @@ class OscIoPorts : public QObject, public platform::Node {
     void queue(const QString& address, const QVariant& value);
     void flush();
 
-    OscEndpoint* mEndpoint = nullptr;
+    std::unique_ptr<OscEndpoint> mEndpoint;
     QString mHost;
     int mPort = 0;
     QString mError;
