@@ -3,6 +3,7 @@
 #include "rlib/rlib.h"
 #include "tuvi/lib/canvas_style.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 namespace oru_widgets {
@@ -25,7 +26,12 @@ void paint_title(QPainter& p, const QRectF& r, const QString& label, const QStri
         p.drawText(inner, Qt::AlignCenter, label);
         return;
     }
-    p.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, label);
+    // The value keeps its room; a label too long for the rest is cut short.
+    const QFontMetricsF m(f);
+    const qreal value_width = m.horizontalAdvance(value);
+    const qreal room = inner.width() - value_width - 6;
+    p.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter,
+               room > 0 ? m.elidedText(label, Qt::ElideRight, room) : QString());
     p.setPen(cs::MUTED_TEXT);
     p.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, value);
 }
@@ -58,7 +64,7 @@ void paint_thumb(QPainter& p, const QLineF& line, bool touched) {
 
 QString format_value(const QVariant& v) {
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
-        return QString::number(v.toDouble(), 'g', 4);
+        return QString::number(v.toDouble(), 'g', 3);
     return v.isNull() ? QString() : rlib::to_text(v);
 }
 

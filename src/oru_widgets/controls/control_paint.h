@@ -15,7 +15,7 @@ void paint_slot(QPainter& p, const QRectF& r);
 void paint_fill(QPainter& p, const QRectF& r);
 void paint_mark(QPainter& p, const QLineF& line);
 void paint_thumb(QPainter& p, const QLineF& line, bool touched);
-// A value as the title shows it: numbers with up to three decimals.
+// A value as the title shows it: numbers to three significant digits.
 QString format_value(const QVariant& v);
 
 } // namespace oru_widgets

@@ -133,6 +133,7 @@ void ControlWidget::_widget_frame_input(const platform::InputEvent& e) {
         if (auto* out = mTouched.output_port())
             out->put_data(1);
         pressed(e.position);
+        update(); // the frame shows the touch
         return;
     }
     if (!mHold.owns(finger))
@@ -144,6 +145,7 @@ void ControlWidget::_widget_frame_input(const platform::InputEvent& e) {
     QHash<QString, QVariant> held_back;
     mHold.release(finger, &held_back);
     released(e.position);
+    update();
     if (auto* out = mTouched.output_port())
         out->put_data(0);
     for (auto it = held_back.begin(); it != held_back.end(); ++it)
