@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QUdpSocket>
 #include <algorithm>
 #include <cmath>
@@ -42,6 +44,13 @@ Stats stats(std::vector<double> v) {
         return {0, 0, 0};
     std::sort(v.begin(), v.end());
     return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 95 / 100)], v.back()};
+}
+
+// Runs the event loop for that long (it sleeps between events).
+void run_for(double seconds) {
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 platform::InputEvent finger(int index, QPointF at, bool down, bool drag) {
@@ -98,6 +107,7 @@ int main(int argc, char** argv) {
     std::vector<qint64> touched_at(FADERS, -1);
     std::vector<quint64> touched_frame(FADERS, 0);
     std::vector<double> latency_ms;
+    std::vector<double> work_ms; // per frame: 8 touches handled and their datagrams sent
     std::vector<int> received(FADERS, 0);
     quint64 touches = 0, same_frame = 0, frames = 0;
     qint64 sent_before = 0;
@@ -122,11 +132,17 @@ int main(int argc, char** argv) {
         }
     });
 
-    const double cpu0 = cpu_ms();
-    const double end = engine.now() + seconds;
+    // First the frame loop alone at the same rate, for the cost of the loop itself.
+    bool touching = false;
+    quint64 idle_frames = 0;
     bool down = false;
     QObject::connect(&engine, &platform::Engine::frame, [&](double) {
+        if (!touching) {
+            ++idle_frames;
+            return;
+        }
         ++frames;
+        const qint64 work0 = clock.nsecsElapsed();
         const double t = engine.now();
         // Each finger moves its fader along a sine, a different phase each.
         for (int i = 0; i < FADERS; ++i) {
@@ -140,20 +156,22 @@ int main(int argc, char** argv) {
         down = true;
         sent_before = osc.sent_count();
         // Runs after the module's own end-of-frame send (deferred first).
-        engine.defer([&, frame = engine.frame_count()] {
+        engine.defer([&, frame = engine.frame_count(), work0] {
             if (engine.frame_count() == frame)
                 same_frame += quint64(osc.sent_count() - sent_before);
+            work_ms.push_back(double(clock.nsecsElapsed() - work0) / 1e6);
         });
     });
-    while (engine.now() < end)
-        app.processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const double idle_cpu0 = cpu_ms();
+    run_for(2.0);
+    const double idle_cpu = cpu_ms() - idle_cpu0;
+    touching = true;
+    const double cpu0 = cpu_ms();
+    run_for(seconds);
     const double cpu = cpu_ms() - cpu0;
     for (int i = 0; i < FADERS; ++i)
         faders[size_t(i)]->_widget_frame_input(finger(i, {48, 100}, false, false));
-    QElapsedTimer drain;
-    drain.start();
-    while (drain.elapsed() < 200)
-        app.processEvents(QEventLoop::AllEvents, 5);
+    run_for(0.2);
 
     const Stats lat = stats(latency_ms);
     const int max_recv = *std::max_element(received.begin(), received.end());
@@ -167,7 +185,14 @@ int main(int argc, char** argv) {
                 max_recv, max_recv / seconds, double(frames) / seconds);
     std::printf("touch -> datagram at the peer: median %.3f ms, p95 %.3f ms, max %.3f ms (%zu)\n",
                 lat.median, lat.p95, lat.max, latency_ms.size());
-    std::printf("CPU: %.3f ms per frame of 8 touches (frame budget %.3f ms)\n",
-                cpu / double(std::max<quint64>(1, frames)), 1000.0 / FPS);
+    const Stats work = stats(work_ms);
+    std::printf("per frame, 8 touches handled and their 8 datagrams sent: median %.3f ms, p95 "
+                "%.3f ms, max %.3f ms (frame budget %.3f ms)\n",
+                work.median, work.p95, work.max, 1000.0 / FPS);
+    const double per_frame = cpu / double(std::max<quint64>(1, frames));
+    const double idle_per_frame = idle_cpu / double(std::max<quint64>(1, idle_frames));
+    std::printf("CPU per frame: %.3f ms with 8 touches, %.3f ms for the frame loop alone "
+                "(%llu frames)\n",
+                per_frame, idle_per_frame, (unsigned long long)idle_frames);
     return 0;
 }
