@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -76,10 +77,30 @@ bool OscEndpoint::set_target(const QString& host, int port) {
     if (mTarget)
         lo_address_free(mTarget);
     mTarget = nullptr;
+    mTargetHosts.clear();
     if (host.isEmpty() || port <= 0 || port > 65535)
         return false;
+    // The addresses the target may send from (any of its ports).
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &found) != 0)
+        return false;
+    for (addrinfo* a = found; a; a = a->ai_next)
+        mTargetHosts.append(QHostAddress(a->ai_addr));
+    ::freeaddrinfo(found);
     mTarget = lo_address_new(host.toUtf8().constData(), QByteArray::number(port).constData());
     return mTarget != nullptr;
+}
+
+bool OscEndpoint::from_target(const sockaddr_storage& from) const {
+    if (mAcceptAnySource)
+        return true;
+    const QHostAddress source(reinterpret_cast<const sockaddr*>(&from));
+    for (const QHostAddress& h : mTargetHosts)
+        if (h.isEqual(source, QHostAddress::ConvertV4MappedToIPv4))
+            return true;
+    return false;
 }
 
 bool OscEndpoint::send(const QString& address, const QVariant& value) {
@@ -106,9 +127,15 @@ void OscEndpoint::read_datagrams() {
                 continue;
             return;
         }
+        if (!from_target(from)) {
+            ++mForeign;
+            note(mForeignNotes, source_text(from), &OscEndpoint::foreign_noted);
+            continue;
+        }
         // A datagram longer than the buffer came truncated: malformed here.
         if (size_t(n) > mBuffer.size() || !decode_packet(mBuffer.data(), qsizetype(n), &messages)) {
-            note_malformed(source_text(from));
+            ++mMalformed;
+            note(mNotes, source_text(from), &OscEndpoint::malformed_noted);
             continue;
         }
         for (const OscMessage& m : messages)
@@ -116,12 +143,12 @@ void OscEndpoint::read_datagrams() {
     }
 }
 
-void OscEndpoint::note_malformed(const QString& source) {
-    ++mMalformed;
+void OscEndpoint::note(QHash<QString, SourceNote>& notes, const QString& source,
+                       void (OscEndpoint::*noted)(const QString&, qint64)) {
     // Spoofed sources must not grow the table without end.
-    if (mNotes.size() >= MAX_NOTED_SOURCES && !mNotes.contains(source))
-        mNotes.clear();
-    SourceNote& note = mNotes[source];
+    if (notes.size() >= MAX_NOTED_SOURCES && !notes.contains(source))
+        notes.clear();
+    SourceNote& note = notes[source];
     ++note.pending;
     const double now = mClock();
     if (note.last >= 0 && now - note.last < MALFORMED_NOTE_PERIOD)
@@ -129,7 +156,7 @@ void OscEndpoint::note_malformed(const QString& source) {
     note.last = now;
     const qint64 dropped = note.pending;
     note.pending = 0;
-    emit malformed_noted(source, dropped);
+    emit(this->*noted)(source, dropped);
 }
 
 } // namespace osc_io_ports

@@ -3,6 +3,7 @@
 #include "osc_packet.h"
 
 #include <QHash>
+#include <QHostAddress>
 #include <QObject>
 #include <functional>
 #include <lo/lo.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 class QSocketNotifier;
+struct sockaddr_storage;
 
 namespace osc_io_ports {
 
@@ -34,14 +36,19 @@ class OscEndpoint : public QObject {
     // text when the socket cannot be made.
     bool listen(int port, QString* error = nullptr);
     int listening_port() const { return mPort; }
-    // Where sent messages go; false when the address cannot be made.
+    // Where sent messages go; false when the address cannot be made. Only
+    // datagrams from the target's host (from any of its ports) are taken.
     bool set_target(const QString& host, int port);
+    // Takes datagrams from every sender instead (off by default).
+    void set_accept_any_source(bool on) { mAcceptAnySource = on; }
     bool send(const QString& address, const QVariant& value);
 
     // Reads what is waiting (the notifier calls it).
     void read_datagrams();
 
     qint64 malformed_count() const { return mMalformed; }
+    // Datagrams dropped because they did not come from the target's host.
+    qint64 foreign_count() const { return mForeign; }
     // Seconds now (the engine's clock by default).
     void set_clock(std::function<double()> clock) { mClock = std::move(clock); }
 
@@ -49,20 +56,28 @@ class OscEndpoint : public QObject {
     void message_received(const osc_io_ports::OscMessage& message);
     // Once per source per period: the packets dropped since the last note.
     void malformed_noted(const QString& source, qint64 dropped);
+    // The same for datagrams from a host other than the target.
+    void foreign_noted(const QString& source, qint64 dropped);
 
   private:
-    void note_malformed(const QString& source);
+    struct SourceNote {
+        double last = -1;
+        qint64 pending = 0;
+    };
+    void note(QHash<QString, SourceNote>& notes, const QString& source,
+              void (OscEndpoint::*noted)(const QString&, qint64));
+    bool from_target(const sockaddr_storage& from) const;
 
     lo_server mServer = nullptr;
     lo_address mTarget = nullptr;
     QSocketNotifier* mNotifier = nullptr;
     int mPort = 0;
     qint64 mMalformed = 0;
-    struct SourceNote {
-        double last = -1;
-        qint64 pending = 0;
-    };
+    qint64 mForeign = 0;
     QHash<QString, SourceNote> mNotes;
+    QHash<QString, SourceNote> mForeignNotes;
+    QList<QHostAddress> mTargetHosts;
+    bool mAcceptAnySource = false;
     std::function<double()> mClock;
     std::vector<char> mBuffer;
 };

@@ -29,6 +29,13 @@ bool OscIoPorts::configure(const QString& host, int port, int listen_port) {
                                            .arg(dropped)
                                            .arg(source));
             });
+    connect(mEndpoint.get(), &OscEndpoint::foreign_noted, this,
+            [this](const QString& source, qint64 dropped) {
+                tuvi::log_notice(this, QStringLiteral("Ignored %1 OSC packet(s) from %2, which is "
+                                                      "not the target %3")
+                                           .arg(dropped)
+                                           .arg(source, mHost));
+            });
     if (!mEndpoint->listen(listen_port, &mError) || !mEndpoint->set_target(host, port)) {
         if (mError.isEmpty())
             mError = QStringLiteral("Could not use the OSC target %1:%2").arg(host).arg(port);

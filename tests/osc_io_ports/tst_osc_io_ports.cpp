@@ -37,6 +37,7 @@ class TestOscIoPorts : public QObject {
     void one_message_per_address_per_frame();
     void send_all_resends_inputs();
     void malformed_flood_is_dropped_and_noted_once();
+    void only_the_target_host_is_heard();
 
   private:
     void wait_until_dump_listens(Dump& dump);
@@ -246,6 +247,33 @@ void TestOscIoPorts::malformed_flood_is_dropped_and_noted_once() {
     QVERIFY(tuvi_test::pump_real_time(
         mWorld->engine(), [&] { return mOsc->last_value(u"/after"_qs).isValid(); }, 5));
     QCOMPARE(mOsc->last_value(u"/after"_qs), QVariant(0.75));
+}
+
+void TestOscIoPorts::only_the_target_host_is_heard() {
+    QVERIFY(mOsc->configure(u"127.0.0.1"_qs, free_udp_port(), 0));
+    // Another loopback address stands for another host.
+    QUdpSocket stranger;
+    QVERIFY(stranger.bind(QHostAddress(u"127.0.0.2"_qs), 0));
+    const quint16 port = quint16(mOsc->listening_port());
+    stranger.writeDatagram(float_message("/1/fader1", 0.5f), LOOPBACK, port);
+    stranger.writeDatagram(float_message("/1/fader1", 0.6f), LOOPBACK, port);
+    QVERIFY(tuvi_test::pump_real_time(
+        mWorld->engine(), [&] { return mOsc->endpoint()->foreign_count() == 2; }, 5));
+    QVERIFY(!mOsc->last_value(u"/1/fader1"_qs).isValid());
+    QCOMPARE(mWorld->log_texts(u"notice"_qs).filter(u"Ignored"_qs),
+             QStringList{u"Ignored 1 OSC packet(s) from 127.0.0.2:"_qs +
+                         QString::number(stranger.localPort()) +
+                         u", which is not the target 127.0.0.1"_qs});
+    // The target's host from any of its ports is heard.
+    QVERIFY(oscsend(port, u"/1/fader1"_qs, u"f"_qs, {u"0.25"_qs}));
+    QVERIFY(tuvi_test::pump_real_time(
+        mWorld->engine(), [&] { return mOsc->last_value(u"/1/fader1"_qs).isValid(); }, 5));
+    QCOMPARE(mOsc->last_value(u"/1/fader1"_qs), QVariant(0.25));
+    // Open to every sender when asked.
+    mOsc->endpoint()->set_accept_any_source(true);
+    stranger.writeDatagram(float_message("/1/fader1", 0.75f), LOOPBACK, port);
+    QVERIFY(tuvi_test::pump_real_time(
+        mWorld->engine(), [&] { return mOsc->last_value(u"/1/fader1"_qs) == QVariant(0.75); }, 5));
 }
 
 QTEST_MAIN(TestOscIoPorts)
