@@ -1,14 +1,43 @@
 #include "osc_io_ports.h"
 
+#include "osc_config_gui.h"
 #include "osc_endpoint.h"
+#include "platform/end.h"
 #include "platform/engine.h"
+#include "platform/icons.h"
 #include "platform/meta.h"
+#include "rlib/rlib.h"
+#include "tuvi/lib/canvas.h"
 #include "tuvi/log.h"
 
 namespace osc_io_ports {
 
 OscIoPorts::OscIoPorts() {
     setObjectName(QStringLiteral("osc_io_ports"));
+    mGui = new OscConfigGui;
+    mGui->apply = [this](const QString& host, int port, int listen_port) {
+        configure(host, port, listen_port);
+    };
+    mGui->send_all = [this] { send_all(); };
+    auto* canvas = new tuvi::Canvas(this);
+    canvas->setObjectName(QStringLiteral("canvas"));
+    canvas->set_content(mGui);
+    mCanvas = canvas;
+    mGui->show_status(QStringLiteral("No target yet."));
+}
+
+void OscIoPorts::ready() {
+    if (mTask.is_added())
+        return;
+    QPointer<OscIoPorts> self(this);
+    mTask.set_name(QStringLiteral("OSC"));
+    mTask.set_icon(platform::load_icon(QStringLiteral("osc_io_ports/osc.svg")));
+    mTask.set_canvas(mCanvas);
+    mTask.set_ops({{}, platform::FuncRef::make([self] {
+                       if (self)
+                           platform::end(self);
+                   })});
+    mTask.add();
 }
 
 OscIoPorts::~OscIoPorts() = default;
@@ -36,12 +65,21 @@ bool OscIoPorts::configure(const QString& host, int port, int listen_port) {
                                            .arg(dropped)
                                            .arg(source, mHost));
             });
-    if (!mEndpoint->listen(listen_port, &mError) || !mEndpoint->set_target(host, port)) {
+    mTask.set_name(QStringLiteral("OSC ") + host + QLatin1Char(':') + QString::number(port));
+    const bool ok = mEndpoint->listen(listen_port, &mError) && mEndpoint->set_target(host, port);
+    mGui->show_settings(host, port, ok ? listening_port() : listen_port);
+    refresh_gui();
+    if (!ok) {
         if (mError.isEmpty())
             mError = QStringLiteral("Could not use the OSC target %1:%2").arg(host).arg(port);
         tuvi::log_error(this, mError);
+        mGui->show_status(mError);
         return false;
     }
+    mGui->show_status(QStringLiteral("Sending to %1:%2, listening on UDP port %3.")
+                          .arg(host)
+                          .arg(port)
+                          .arg(listening_port()));
     return true;
 }
 
@@ -70,7 +108,11 @@ OscIoPorts::Address* OscIoPorts::ports_of(const QString& address) {
 }
 
 bool OscIoPorts::add_address(const QString& address) {
-    return ports_of(address) != nullptr;
+    const bool known = mAddresses.count(address) > 0;
+    Address* a = ports_of(address);
+    if (a && !known)
+        refresh_gui_later();
+    return a != nullptr;
 }
 
 QStringList OscIoPorts::addresses() const {
@@ -95,6 +137,32 @@ void OscIoPorts::received(const OscMessage& message) {
         platform::set_meta(out, TYPE_META, message.types);
         out->put_data(message.value);
     }
+    refresh_gui_later();
+}
+
+void OscIoPorts::refresh_gui_later() {
+    if (mRefreshAsked)
+        return;
+    auto* engine = platform::Engine::instance();
+    if (!engine) {
+        refresh_gui();
+        return;
+    }
+    mRefreshAsked = true;
+    engine->defer([self = QPointer<OscIoPorts>(this)] {
+        if (self)
+            self->refresh_gui();
+    });
+}
+
+void OscIoPorts::refresh_gui() {
+    mRefreshAsked = false;
+    QList<QPair<QString, QString>> rows;
+    for (const auto& [address, ports] : mAddresses) {
+        const QVariant v = last_value(address);
+        rows.append({address, v.isNull() ? QStringLiteral("–") : rlib::to_text(v)});
+    }
+    mGui->show_addresses(rows);
 }
 
 void OscIoPorts::queue(const QString& address, const QVariant& value) {
@@ -131,6 +199,7 @@ void OscIoPorts::send_all() {
 }
 
 void OscIoPorts::ending() {
+    mTask.reset();
     mAddresses.clear();
     mEndpoint.reset();
 }

@@ -4,6 +4,7 @@
 #include "osc_endpoint.h"
 #include "osc_packet.h"
 #include "platform/node.h"
+#include "tuvi/task_handle.h"
 
 #include <QHash>
 #include <QObject>
@@ -13,10 +14,13 @@
 
 namespace osc_io_ports {
 
+class OscConfigGui;
+
 // One OSC peer as ports below "osc/HOST_PORT": every address received becomes
 // an output port carrying its value (metadata "osc_type": the type tags), with
 // an input port of the same path whose values are sent to the peer. Sending
 // keeps to one message per address per frame: the newest value of the frame.
+// Its task shows the configuration screen.
 class OscIoPorts : public QObject, public platform::Node {
     Q_OBJECT
   public:
@@ -48,7 +52,10 @@ class OscIoPorts : public QObject, public platform::Node {
     OscEndpoint* endpoint() const { return mEndpoint.get(); }
     qint64 sent_count() const { return mSent; }
 
+    void ready() override;
     void ending() override;
+    OscConfigGui* gui() const { return mGui; }
+    int task_id() const { return mTask.id(); }
 
   private:
     struct Address {
@@ -59,6 +66,8 @@ class OscIoPorts : public QObject, public platform::Node {
     void received(const OscMessage& message);
     void queue(const QString& address, const QVariant& value);
     void flush();
+    void refresh_gui_later();
+    void refresh_gui();
 
     std::unique_ptr<OscEndpoint> mEndpoint;
     QString mHost;
@@ -69,6 +78,10 @@ class OscIoPorts : public QObject, public platform::Node {
     QStringList mPendingOrder;
     bool mFlushAsked = false;
     qint64 mSent = 0;
+    OscConfigGui* mGui = nullptr;
+    QObject* mCanvas = nullptr;
+    tuvi::TaskHandle mTask;
+    bool mRefreshAsked = false;
 };
 
 } // namespace osc_io_ports

@@ -7,12 +7,15 @@
 #include "support/pump.h"
 
 #include "data_router/data_router.h"
+#include "osc_io_ports/osc_config_gui.h"
 #include "osc_io_ports/osc_endpoint.h"
 #include "osc_io_ports/osc_io_ports.h"
 #include "osc_io_ports/osc_scheme_handler.h"
 #include "platform/meta.h"
 
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUdpSocket>
@@ -38,6 +41,7 @@ class TestOscIoPorts : public QObject {
     void send_all_resends_inputs();
     void malformed_flood_is_dropped_and_noted_once();
     void only_the_target_host_is_heard();
+    void screen_lists_addresses_and_applies_settings();
 
   private:
     void wait_until_dump_listens(Dump& dump);
@@ -207,7 +211,7 @@ void TestOscIoPorts::send_all_resends_inputs() {
         mWorld->router()->get_input_port(mOsc->port_prefix() + u"/a"_qs))
         ->put_data(0.5);
     mWorld->engine().flush_end_of_frame();
-    mOsc->send_all();
+    mOsc->gui()->send_all_button()->click();
     mWorld->engine().flush_end_of_frame();
     QVERIFY(tuvi_test::pump_real_time(
         mWorld->engine(), [&] { return dump.lines_of(u"/a"_qs).size() >= 2; }, 5));
@@ -274,6 +278,35 @@ void TestOscIoPorts::only_the_target_host_is_heard() {
     stranger.writeDatagram(float_message("/1/fader1", 0.75f), LOOPBACK, port);
     QVERIFY(tuvi_test::pump_real_time(
         mWorld->engine(), [&] { return mOsc->last_value(u"/1/fader1"_qs) == QVariant(0.75); }, 5));
+}
+
+void TestOscIoPorts::screen_lists_addresses_and_applies_settings() {
+    QVERIFY(mOsc->configure(u"127.0.0.1"_qs, 9, 0));
+    auto* gui = mOsc->gui();
+    QCOMPARE(gui->host_edit()->text(), u"127.0.0.1"_qs);
+    QCOMPARE(gui->listen_edit()->text().toInt(), mOsc->listening_port());
+    QVERIFY(mOsc->add_address(u"/b"_qs));
+    QVERIFY(oscsend(mOsc->listening_port(), u"/a"_qs, u"f"_qs, {u"0.25"_qs}));
+    QVERIFY(tuvi_test::pump_real_time(
+        mWorld->engine(), [&] { return gui->address_rows().size() == 2; }, 5));
+    QCOMPARE(gui->address_rows(), (QStringList{u"/a   0.25"_qs, u"/b   –"_qs}));
+    // Apply: a new target and listening port; the old ports go.
+    const int listen = free_udp_port();
+    gui->host_edit()->setText(u"127.0.0.1"_qs);
+    gui->port_edit()->setText(u"9100"_qs);
+    gui->listen_edit()->setText(QString::number(listen));
+    gui->apply_button()->click();
+    QCOMPARE(mOsc->port(), 9100);
+    QCOMPARE(mOsc->listening_port(), listen);
+    QCOMPARE(mOsc->port_prefix(), u"osc/127.0.0.1_9100"_qs);
+    QVERIFY(!mWorld->router()->has_output_port(u"osc/127.0.0.1_9/a"_qs));
+    QVERIFY(gui->address_rows().isEmpty());
+    // A port that is taken is said so on the screen.
+    QUdpSocket taken;
+    QVERIFY(taken.bind(QHostAddress::Any, 0));
+    QVERIFY(!mOsc->configure(u"127.0.0.1"_qs, 9100, taken.localPort()));
+    QCOMPARE(mWorld->log_texts().last(),
+             u"Could not listen on UDP port "_qs + QString::number(taken.localPort()));
 }
 
 QTEST_MAIN(TestOscIoPorts)
