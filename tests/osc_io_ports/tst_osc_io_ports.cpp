@@ -14,6 +14,7 @@
 #include "platform/meta.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -42,11 +43,12 @@ class TestOscIoPorts : public QObject {
     void malformed_flood_is_dropped_and_noted_once();
     void only_the_target_host_is_heard();
     void screen_lists_addresses_and_applies_settings();
+    void task_is_named_by_target_and_ends_the_module();
 
   private:
     void wait_until_dump_listens(Dump& dump);
     std::unique_ptr<tuvi_test::CoreFixture> mWorld;
-    OscIoPorts* mOsc = nullptr;
+    QPointer<OscIoPorts> mOsc;
 };
 
 void TestOscIoPorts::init() {
@@ -307,6 +309,23 @@ void TestOscIoPorts::screen_lists_addresses_and_applies_settings() {
     QVERIFY(!mOsc->configure(u"127.0.0.1"_qs, 9100, taken.localPort()));
     QCOMPARE(mWorld->log_texts().last(),
              u"Could not listen on UDP port "_qs + QString::number(taken.localPort()));
+}
+
+void TestOscIoPorts::task_is_named_by_target_and_ends_the_module() {
+    mOsc->ready();
+    QVERIFY(mOsc->configure(u"127.0.0.1"_qs, 9000, 0));
+    mOsc->add_address(u"/a"_qs);
+    tuvi::Task* task = mWorld->core()->get_task(mOsc->task_id());
+    QVERIFY(task);
+    QCOMPARE(task->name(), u"OSC 127.0.0.1:9000"_qs);
+    const auto kill = task->ops().value(tuvi::task_keys::KILL).value<platform::FuncRef>();
+    QVERIFY(kill.is_valid());
+    const int id = mOsc->task_id();
+    kill.call();
+    mWorld->engine().flush_end_of_frame();
+    QVERIFY(mOsc.isNull());
+    QVERIFY(!mWorld->core()->get_task(id));
+    QVERIFY(!mWorld->router()->has_output_port(u"osc/127.0.0.1_9000/a"_qs));
 }
 
 QTEST_MAIN(TestOscIoPorts)
