@@ -23,7 +23,7 @@ OscIoPorts::OscIoPorts() {
     canvas->setObjectName(QStringLiteral("canvas"));
     canvas->set_content(mGui);
     mCanvas = canvas;
-    mGui->show_status(QStringLiteral("No target yet."));
+    mGui->show_status(QStringLiteral("No target yet: enter the target and press Apply."));
 }
 
 void OscIoPorts::ready() {

@@ -35,6 +35,12 @@ void OscSchemeHandler::open(const QString& url) {
     auto* c = tuvi::core();
     if (!c)
         return;
+    // The bare scheme (the Remote Connector's button) opens an empty module
+    // whose screen asks for the target.
+    if (url == QLatin1String("osc")) {
+        c->spawn_module(QStringLiteral("osc_io_ports"));
+        return;
+    }
     const auto parsed = parse_osc_url(url);
     if (!parsed) {
         c->log_error(this, QStringLiteral("Not an OSC target: ") + url);

@@ -15,7 +15,8 @@ struct OscUrl {
 };
 std::optional<OscUrl> parse_osc_url(const QString& url);
 
-// The scheme "osc": opening a URL spawns an OSC ports module for its target.
+// The scheme "osc": opening a URL spawns an OSC ports module for its target;
+// "osc" alone spawns one without a target, for its screen to set.
 class OscSchemeHandler : public tuvi::SchemeHandler {
     Q_OBJECT
   public:

@@ -7,6 +7,7 @@
 #include "support/pump.h"
 
 #include "data_router/data_router.h"
+#include "osc_io_ports/osc.h"
 #include "osc_io_ports/osc_config_gui.h"
 #include "osc_io_ports/osc_endpoint.h"
 #include "osc_io_ports/osc_io_ports.h"
@@ -44,6 +45,7 @@ class TestOscIoPorts : public QObject {
     void only_the_target_host_is_heard();
     void screen_lists_addresses_and_applies_settings();
     void task_is_named_by_target_and_ends_the_module();
+    void urls_spawn_modules();
 
   private:
     void wait_until_dump_listens(Dump& dump);
@@ -326,6 +328,31 @@ void TestOscIoPorts::task_is_named_by_target_and_ends_the_module() {
     QVERIFY(mOsc.isNull());
     QVERIFY(!mWorld->core()->get_task(id));
     QVERIFY(!mWorld->router()->has_output_port(u"osc/127.0.0.1_9000/a"_qs));
+}
+
+void TestOscIoPorts::urls_spawn_modules() {
+    // A world with the real resource tree, where the module and the handler are described.
+    delete mOsc;
+    mWorld.reset();
+    mWorld = std::make_unique<tuvi_test::CoreFixture>(tuvi_test::source_path(u"resources"_qs));
+    osc_io_ports::register_scenes();
+    auto* core = mWorld->core();
+    auto spawned = [&] { return core->modules_node()->findChildren<OscIoPorts*>(); };
+    auto* handler = new osc_io_ports::OscSchemeHandler;
+    handler->setParent(mWorld->root());
+    handler->ready();
+    QVERIFY(core->open(u"osc://127.0.0.1:9000?listen=0"_qs));
+    QCOMPARE(spawned().size(), 1);
+    QCOMPARE(spawned()[0]->port_prefix(), u"osc/127.0.0.1_9000"_qs);
+    QVERIFY(spawned()[0]->listening_port() > 0);
+    // The bare scheme, as the Remote Connector's button opens it: a module to set up.
+    QVERIFY(core->open(u"osc"_qs));
+    QCOMPARE(spawned().size(), 2);
+    QVERIFY(spawned()[1]->host().isEmpty());
+    QVERIFY(core->open(u"osc://127.0.0.1"_qs));
+    QCOMPARE(spawned().size(), 2);
+    QCOMPARE(mWorld->log_texts().last(), u"Not an OSC target: osc://127.0.0.1"_qs);
+    delete handler;
 }
 
 QTEST_MAIN(TestOscIoPorts)
