@@ -10,6 +10,7 @@
 #include "network_scanners/network_scanners.h"
 #include "oru_widgets/oru_widgets.h"
 #include "orvel_vnc/orvel_vnc.h"
+#include "osc_io_ports/osc.h"
 #include "pointer_io_ports/pointer_io_ports.h"
 #include "quib_host/quib_host.h"
 #include "remote_connector/remote_connector.h"
@@ -47,6 +48,7 @@ void register_all_scenes() {
     data_transfer_tool::register_scenes();
     virtual_gamepads::register_scenes();
     quib_host::register_scenes();
+    osc_io_ports::register_scenes();
 }
 
 QWidget* make_top_level_view() {

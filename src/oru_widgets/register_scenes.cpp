@@ -1,3 +1,4 @@
+#include "controls/register_controls.h"
 #include "image_viewer_widget.h"
 #include "io_port_widget.h"
 #include "logo_widget.h"
@@ -19,6 +20,7 @@ void register_scenes() {
         QStringLiteral("oru_widgets/image_viewer_widget/image_viewer_widget"));
     platform::register_scene<LogoWidget>(QStringLiteral("oru_widgets/logo_widget/logo_widget"));
     platform::register_scene<TaskWidget>(QStringLiteral("oru_widgets/task_widget/task_widget"));
+    register_controls();
 }
 
 } // namespace oru_widgets
