@@ -155,6 +155,7 @@ void LogControl::add_entry(const LogEntry& entry) {
         text += t;
     }
     stored.text = text.toUtf8();
+    stored.text.squeeze(); // the conversion leaves room for three bytes a character
     stored.lines = estimate_lines(stored.text);
     mTotalLines += stored.lines;
     mEntries.push_back(std::move(stored));
