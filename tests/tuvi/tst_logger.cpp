@@ -2,18 +2,18 @@
 #include "tuvi/logger/log_control.h"
 #include "tuvi/logger/logger_module.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
-#include <QImage>
 #include <QWheelEvent>
 
 using namespace tuvi_test;
 
 class TstLogger : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init() { tuvi::register_logger_scenes(); }
     void formats_entries_data();
     void formats_entries();
@@ -37,18 +37,21 @@ void TstLogger::formats_entries_data() {
     QTest::addColumn<QVariant>("expected");
     const QString src = QStringLiteral("[color=grey]tuvi/modules/3/vjoy[/color]\n");
     QTest::newRow("error") << QStringLiteral("error") << QVariant(QStringLiteral("bad"))
-                           << QVariant() << QVariant(src + QStringLiteral("[color=red]bad[/color]\n"));
-    QTest::newRow("notice") << QStringLiteral("notice") << QVariant(QStringLiteral("hm")) << QVariant()
+                           << QVariant()
+                           << QVariant(src + QStringLiteral("[color=red]bad[/color]\n"));
+    QTest::newRow("notice") << QStringLiteral("notice") << QVariant(QStringLiteral("hm"))
+                            << QVariant()
                             << QVariant(src + QStringLiteral("[color=orange]hm[/color]\n"));
     QTest::newRow("debug, list") << QStringLiteral("debug")
-                                 << QVariant(QVariantList{QStringLiteral("kill()"), 42}) << QVariant()
-                                 << QVariant(src + QStringLiteral("kill(), 42\n"));
-    QTest::newRow("filter matches path") << QStringLiteral("error") << QVariant(QStringLiteral("bad"))
-                                         << QVariant(QStringLiteral("tuvi/modules/3/vjoy"))
-                                         << QVariant(QStringLiteral("[color=red]bad[/color]\n"));
-    QTest::newRow("filter matches markup") << QStringLiteral("debug") << QVariant(QStringLiteral("x"))
-                                           << QVariant(QStringLiteral("[color=grey]"))
-                                           << QVariant(QStringLiteral("x\n"));
+                                 << QVariant(QVariantList{QStringLiteral("kill()"), 42})
+                                 << QVariant() << QVariant(src + QStringLiteral("kill(), 42\n"));
+    QTest::newRow("filter matches path")
+        << QStringLiteral("error") << QVariant(QStringLiteral("bad"))
+        << QVariant(QStringLiteral("tuvi/modules/3/vjoy"))
+        << QVariant(QStringLiteral("[color=red]bad[/color]\n"));
+    QTest::newRow("filter matches markup")
+        << QStringLiteral("debug") << QVariant(QStringLiteral("x"))
+        << QVariant(QStringLiteral("[color=grey]")) << QVariant(QStringLiteral("x\n"));
     QTest::newRow("filter drops") << QStringLiteral("error") << QVariant(QStringLiteral("bad"))
                                   << QVariant(QStringLiteral("tuvi/modules/4")) << QVariant();
 }
@@ -67,7 +70,8 @@ void TstLogger::formats_entries() {
         cur = next;
     }
     const auto got = tuvi::LoggerModule::format_entry(
-        cur, level, content, filter.isNull() ? std::nullopt : std::optional<QString>(filter.toString()));
+        cur, level, content,
+        filter.isNull() ? std::nullopt : std::optional<QString>(filter.toString()));
     QCOMPARE(got.has_value(), !expected.isNull());
     if (got)
         QCOMPARE(*got, expected.toString());
@@ -75,7 +79,8 @@ void TstLogger::formats_entries() {
     // Only "/root/tuvi" loses its "/root/" prefix.
     QObject other;
     other.setObjectName(QStringLiteral("elsewhere"));
-    QCOMPARE(*tuvi::LoggerModule::format_entry(&other, QStringLiteral("debug"), QStringLiteral("y"), std::nullopt),
+    QCOMPARE(*tuvi::LoggerModule::format_entry(&other, QStringLiteral("debug"), QStringLiteral("y"),
+                                               std::nullopt),
              QStringLiteral("[color=grey]/elsewhere[/color]\ny\n"));
 }
 
@@ -206,8 +211,10 @@ void TstLogger::view_keeps_spacing_data() {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("shown");
     QTest::newRow("runs of spaces") << QStringLiteral("a  b   c\n") << QStringLiteral("a  b   c\n");
-    QTest::newRow("leading spaces") << QStringLiteral("  x\n   y\n") << QStringLiteral("  x\n   y\n");
-    QTest::newRow("inside colour") << QStringLiteral("[color=red]id:  7[/color]\n") << QStringLiteral("id:  7\n");
+    QTest::newRow("leading spaces")
+        << QStringLiteral("  x\n   y\n") << QStringLiteral("  x\n   y\n");
+    QTest::newRow("inside colour")
+        << QStringLiteral("[color=red]id:  7[/color]\n") << QStringLiteral("id:  7\n");
 }
 
 void TstLogger::view_keeps_spacing() {
@@ -222,7 +229,8 @@ void TstLogger::view_keeps_spacing() {
 void TstLogger::view_cuts_huge_entries() {
     tuvi::LogControl view;
     const qsizetype size = 200000;
-    view.add_entry(QStringLiteral("[color=red]") + QString(size, QLatin1Char('x')) + QStringLiteral("[/color]\n"));
+    view.add_entry(QStringLiteral("[color=red]") + QString(size, QLatin1Char('x')) +
+                   QStringLiteral("[/color]\n"));
     view.add_entry(QStringLiteral("next\n"));
     const QString text = view.plain_text();
     const qsizetype shown_x = text.section(QLatin1Char('\n'), 0, 0).count(QLatin1Char('x'));
@@ -297,7 +305,8 @@ void TstLogger::spawned_logger_shows_and_filters() {
     auto* core = shell.core();
     auto* logger = qobject_cast<tuvi::LoggerModule*>(core->spawn_module(QStringLiteral("logger")));
     QVERIFY(logger);
-    auto* filtered = qobject_cast<tuvi::LoggerModule*>(core->spawn_module(QStringLiteral("logger"), QStringLiteral("vlog")));
+    auto* filtered = qobject_cast<tuvi::LoggerModule*>(
+        core->spawn_module(QStringLiteral("logger"), QStringLiteral("vlog")));
     filtered->set_filter(QStringLiteral("modules/1/logger"));
     const QVariantMap props = core->get_task_properties(logger->task_id()).toMap();
     QCOMPARE(props.value(QStringLiteral("name")).toString(), QStringLiteral("Logger"));
