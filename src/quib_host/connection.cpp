@@ -54,13 +54,13 @@ void Connection::send_data(const QByteArray& bytes) {
 
 void Connection::poll() {
     receive_data();
-    const bool ended = mStream && mStream->state() == QAbstractSocket::UnconnectedState &&
-                       mStream->bytesAvailable() == 0;
+    const bool all_read = mStream && mStream->state() == QAbstractSocket::UnconnectedState &&
+                          mStream->bytesAvailable() == 0;
     const int64_t before = mCore.received_pending();
     mCore.process();
     // Nothing more can arrive: what a poll could not take is an unfinished line
     // or block, which would keep the connection forever.
-    mStale = ended && before > 0 && mCore.received_pending() == before;
+    mStale = all_read && before > 0 && mCore.received_pending() == before;
     send_pending();
 }
 
