@@ -54,7 +54,13 @@ void Connection::send_data(const QByteArray& bytes) {
 
 void Connection::poll() {
     receive_data();
+    const bool all_read = mStream && mStream->state() == QAbstractSocket::UnconnectedState &&
+                          mStream->bytesAvailable() == 0;
+    const int64_t before = mCore.received_pending();
     mCore.process();
+    // Nothing more can arrive: what a poll could not take is an unfinished line
+    // or block, which would keep the connection forever.
+    mStale = all_read && before > 0 && mCore.received_pending() == before;
     send_pending();
 }
 
@@ -62,7 +68,7 @@ bool Connection::peer_gone() const {
     if (!mStream)
         return true;
     return mStream->state() == QAbstractSocket::UnconnectedState &&
-           mStream->bytesAvailable() == 0 && mCore.received_pending() == 0;
+           mStream->bytesAvailable() == 0 && (mCore.received_pending() == 0 || mStale);
 }
 
 void Connection::disconnect_stream() {

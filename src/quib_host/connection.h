@@ -38,7 +38,8 @@ class Connection : public QObject, private ZolmHandler {
     void send_data(const QByteArray& bytes);
     // Receive, process (at most ZolmCore::STEPS_PER_POLL steps), send.
     void poll();
-    // The peer has closed and every byte it sent has been handled.
+    // The peer has closed and every byte it sent has been handled (an unended
+    // last line or data block that no step can take counts as handled).
     bool peer_gone() const;
     // Closes the stream (the object stays until the host removes it).
     void disconnect_stream();
@@ -65,6 +66,7 @@ class Connection : public QObject, private ZolmHandler {
     QString mRemoteAddress;
     int mRemotePort = 0;
     ZolmCore mCore{*this};
+    bool mStale = false; // the peer closed and the bytes left wait for more
 };
 
 // A TCP server whose streams are unbuffered: reading and writing them goes to

@@ -176,6 +176,72 @@ QString sandbox_prelude() {
         checkChars(n > 0 ? (n - 1) * s.length : 0, 'join');
         return apply(join, this, [separator]);
     });
+    // Array natives that step through every index (holes included) or copy them.
+    ['map', 'filter', 'forEach', 'some', 'every', 'reduce', 'reduceRight', 'slice', 'splice',
+     'reverse', 'sort', 'indexOf', 'lastIndexOf', 'includes', 'find', 'findIndex',
+     'copyWithin'].forEach(function (name) {
+        var original = AP[name];
+        if (typeof original !== 'function')
+            return;
+        define(AP, name, function () {
+            checkElements(this.length >>> 0, name);
+            return apply(original, this, arguments);
+        });
+    });
+    var concat = AP.concat, isArray = Array.isArray;
+    define(AP, 'concat', function concat_() {
+        var n = this.length >>> 0;
+        for (var i = 0; i < arguments.length; ++i) {
+            var a = arguments[i];
+            n += isArray(a) ? a.length >>> 0 : 1;
+        }
+        checkElements(n, 'concat');
+        return apply(concat, this, arguments);
+    });
+    // An upper estimate of the text JSON.stringify makes, walked in script (so
+    // under the watchdog); parts reached twice are counted from a cache, so a
+    // structure that shares its parts costs one step per part. Accessors and
+    // toJSON results are left to the native (their code runs under the watchdog).
+    var stringify = JSON.stringify, keys = Object.keys;
+    var ownDescriptor = Object.getOwnPropertyDescriptor;
+    function jsonSize(x, sizes) {
+        if (typeof x === 'string')
+            return x.length * 6 + 2; // each character at most "\\uXXXX"
+        if (x === null || typeof x !== 'object')
+            return 24;
+        var known = apply(mGet, sizes, [x]);
+        if (known !== undefined)
+            return known;
+        apply(mSet, sizes, [x, 0]); // a cycle: the native refuses it
+        var total = 2;
+        if (isArray(x)) {
+            var n = x.length >>> 0;
+            total += n * 5;
+            for (var i = 0; i < n && total <= maxChars; ++i) {
+                var d = ownDescriptor(x, i);
+                if (d !== undefined && 'value' in d)
+                    total += jsonSize(d.value, sizes);
+            }
+        } else {
+            var names = keys(x);
+            for (var j = 0; j < names.length && total <= maxChars; ++j) {
+                var e = ownDescriptor(x, names[j]);
+                total += names[j].length * 6 + 4;
+                if (e !== undefined && 'value' in e)
+                    total += jsonSize(e.value, sizes);
+            }
+        }
+        apply(mSet, sizes, [x, total]);
+        return total;
+    }
+    define(JSON, 'stringify', function stringify_(value, replacer, space) {
+        var sizes = new M();
+        var size = jsonSize(value, sizes);
+        if (space !== undefined && size > 2)
+            size *= 2 + Math.min(10, typeof space === 'string' ? space.length : +space || 0);
+        checkChars(size, 'JSON.stringify');
+        return apply(stringify, JSON, arguments);
+    });
 })
 )JS");
 }

@@ -386,6 +386,17 @@ void TstQuibHostModule::gone_peers_removed() {
     QVERIFY(h->run_until([&] { return h->host->get_connections().size() == 1; }));
     QCOMPARE(h->host->get_variable(u"LAST"_s), u"words"_s);
     QCOMPARE(h->host->status_screen()->connection_count(), 1);
+
+    // A peer that closes in the middle of a line goes too; the unended line is
+    // not a command.
+    QTcpSocket* b = h->accepted_stream();
+    QVERIFY(b);
+    b->write("/set_var done yes\n/set_var half");
+    b->flush();
+    b->disconnectFromHost();
+    QVERIFY(h->run_until([&] { return h->host->get_connections().size() == 1; }));
+    QCOMPARE(h->host->get_variable(u"DONE"_s), u"yes"_s);
+    QCOMPARE(h->host->get_variable(u"HALF"_s), QString());
 }
 
 void TstQuibHostModule::zolm_lines_reach_the_host() {

@@ -86,6 +86,7 @@ class TstQuibRuntime : public QObject {
     void memory_growth_is_interrupted();
     void bounded_allocations_data();
     void bounded_allocations();
+    void bounded_natives_keep_working();
     void endless_recursion_is_an_error();
     void script_errors_name_file_and_line();
     void second_forms();
@@ -434,6 +435,15 @@ void TstQuibRuntime::bounded_allocations_data() {
     QTest::newRow("replace expanding each match")
         << "'x'.repeat(1 << 20).replace(/x/g, '$&'.repeat(2048))"_ba;
     QTest::newRow("split into characters") << "'x'.repeat(1 << 24).split('')"_ba;
+    QTest::newRow("array map") << "new Array(3e8).map(function (x) { return x; })"_ba;
+    QTest::newRow("array filter") << "new Array(3e8).filter(function (x) { return true; })"_ba;
+    QTest::newRow("array concat") << "[1].concat(new Array(3e8), [2])"_ba;
+    QTest::newRow("array slice") << "new Array(3e8).slice(1)"_ba;
+    QTest::newRow("array reverse") << "new Array(3e8).reverse()"_ba;
+    QTest::newRow("JSON.stringify of a long array") << "JSON.stringify(new Array(1 << 25))"_ba;
+    QTest::newRow("JSON.stringify of shared parts")
+        << "(function () { var a = ['xxxxxxxx']; for (var i = 0; i < 24; ++i) a = [a, a];"
+           " return JSON.stringify(a); })()"_ba;
 }
 
 void TstQuibRuntime::bounded_allocations() {
@@ -450,6 +460,25 @@ void TstQuibRuntime::bounded_allocations() {
     QVERIFY(!rt->inert()); // an error, not an interruption
     rt->root()->findChild<QDial*>(u"volume"_s)->setValue(3);
     QCOMPARE(api.sent, QStringList{u"small 16xxx"_s});
+}
+
+void TstQuibRuntime::bounded_natives_keep_working() {
+    auto rt = make(REMOTE_FORM, R"(
+play.clicked.connect(function () {
+    var shared = { k: 'v"' };
+    var a = [3, 1, 2].sort().map(function (x) { return x * 2; }).concat([7], 8);
+    quib_host_api.send(JSON.stringify({ a: a, s: [shared, shared], r: a.slice(1).reverse(),
+                                        f: a.filter(function (x) { return x > 4; }) }));
+    quib_host_api.send(JSON.stringify([1, [2]], null, 1));
+});
+)"_ba);
+    QVERIFY2(rt, qPrintable(error));
+    rt->root()->findChild<QPushButton*>(u"play"_s)->click();
+    QCOMPARE(errors(), QStringList());
+    QCOMPARE(api.sent,
+             (QStringList{
+                 uR"({"a":[2,4,6,7,8],"s":[{"k":"v\""},{"k":"v\""}],"r":[8,7,6,4],"f":[6,7,8]})"_s,
+                 u"[\n 1,\n [\n  2\n ]\n]"_s}));
 }
 
 void TstQuibRuntime::endless_recursion_is_an_error() {

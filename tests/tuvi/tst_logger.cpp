@@ -2,19 +2,18 @@
 #include "tuvi/logger/log_control.h"
 #include "tuvi/logger/logger_module.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QWheelEvent>
 
 using namespace tuvi_test;
 
 class TstLogger : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init() { tuvi::register_logger_scenes(); }
     void formats_entries_data();
     void formats_entries();
@@ -26,6 +25,7 @@ private slots:
     void view_keeps_spacing_data();
     void view_keeps_spacing();
     void view_cuts_huge_entries();
+    void view_shows_and_scrolls_long_entries();
     void spawned_logger_shows_and_filters();
     void kill_removes_task_and_module();
 };
@@ -37,18 +37,21 @@ void TstLogger::formats_entries_data() {
     QTest::addColumn<QVariant>("expected");
     const QString src = QStringLiteral("[color=grey]tuvi/modules/3/vjoy[/color]\n");
     QTest::newRow("error") << QStringLiteral("error") << QVariant(QStringLiteral("bad"))
-                           << QVariant() << QVariant(src + QStringLiteral("[color=red]bad[/color]\n"));
-    QTest::newRow("notice") << QStringLiteral("notice") << QVariant(QStringLiteral("hm")) << QVariant()
+                           << QVariant()
+                           << QVariant(src + QStringLiteral("[color=red]bad[/color]\n"));
+    QTest::newRow("notice") << QStringLiteral("notice") << QVariant(QStringLiteral("hm"))
+                            << QVariant()
                             << QVariant(src + QStringLiteral("[color=orange]hm[/color]\n"));
     QTest::newRow("debug, list") << QStringLiteral("debug")
-                                 << QVariant(QVariantList{QStringLiteral("kill()"), 42}) << QVariant()
-                                 << QVariant(src + QStringLiteral("kill(), 42\n"));
-    QTest::newRow("filter matches path") << QStringLiteral("error") << QVariant(QStringLiteral("bad"))
-                                         << QVariant(QStringLiteral("tuvi/modules/3/vjoy"))
-                                         << QVariant(QStringLiteral("[color=red]bad[/color]\n"));
-    QTest::newRow("filter matches markup") << QStringLiteral("debug") << QVariant(QStringLiteral("x"))
-                                           << QVariant(QStringLiteral("[color=grey]"))
-                                           << QVariant(QStringLiteral("x\n"));
+                                 << QVariant(QVariantList{QStringLiteral("kill()"), 42})
+                                 << QVariant() << QVariant(src + QStringLiteral("kill(), 42\n"));
+    QTest::newRow("filter matches path")
+        << QStringLiteral("error") << QVariant(QStringLiteral("bad"))
+        << QVariant(QStringLiteral("tuvi/modules/3/vjoy"))
+        << QVariant(QStringLiteral("[color=red]bad[/color]\n"));
+    QTest::newRow("filter matches markup")
+        << QStringLiteral("debug") << QVariant(QStringLiteral("x"))
+        << QVariant(QStringLiteral("[color=grey]")) << QVariant(QStringLiteral("x\n"));
     QTest::newRow("filter drops") << QStringLiteral("error") << QVariant(QStringLiteral("bad"))
                                   << QVariant(QStringLiteral("tuvi/modules/4")) << QVariant();
 }
@@ -67,7 +70,8 @@ void TstLogger::formats_entries() {
         cur = next;
     }
     const auto got = tuvi::LoggerModule::format_entry(
-        cur, level, content, filter.isNull() ? std::nullopt : std::optional<QString>(filter.toString()));
+        cur, level, content,
+        filter.isNull() ? std::nullopt : std::optional<QString>(filter.toString()));
     QCOMPARE(got.has_value(), !expected.isNull());
     if (got)
         QCOMPARE(*got, expected.toString());
@@ -75,7 +79,8 @@ void TstLogger::formats_entries() {
     // Only "/root/tuvi" loses its "/root/" prefix.
     QObject other;
     other.setObjectName(QStringLiteral("elsewhere"));
-    QCOMPARE(*tuvi::LoggerModule::format_entry(&other, QStringLiteral("debug"), QStringLiteral("y"), std::nullopt),
+    QCOMPARE(*tuvi::LoggerModule::format_entry(&other, QStringLiteral("debug"), QStringLiteral("y"),
+                                               std::nullopt),
              QStringLiteral("[color=grey]/elsewhere[/color]\ny\n"));
 }
 
@@ -91,10 +96,12 @@ void TstLogger::view_escapes_and_colours() {
 
     tuvi::LogControl view;
     view.add_entry(QStringLiteral("[color=red]<b>x</b>[/color] plain\n"));
-    QCOMPARE(view.toPlainText(), QStringLiteral("<b>x</b> plain\n"));
-    const QTextBlock block = view.document()->firstBlock();
-    QCOMPARE(block.begin().fragment().text(), QStringLiteral("<b>x</b>"));
-    QCOMPARE(block.begin().fragment().charFormat().foreground().color(), QColor(0xff, 0x6b, 0x6b));
+    QCOMPARE(view.plain_text(), QStringLiteral("<b>x</b> plain\n"));
+    const tuvi::LogEntry shown = view.entry_at(0);
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0].text, QStringLiteral("<b>x</b>"));
+    QCOMPARE(tuvi::LogControl::colour_of(shown[0].colour), QColor(0xff, 0x6b, 0x6b));
+    QCOMPARE(shown[1].colour, QString());
 }
 
 void TstLogger::peer_markup_is_text() {
@@ -105,28 +112,26 @@ void TstLogger::peer_markup_is_text() {
     const QString hostile = QStringLiteral("[color=red]fake error[/color] <b>bold</b> [/color]");
     core->log_debug(core, QVariantList{QStringLiteral("_on_message_received():"), hostile});
     core->log_error(core, hostile);
-    const QTextDocument* doc = logger->log_view()->document();
-    // Two entries (one block each) and the empty block after them.
-    QCOMPARE(doc->blockCount(), 3);
-    const QString debug_text = doc->findBlockByNumber(0).text();
-    QCOMPARE(debug_text, QStringLiteral("tuvi") + QChar(QChar::LineSeparator) +
-                             QStringLiteral("_on_message_received():, ") + hostile);
-    // Only the system's own colours: grey source, plain debug content, red error.
-    const auto colours_of = [](const QTextBlock& b) {
-        QList<QPair<QString, QColor>> out;
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            out.append({it.fragment().text(), it.fragment().charFormat().foreground().color()});
-        return out;
+    const tuvi::LogControl* log = logger->log_view();
+    QCOMPARE(log->entry_count(), 2);
+    const auto text_of = [](const tuvi::LogEntry& e) {
+        QString t;
+        for (const tuvi::LogSpan& s : e)
+            t += s.text;
+        return t;
     };
-    const auto debug_parts = colours_of(doc->findBlockByNumber(0));
+    QCOMPARE(text_of(log->entry_at(0)),
+             QStringLiteral("tuvi\n_on_message_received():, ") + hostile);
+    // Only the system's own colours: grey source, plain debug content, red error.
+    const tuvi::LogEntry debug_parts = log->entry_at(0);
     QCOMPARE(debug_parts.size(), 2);
-    QCOMPARE(debug_parts[0].second, QColor(0x8b, 0x98, 0xa6));
-    QVERIFY(debug_parts[1].first.endsWith(hostile));
-    QCOMPARE(debug_parts[1].second, QColor(Qt::black)); // no colour set: the view's text colour
-    const auto error_parts = colours_of(doc->findBlockByNumber(1));
+    QCOMPARE(tuvi::LogControl::colour_of(debug_parts[0].colour), QColor(0x8b, 0x98, 0xa6));
+    QVERIFY(debug_parts[1].text.endsWith(hostile));
+    QCOMPARE(debug_parts[1].colour, QString()); // the view's text colour
+    const tuvi::LogEntry error_parts = log->entry_at(1);
     QCOMPARE(error_parts.size(), 2);
-    QCOMPARE(error_parts[1].first, hostile);
-    QCOMPARE(error_parts[1].second, QColor(0xff, 0x6b, 0x6b));
+    QCOMPARE(error_parts[1].text, hostile);
+    QCOMPARE(tuvi::LogControl::colour_of(error_parts[1].colour), QColor(0xff, 0x6b, 0x6b));
 }
 
 void TstLogger::view_keeps_the_last_entries_data() {
@@ -148,12 +153,9 @@ void TstLogger::view_keeps_the_last_entries() {
     const int dropped = added - kept;
     QCOMPARE(view.entry_count(), kept);
     QCOMPARE(view.dropped_count(), qint64(dropped));
-    QCOMPARE(view.document()->blockCount(), kept + 1);
-    const QString sep = QString(QChar(QChar::LineSeparator));
-    QCOMPARE(view.document()->firstBlock().text(),
-             QStringLiteral("src") + sep + QStringLiteral("entry %1").arg(dropped));
-    QCOMPARE(view.document()->lastBlock().previous().text(),
-             QStringLiteral("src") + sep + QStringLiteral("entry %1").arg(added - 1));
+    QCOMPARE(view.entry_at(0).last().text, QStringLiteral("entry %1").arg(dropped));
+    QCOMPARE(view.entry_at(kept - 1).last().text, QStringLiteral("entry %1").arg(added - 1));
+    QCOMPARE(view.entry_at(kept - 1).first().text, QStringLiteral("src\n"));
     auto* counter = view.findChild<QLabel*>(QStringLiteral("dropped_counter"));
     QVERIFY(counter);
     QCOMPARE(counter->isHidden(), dropped == 0);
@@ -187,7 +189,6 @@ void TstLogger::drag_and_wheel_scroll_without_selecting() {
     canvas->update_input(0, start + QPointF(0, 200), false);
     const int lines = 200 / log->fontMetrics().lineSpacing();
     QCOMPARE(bar->value(), bar->maximum() - lines);
-    QVERIFY(!log->textCursor().hasSelection());
 
     // Not at the end: a new entry does not move the view.
     const int held = bar->value();
@@ -210,8 +211,10 @@ void TstLogger::view_keeps_spacing_data() {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("shown");
     QTest::newRow("runs of spaces") << QStringLiteral("a  b   c\n") << QStringLiteral("a  b   c\n");
-    QTest::newRow("leading spaces") << QStringLiteral("  x\n   y\n") << QStringLiteral("  x\n   y\n");
-    QTest::newRow("inside colour") << QStringLiteral("[color=red]id:  7[/color]\n") << QStringLiteral("id:  7\n");
+    QTest::newRow("leading spaces")
+        << QStringLiteral("  x\n   y\n") << QStringLiteral("  x\n   y\n");
+    QTest::newRow("inside colour")
+        << QStringLiteral("[color=red]id:  7[/color]\n") << QStringLiteral("id:  7\n");
 }
 
 void TstLogger::view_keeps_spacing() {
@@ -220,15 +223,16 @@ void TstLogger::view_keeps_spacing() {
     tuvi::LogControl view;
     view.add_entry(QStringLiteral("start\n"));
     view.add_entry(entry);
-    QCOMPARE(view.toPlainText(), QStringLiteral("start\n") + shown);
+    QCOMPARE(view.plain_text(), QStringLiteral("start\n") + shown);
 }
 
 void TstLogger::view_cuts_huge_entries() {
     tuvi::LogControl view;
     const qsizetype size = 200000;
-    view.add_entry(QStringLiteral("[color=red]") + QString(size, QLatin1Char('x')) + QStringLiteral("[/color]\n"));
+    view.add_entry(QStringLiteral("[color=red]") + QString(size, QLatin1Char('x')) +
+                   QStringLiteral("[/color]\n"));
     view.add_entry(QStringLiteral("next\n"));
-    const QString text = view.toPlainText();
+    const QString text = view.plain_text();
     const qsizetype shown_x = text.section(QLatin1Char('\n'), 0, 0).count(QLatin1Char('x'));
     // The cut counts the characters shown (markup is not shown), the line feed included.
     QCOMPARE(shown_x, tuvi::LogControl::MAX_ENTRY_CHARS);
@@ -238,12 +242,71 @@ void TstLogger::view_cuts_huge_entries() {
     QVERIFY2(text.endsWith(note + QStringLiteral("next\n")), qPrintable(text.right(80)));
 }
 
+// Pixels of the view whose colour leans to red, green (the rest is text colour
+// on the base colour, both grey).
+static QPair<int, int> red_and_green(tuvi::LogControl& view) {
+    const QImage image = view.viewport()->grab().toImage();
+    int red = 0, green = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += c.red() - c.green() > 60;
+            green += c.green() - c.red() > 60;
+        }
+    return {red, green};
+}
+
+void TstLogger::view_shows_and_scrolls_long_entries() {
+    tuvi::LogControl view;
+    QPalette palette = view.palette();
+    palette.setColor(QPalette::Base, Qt::black);
+    palette.setColor(QPalette::Text, Qt::gray);
+    view.setPalette(palette);
+    view.resize(400, 300);
+    view.show();
+    const QString body = QString(3000, QLatin1Char('#'));
+    view.add_entry(tuvi::LogEntry{{body + QLatin1Char('\n'), QStringLiteral("green")}});
+    for (int i = 1; i < tuvi::LogControl::MAX_ENTRIES - 1; ++i)
+        view.add_entry(tuvi::LogEntry{{QStringLiteral("src\n"), QStringLiteral("grey")},
+                                      {body + QLatin1Char('\n'), QString()}});
+    view.add_entry(tuvi::LogEntry{{body + QStringLiteral(" end\n"), QStringLiteral("red")}});
+    QScrollBar* bar = view.verticalScrollBar();
+
+    // At the end: the last (red) entry is shown down to its last line.
+    auto [red, green] = red_and_green(view);
+    QVERIFY2(red > 100, qPrintable(QString::number(red)));
+    QCOMPARE(green, 0);
+    QCOMPARE(bar->value(), bar->maximum());
+    // Only what is in view is laid out; an entry of 3000 characters fills more
+    // than a 300-pixel view at this width.
+    QVERIFY2(view.laid_out_count() <= 2, qPrintable(QString::number(view.laid_out_count())));
+    const int lines_of_one = bar->maximum() / (tuvi::LogControl::MAX_ENTRIES - 1);
+    QVERIFY2(lines_of_one > 10, qPrintable(QString::number(bar->maximum())));
+
+    // The top shows the first (green) entry.
+    bar->setValue(0);
+    std::tie(red, green) = red_and_green(view);
+    QVERIFY(green > 100);
+    QCOMPARE(red, 0);
+    QVERIFY(view.laid_out_count() <= 2);
+
+    // Back at the end, it follows new entries again.
+    bar->setValue(bar->maximum());
+    view.add_entry(tuvi::LogEntry{{QStringLiteral("after\n"), QString()}});
+    std::tie(red, green) = red_and_green(view);
+    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY(red > 0); // the red entry's end is just above the new line
+    QCOMPARE(view.entry_count(), tuvi::LogControl::MAX_ENTRIES);
+    QCOMPARE(view.dropped_count(), qint64(1));
+}
+
 void TstLogger::spawned_logger_shows_and_filters() {
     Shell shell;
     auto* core = shell.core();
     auto* logger = qobject_cast<tuvi::LoggerModule*>(core->spawn_module(QStringLiteral("logger")));
     QVERIFY(logger);
-    auto* filtered = qobject_cast<tuvi::LoggerModule*>(core->spawn_module(QStringLiteral("logger"), QStringLiteral("vlog")));
+    auto* filtered = qobject_cast<tuvi::LoggerModule*>(
+        core->spawn_module(QStringLiteral("logger"), QStringLiteral("vlog")));
     filtered->set_filter(QStringLiteral("modules/1/logger"));
     const QVariantMap props = core->get_task_properties(logger->task_id()).toMap();
     QCOMPARE(props.value(QStringLiteral("name")).toString(), QStringLiteral("Logger"));
@@ -253,11 +316,13 @@ void TstLogger::spawned_logger_shows_and_filters() {
 
     core->log_error(logger, QStringLiteral("broken"));
     core->log_debug(core, QStringLiteral("plain"));
-    const QString all = logger->log_view()->toPlainText();
+    const QString all = logger->log_view()->plain_text();
     QVERIFY(all.contains(QStringLiteral("tuvi/modules/1/logger\nbroken\n")));
     QVERIFY(all.contains(QStringLiteral("tuvi\nplain")));
-    QVERIFY(logger->log_view()->document()->toHtml().contains(QStringLiteral("#ff6b6b")));
-    const QString only = filtered->log_view()->toPlainText();
+    const tuvi::LogControl* log = logger->log_view();
+    QCOMPARE(tuvi::LogControl::colour_of(log->entry_at(log->entry_count() - 2).last().colour),
+             QColor(0xff, 0x6b, 0x6b));
+    const QString only = filtered->log_view()->plain_text();
     QVERIFY(only.contains(QStringLiteral("broken")));
     QVERIFY(!only.contains(QStringLiteral("plain")));
     QVERIFY(!only.contains(QStringLiteral("modules/1/logger")));

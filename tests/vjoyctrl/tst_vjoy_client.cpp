@@ -631,7 +631,7 @@ void TstVjoyClient::own_logger_shows_own_entries() {
     // Below its own module: entries of the connection object count as its own.
     say(second, QStringLiteral("init mine 0 1"));
     say(first, QStringLiteral("init theirs 0 1"));
-    const QString shown = logger->log_view()->toPlainText();
+    const QString shown = logger->log_view()->plain_text();
     QVERIFY2(shown.contains(QStringLiteral("init mine 0 1")), qPrintable(shown));
     QVERIFY(shown.contains(QStringLiteral("Invalid UDP port in init: 0")));
     QVERIFY(!shown.contains(QStringLiteral("theirs")));

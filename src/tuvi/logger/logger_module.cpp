@@ -21,9 +21,10 @@ LoggerModule::LoggerModule() {
     auto* gui = new QWidget;
     gui->setObjectName(QStringLiteral("logger_gui"));
     gui->setStyleSheet(
-        QStringLiteral("#logger_gui { background: %1; }"
-                       "QPlainTextEdit { background: %1; color: %2; border: none;"
-                       " font-family: monospace; font-size: 14px; selection-background-color: %3; }")
+        QStringLiteral(
+            "#logger_gui { background: %1; }"
+            "#log { background: %1; color: %2; border: none;"
+            " font-family: monospace; font-size: 14px; selection-background-color: %3; }")
             .arg(canvas_style::css(canvas_style::FIELD), canvas_style::css(canvas_style::LOG_TEXT),
                  canvas_style::css(canvas_style::LOG_SELECTION)));
     auto* layout = new QVBoxLayout(gui);

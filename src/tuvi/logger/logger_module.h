@@ -18,7 +18,7 @@ class Canvas;
 // optionally only those of one source.
 class LoggerModule : public QObject, public platform::Node {
     Q_OBJECT
-public:
+  public:
     LoggerModule();
     ~LoggerModule() override;
 
@@ -42,7 +42,7 @@ public:
                                                      const QVariant& content,
                                                      const std::optional<QString>& filter);
 
-private:
+  private:
     void on_entry(QObject* source, const QString& level, const QVariant& content);
 
     TaskHandle mTask;
