@@ -1000,11 +1000,17 @@ void TstWidgetPanels::settings_tasks_close_with_their_panel() {
 void TstWidgetPanels::control_widgets_get_product_names_data() {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("name");
-    QTest::newRow("fader") << QStringLiteral("fader_widget") << QStringLiteral("Fader");
-    QTest::newRow("xy pad") << QStringLiteral("xy_pad_widget") << QStringLiteral("XY Pad");
-    QTest::newRow("knob") << QStringLiteral("knob_widget") << QStringLiteral("Knob");
-    QTest::newRow("toggle") << QStringLiteral("toggle_widget") << QStringLiteral("Toggle");
-    QTest::newRow("label") << QStringLiteral("label_widget") << QStringLiteral("Label");
+    QTest::addColumn<QString>("input"); // a feedback port of the first one
+    QTest::newRow("fader") << QStringLiteral("fader_widget") << QStringLiteral("Fader")
+                           << QStringLiteral("value");
+    QTest::newRow("xy pad") << QStringLiteral("xy_pad_widget") << QStringLiteral("XY Pad")
+                            << QStringLiteral("x");
+    QTest::newRow("knob") << QStringLiteral("knob_widget") << QStringLiteral("Knob")
+                          << QStringLiteral("value");
+    QTest::newRow("toggle") << QStringLiteral("toggle_widget") << QStringLiteral("Toggle")
+                            << QStringLiteral("value");
+    QTest::newRow("label") << QStringLiteral("label_widget") << QStringLiteral("Label")
+                           << QStringLiteral("value");
 }
 
 void TstWidgetPanels::control_widgets_get_product_names() {
@@ -1022,6 +1028,9 @@ void TstWidgetPanels::control_widgets_get_product_names() {
     QVERIFY(first && second);
     QCOMPARE(first->get_widget_name(), name + QStringLiteral(" 1"));
     QCOMPARE(second->get_widget_name(), name + QStringLiteral(" 2"));
+    QFETCH(QString, input);
+    QVERIFY(data_router::router()->has_input_port(QStringLiteral("tuvi/widget_panel_1/") + name +
+                                                  QStringLiteral(" 1/") + input));
     gui->toggle_edit_mode(true);
     emit gui->controls()[0]->clicked();
     gui->button(QStringLiteral("configure"))->click();
