@@ -11,11 +11,13 @@
 #include "osc_io_ports/osc_io_ports.h"
 #include "osc_io_ports/osc_packet.h"
 #include "platform/engine.h"
+#include "platform/paths.h"
 #include "tuvi/lib/widget_contract.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUdpSocket>
 #include <algorithm>
@@ -72,6 +74,9 @@ int main(int argc, char** argv) {
     const double seconds = std::max(1.0, std::atof(seconds_text.c_str()));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The module keeps its target in the user data directory: a throwaway one here.
+    QTemporaryDir data;
+    platform::set_user_data_dir(data.path());
     platform::Engine engine(platform::Engine::ClockKind::Real);
     engine.set_target_fps(FPS);
     QObject root;

@@ -34,8 +34,10 @@ void OscIoPorts::ready() {
     mTask.set_icon(platform::load_icon(QStringLiteral("osc_io_ports/osc.svg")));
     mTask.set_canvas(mCanvas);
     mTask.set_ops({{}, platform::FuncRef::make([self] {
-                       if (self)
-                           platform::end(self);
+                       if (!self)
+                           return;
+                       self->forget_target();
+                       platform::end(self);
                    })});
     mTask.add();
 }
@@ -80,7 +82,29 @@ bool OscIoPorts::configure(const QString& host, int port, int listen_port) {
                           .arg(host)
                           .arg(port)
                           .arg(listening_port()));
+    keep_target({host, port, listening_port()});
     return true;
+}
+
+void OscIoPorts::keep_target(const OscTarget& target) {
+    if (target == mSaved)
+        return;
+    QString problem;
+    const bool saved = saved_targets::keep(target, mSaved, &problem);
+    if (!problem.isEmpty())
+        tuvi::log_error(this, QStringLiteral("OSC targets: ") + problem);
+    if (saved)
+        mSaved = target;
+}
+
+void OscIoPorts::forget_target() {
+    if (mSaved.host.isEmpty())
+        return;
+    QString problem;
+    saved_targets::forget(mSaved, &problem);
+    if (!problem.isEmpty())
+        tuvi::log_error(this, QStringLiteral("OSC targets: ") + problem);
+    mSaved = {};
 }
 
 int OscIoPorts::listening_port() const {

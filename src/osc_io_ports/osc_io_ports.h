@@ -3,6 +3,7 @@
 #include "data_router/port_handle.h"
 #include "osc_endpoint.h"
 #include "osc_packet.h"
+#include "osc_targets.h"
 #include "platform/node.h"
 #include "tuvi/task_handle.h"
 
@@ -31,11 +32,17 @@ class OscIoPorts : public QObject, public platform::Node {
     ~OscIoPorts() override;
 
     // Sends to host:port and listens on listen_port (0: a free one). False with
-    // the reason in error() when the socket cannot be made.
+    // the reason in error() when the socket cannot be made. A target that works
+    // is kept in the saved targets (in place of this module's earlier one), with
+    // the port it listens on; ending the task forgets it.
     bool configure(const QString& host, int port, int listen_port);
     QString host() const { return mHost; }
     int port() const { return mPort; }
     int listening_port() const;
+    // Marks the module as the one of a saved target (restored at start-up), so
+    // that ending the task forgets it even when configure() fails.
+    void set_saved_target(const OscTarget& target) { mSaved = target; }
+    const OscTarget& saved_target() const { return mSaved; }
     QString error() const { return mError; }
     // "osc/HOST_PORT".
     QString port_prefix() const;
@@ -68,6 +75,8 @@ class OscIoPorts : public QObject, public platform::Node {
     void flush();
     void refresh_gui_later();
     void refresh_gui();
+    void keep_target(const OscTarget& target);
+    void forget_target();
 
     std::unique_ptr<OscEndpoint> mEndpoint;
     QString mHost;
@@ -82,6 +91,7 @@ class OscIoPorts : public QObject, public platform::Node {
     QObject* mCanvas = nullptr;
     tuvi::TaskHandle mTask;
     bool mRefreshAsked = false;
+    OscTarget mSaved; // the target kept in the saved targets (empty host: none)
 };
 
 } // namespace osc_io_ports

@@ -1,6 +1,7 @@
 #include "osc_scheme_handler.h"
 
 #include "osc_io_ports.h"
+#include "osc_targets.h"
 #include "tuvi/tuvi.h"
 
 #include <QUrl>
@@ -46,13 +47,34 @@ void OscSchemeHandler::open(const QString& url) {
         c->log_error(this, QStringLiteral("Not an OSC target: ") + url);
         return;
     }
+    open_target(parsed->host, parsed->port, parsed->listen_port);
+}
+
+void OscSchemeHandler::ready() {
+    SchemeHandler::ready();
+    auto* c = tuvi::core();
+    if (!c)
+        return;
+    QString problem;
+    const QList<OscTarget> targets = saved_targets::load(&problem);
+    if (!problem.isEmpty())
+        c->log_error(this, QStringLiteral("OSC targets not restored: ") + problem);
+    for (const OscTarget& t : targets)
+        open_target(t.host, t.port, t.listen_port, &t);
+}
+
+void OscSchemeHandler::open_target(const QString& host, int port, int listen_port,
+                                   const OscTarget* saved) {
+    auto* c = tuvi::core();
     auto* module = qobject_cast<OscIoPorts*>(c->spawn_module(QStringLiteral("osc_io_ports")));
     if (!module)
         return;
-    if (module->configure(parsed->host, parsed->port, parsed->listen_port))
+    if (saved)
+        module->set_saved_target(*saved);
+    if (module->configure(host, port, listen_port))
         c->log_notice(module, QStringLiteral("Sending OSC to %1:%2, listening on UDP port %3")
-                                  .arg(parsed->host)
-                                  .arg(parsed->port)
+                                  .arg(host)
+                                  .arg(port)
                                   .arg(module->listening_port()));
 }
 

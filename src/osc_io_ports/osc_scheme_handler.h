@@ -1,5 +1,6 @@
 #pragma once
 
+#include "osc_targets.h"
 #include "tuvi/scheme_handler.h"
 
 #include <QString>
@@ -16,12 +17,18 @@ struct OscUrl {
 std::optional<OscUrl> parse_osc_url(const QString& url);
 
 // The scheme "osc": opening a URL spawns an OSC ports module for its target;
-// "osc" alone spawns one without a target, for its screen to set.
+// "osc" alone spawns one without a target, for its screen to set. When it
+// enters the tree (at start-up) it spawns a module for each saved target.
 class OscSchemeHandler : public tuvi::SchemeHandler {
     Q_OBJECT
   public:
     OscSchemeHandler();
+    void ready() override;
     void open(const QString& url) override;
+
+  private:
+    void open_target(const QString& host, int port, int listen_port,
+                     const OscTarget* saved = nullptr);
 };
 
 } // namespace osc_io_ports

@@ -12,8 +12,12 @@
 #include "osc_io_ports/osc_endpoint.h"
 #include "osc_io_ports/osc_io_ports.h"
 #include "osc_io_ports/osc_scheme_handler.h"
+#include "osc_io_ports/osc_targets.h"
 #include "platform/meta.h"
+#include "tuvi/task.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
@@ -46,9 +50,20 @@ class TestOscIoPorts : public QObject {
     void screen_lists_addresses_and_applies_settings();
     void task_is_named_by_target_and_ends_the_module();
     void urls_spawn_modules();
+    void targets_are_restored_after_a_restart();
+    void broken_targets_file_is_kept_aside_data();
+    void broken_targets_file_is_kept_aside();
 
   private:
     void wait_until_dump_listens(Dump& dump);
+    // A fresh world with the real resources, its etc/osc_targets.json holding
+    // `saved` (none when null), and the URL handler as start-up makes it.
+    void restart(const QByteArray& saved);
+    QList<OscIoPorts*> spawned() const {
+        return mWorld->core()->modules_node()->findChildren<OscIoPorts*>();
+    }
+    QByteArray saved_file() const;
+    std::unique_ptr<osc_io_ports::OscSchemeHandler> mHandler;
     std::unique_ptr<tuvi_test::CoreFixture> mWorld;
     QPointer<OscIoPorts> mOsc;
 };
@@ -61,7 +76,31 @@ void TestOscIoPorts::init() {
 
 void TestOscIoPorts::cleanup() {
     delete mOsc;
+    mHandler.reset();
     mWorld.reset();
+}
+
+QByteArray TestOscIoPorts::saved_file() const {
+    QFile f(mWorld->data_dir() + osc_io_ports::saved_targets::FILE_PATH);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void TestOscIoPorts::restart(const QByteArray& saved) {
+    delete mOsc;
+    mHandler.reset();
+    mWorld.reset();
+    mWorld = std::make_unique<tuvi_test::CoreFixture>(tuvi_test::source_path(u"resources"_qs));
+    osc_io_ports::register_scenes();
+    if (!saved.isNull()) {
+        QVERIFY(QDir().mkpath(mWorld->data_dir() + u"etc"_qs));
+        QFile f(mWorld->data_dir() + osc_io_ports::saved_targets::FILE_PATH);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(saved);
+    }
+    mWorld->clear_log(); // the core's services, which this world does not register
+    mHandler = std::make_unique<osc_io_ports::OscSchemeHandler>();
+    mHandler->setParent(mWorld->root());
+    mHandler->ready();
 }
 
 void TestOscIoPorts::parses_urls_data() {
@@ -353,6 +392,108 @@ void TestOscIoPorts::urls_spawn_modules() {
     QCOMPARE(spawned().size(), 2);
     QCOMPARE(mWorld->log_texts().last(), u"Not an OSC target: osc://127.0.0.1"_qs);
     delete handler;
+}
+
+void TestOscIoPorts::targets_are_restored_after_a_restart() {
+    restart({});
+    QVERIFY(mWorld->core()->open(u"osc://127.0.0.1:9000?listen=0"_qs));
+    QVERIFY(mWorld->core()->open(u"osc://127.0.0.1:9100"_qs));
+    QVERIFY(mWorld->core()->open(u"osc"_qs)); // no target: nothing to keep
+    QCOMPARE(spawned().size(), 3);
+    // The second one's screen moves it to another target: it replaces its entry.
+    auto* gui = spawned()[1]->gui();
+    gui->port_edit()->setText(u"9200"_qs);
+    gui->listen_edit()->setText(u"0"_qs);
+    gui->apply_button()->click();
+    QCOMPARE(spawned()[1]->port(), 9200);
+    const int listen1 = spawned()[0]->listening_port();
+    const int listen2 = spawned()[1]->listening_port();
+    QCOMPARE(mWorld->log_texts().join(u" | "_qs), QString());
+
+    restart(saved_file());
+    QCOMPARE(spawned().size(), 2);
+    QCOMPARE(spawned()[0]->port_prefix(), u"osc/127.0.0.1_9000"_qs);
+    QCOMPARE(spawned()[1]->port_prefix(), u"osc/127.0.0.1_9200"_qs);
+    // The listening ports are kept too, so the peers reach the same ones.
+    QCOMPARE(spawned()[0]->listening_port(), listen1);
+    QCOMPARE(spawned()[1]->listening_port(), listen2);
+    QCOMPARE(mWorld->log_texts().join(u" | "_qs), QString());
+
+    // The ops button ends a target's task and forgets it; the other stays.
+    tuvi::Task* task = mWorld->core()->get_task(spawned()[0]->task_id());
+    QVERIFY(task);
+    task->ops().value(tuvi::task_keys::KILL).value<platform::FuncRef>().call();
+    mWorld->engine().flush_end_of_frame();
+    QCOMPARE(spawned().size(), 1);
+
+    restart(saved_file());
+    QCOMPARE(spawned().size(), 1);
+    QCOMPARE(spawned()[0]->port(), 9200);
+
+    // A restored target that cannot listen any more is still forgotten by its ops.
+    QUdpSocket taken;
+    QVERIFY(taken.bind(QHostAddress::Any, 0));
+    restart(QStringLiteral(R"({"version": 0, "targets": [{"host": "127.0.0.1", "port": 9300,
+        "listen": %1}]})")
+                .arg(taken.localPort())
+                .toUtf8());
+    QCOMPARE(spawned().size(), 1);
+    QVERIFY(!spawned()[0]->error().isEmpty());
+    mWorld->core()
+        ->get_task(spawned()[0]->task_id())
+        ->ops()
+        .value(tuvi::task_keys::KILL)
+        .value<platform::FuncRef>()
+        .call();
+    mWorld->engine().flush_end_of_frame();
+    QVERIFY(spawned().isEmpty());
+    restart(saved_file());
+    QVERIFY(spawned().isEmpty());
+}
+
+void TestOscIoPorts::broken_targets_file_is_kept_aside_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("kept_aside"); // false: a file of another version, left alone
+    QTest::newRow("not JSON") << QByteArray("{\"version\": 0, \"targets\": [") << true;
+    QTest::newRow("targets not a list") << QByteArray(R"({"version": 0, "targets": {}})") << true;
+    QTest::newRow("port out of range")
+        << QByteArray(R"({"version": 0, "targets": [{"host": "h", "port": 70000, "listen": 0}]})")
+        << true;
+    QTest::newRow("no host") << QByteArray(
+                                    R"({"version": 0, "targets": [{"port": 9000, "listen": 0}]})")
+                             << true;
+    QTest::newRow("another version")
+        << QByteArray(R"({"version": 1, "targets": [{"host": "h", "port": 1, "listen": 0}]})")
+        << false;
+}
+
+void TestOscIoPorts::broken_targets_file_is_kept_aside() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, kept_aside);
+    restart(bytes);
+    QVERIFY(spawned().isEmpty());
+    QCOMPARE(mWorld->log_texts().size(), 1);
+    QVERIFY(mWorld->log_texts()[0].startsWith(u"OSC targets not restored: "_qs));
+    const QString path = mWorld->data_dir() + osc_io_ports::saved_targets::FILE_PATH;
+    QFile bad(path + u".bad"_qs);
+    QCOMPARE(bad.exists(), kept_aside);
+    QCOMPARE(mWorld->log_texts()[0].contains(u".bad"_qs), kept_aside);
+    if (kept_aside) {
+        QVERIFY(bad.open(QIODevice::ReadOnly));
+        QCOMPARE(bad.readAll(), bytes);
+    }
+    // Opening a target starts a new file, unless that would replace another version's.
+    mWorld->clear_log();
+    QVERIFY(mWorld->core()->open(u"osc://127.0.0.1:9000"_qs));
+    if (kept_aside) {
+        QCOMPARE(mWorld->log_texts().join(u" | "_qs), QString());
+        restart(saved_file());
+        QCOMPARE(spawned().size(), 1);
+        QCOMPARE(spawned()[0]->port(), 9000);
+    } else {
+        QCOMPARE(saved_file(), bytes);
+        QCOMPARE(mWorld->log_texts().size(), 1);
+    }
 }
 
 QTEST_MAIN(TestOscIoPorts)

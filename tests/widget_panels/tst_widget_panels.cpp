@@ -117,6 +117,8 @@ class TstWidgetPanels : public QObject {
     void free_spot_near_the_middle_data();
     void free_spot_near_the_middle();
     void settings_tasks_close_with_their_panel();
+    void control_widgets_get_product_names_data();
+    void control_widgets_get_product_names();
 };
 
 void TstWidgetPanels::initTestCase() {
@@ -993,6 +995,48 @@ void TstWidgetPanels::settings_tasks_close_with_their_panel() {
     w.main()->remove_selected();
     QVERIFY(w.core()->get_task_properties(settings).isNull());
     w.flush();
+}
+
+void TstWidgetPanels::control_widgets_get_product_names_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("input"); // a feedback port of the first one
+    QTest::newRow("fader") << QStringLiteral("fader_widget") << QStringLiteral("Fader")
+                           << QStringLiteral("value");
+    QTest::newRow("xy pad") << QStringLiteral("xy_pad_widget") << QStringLiteral("XY Pad")
+                            << QStringLiteral("x");
+    QTest::newRow("knob") << QStringLiteral("knob_widget") << QStringLiteral("Knob")
+                          << QStringLiteral("value");
+    QTest::newRow("toggle") << QStringLiteral("toggle_widget") << QStringLiteral("Toggle")
+                            << QStringLiteral("value");
+    QTest::newRow("label") << QStringLiteral("label_widget") << QStringLiteral("Label")
+                           << QStringLiteral("value");
+}
+
+void TstWidgetPanels::control_widgets_get_product_names() {
+    // What a person reads: the widget's name on the panel and its settings task's.
+    QFETCH(QString, id);
+    QFETCH(QString, name);
+    World w;
+    w.start_module();
+    w.main()->new_panel();
+    WidgetPanelGui* gui = w.gui(QStringLiteral("1"));
+    const int factory = w.factory(QStringLiteral("oru_widgets.") + id);
+    QVERIFY(factory > 0);
+    tuvi::WidgetContainer* first = gui->panel()->add_widget(factory, {0, 0});
+    tuvi::WidgetContainer* second = gui->panel()->add_widget(factory, {0, 0});
+    QVERIFY(first && second);
+    QCOMPARE(first->get_widget_name(), name + QStringLiteral(" 1"));
+    QCOMPARE(second->get_widget_name(), name + QStringLiteral(" 2"));
+    QFETCH(QString, input);
+    QVERIFY(data_router::router()->has_input_port(QStringLiteral("tuvi/widget_panel_1/") + name +
+                                                  QStringLiteral(" 1/") + input));
+    gui->toggle_edit_mode(true);
+    emit gui->controls()[0]->clicked();
+    gui->button(QStringLiteral("configure"))->click();
+    const int settings = first->settings_task_id();
+    QVERIFY(settings > 0);
+    QCOMPARE(w.core()->get_task(settings)->name(), name + QStringLiteral(" 1 settings"));
 }
 
 int main(int argc, char** argv) {
