@@ -327,6 +327,8 @@ void Connection::set_view_only(bool on) {
     if (on)
         release_input();
     mViewOnly = on;
+    // The protocol core's own clipboard replies stop too.
+    mCore.writer().set_input_blocked(on);
 }
 
 void Connection::release_input() {

@@ -58,6 +58,8 @@ void RfbWriter::fb_update_request(bool incremental, int x, int y, int width, int
 }
 
 void RfbWriter::key_event(bool down, uint32_t keysym) {
+    if (mInputBlocked)
+        return;
     u8(MSG_KEY_EVENT);
     u8(down ? 1 : 0);
     u16(0);
@@ -65,6 +67,8 @@ void RfbWriter::key_event(bool down, uint32_t keysym) {
 }
 
 void RfbWriter::pointer_event(int button_mask, int x, int y) {
+    if (mInputBlocked)
+        return;
     u8(MSG_POINTER_EVENT);
     u8(uint8_t(button_mask));
     u16(uint16_t(x));
@@ -72,6 +76,8 @@ void RfbWriter::pointer_event(int button_mask, int x, int y) {
 }
 
 void RfbWriter::client_cut_text(const uint32_t* codes, int64_t count) {
+    if (mInputBlocked)
+        return;
     u8(MSG_CLIENT_CUT_TEXT);
     u8(0);
     u16(0);
@@ -87,6 +93,8 @@ void RfbWriter::client_cut_text(const uint32_t* codes, int64_t count) {
 namespace orvel_vnc {
 
 void RfbWriter::client_cut_text_extended(std::string_view payload) {
+    if (mInputBlocked)
+        return;
     u8(MSG_CLIENT_CUT_TEXT);
     u8(0);
     u16(0);
