@@ -10,12 +10,14 @@
 #include "orvel_vnc/orvel_vnc.h"
 #include "orvel_vnc/orvel_vnc_module.h"
 #include "orvel_vnc/rfb_client_gui.h"
+#include "orvel_vnc/text_input.h"
 #include "orvel_vnc/vnc_settings.h"
 #include "support/pump.h"
 #include "support/xtigervnc_server.h"
 #include "tuvi/services/host_info_service.h"
 #include "tuvi/tst_canvas_support.h"
 
+#include <QInputMethodEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -123,6 +125,7 @@ class VncTouchE2e : public QObject {
     void a_mouse_is_a_mouse_in_every_mode();
     void keys_bar_sequences_data();
     void keys_bar_sequences();
+    void input_method_text_arrives_as_keysyms();
 
   private:
     bool open_viewer(QSize view_size);
@@ -383,6 +386,27 @@ void VncTouchE2e::keys_bar_sequences() {
     qInfo().noquote() << "xev:" << xev.events().join(QLatin1Char(' '));
     QCOMPARE(xev.events().join(QLatin1Char(' ')), expected);
     QVERIFY(!md->keys_bar()->modifiers().any());
+}
+
+// Text an input method commits, typed through the keyboard button: one key per
+// character, Unicode keysyms beyond Latin-1, each pressed and released.
+void VncTouchE2e::input_method_text_arrives_as_keysyms() {
+    QVERIFY(open_viewer(QSize(480, 800)));
+    orvel_vnc::MainDialog* md = module->gui()->main_dialog();
+    tap_control(md->toggle_keyboard());
+    QVERIFY(md->text_input()->active());
+    xev.clear();
+    QInputMethodEvent e;
+    e.setCommitString(QStringLiteral("\u00e9\u20ac\u6f22"));
+    QObject* to = QGuiApplication::focusObject();
+    QCoreApplication::sendEvent(to ? to : md, &e);
+    const QString expected = QStringLiteral("+eacute -eacute +EuroSign -EuroSign +U6F22 -U6F22");
+    pump([&] { return xev.events().size() >= 6; }, 5);
+    wait(0.4);
+    qInfo().noquote() << "xev:" << xev.events().join(QLatin1Char(' '));
+    QCOMPARE(xev.events().join(QLatin1Char(' ')), expected);
+    tap_control(md->toggle_keyboard());
+    QVERIFY(!md->text_input()->active());
 }
 
 TUVI_TEST_MAIN_ON_SCREEN(VncTouchE2e, 1280, 800)

@@ -652,9 +652,12 @@ void TstVncGui::input_method_text_is_typed_as_keysyms_data() {
     QTest::addColumn<QString>("preedit");
     QTest::addColumn<QList<quint32>>("keysyms");
     QTest::newRow("Latin-1, Euro sign, CJK") << QStringLiteral("\u00e9\u20ac\u6f22") << QString()
-                                             << QList<quint32>{0xe9, 0x010020ac, 0x01006f22};
+                                             << QList<quint32>{0xe9, 0x20ac, 0x01006f22};
     QTest::newRow("beyond the BMP is one keysym")
         << QString::fromUcs4(U"\U0001D11E") << QString() << QList<quint32>{0x0101d11e};
+    QTest::newRow("currency signs before the Euro sign keep their keysyms, after it Unicode")
+        << QStringLiteral("\u20a3\u20ad\u0100") << QString()
+        << QList<quint32>{0x20a3, 0x010020ad, 0x01000100};
     QTest::newRow("ASCII, space and a new line")
         << QStringLiteral("a Z\n") << QString() << QList<quint32>{'a', ' ', 'Z', 0xff0d};
     QTest::newRow("pre-edit alone types nothing")
