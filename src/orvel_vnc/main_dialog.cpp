@@ -8,8 +8,11 @@
 #include "tuvi/lib/canvas_style.h"
 #include "tuvi/log.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QInputMethod>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -143,6 +146,17 @@ MainDialog::MainDialog(Variant variant, QWidget* parent) : QWidget(parent), mVar
     }
     connect(mToggleKeyboard, &QPushButton::clicked, this,
             [this](bool on) { mTextInput->set_active(on && live()); });
+    // An on-screen keyboard rises from the bottom of the screen: the controls
+    // move up by its height, so that the keyboard button stays in reach.
+    QInputMethod* im = QGuiApplication::inputMethod();
+    auto make_room = [this, im] {
+        const bool shown = mTextInput->active() && im->isVisible();
+        const int height = shown ? qRound(im->keyboardRectangle().height()) : 0;
+        mLayout->setContentsMargins(0, 0, 0, std::clamp(height, 0, this->height() / 2));
+    };
+    connect(im, &QInputMethod::keyboardRectangleChanged, this, make_room);
+    connect(im, &QInputMethod::visibleChanged, this, make_room);
+    connect(mTextInput, &TextInput::active_changed, this, make_room);
     connect(mKeysButton, &QPushButton::toggled, mKeysBar, &QWidget::setVisible);
     connect(mZoomLevel, &QPushButton::clicked, this,
             [this] { mZoomPanel->setVisible(mWide || !mZoomPanel->isVisible()); });
