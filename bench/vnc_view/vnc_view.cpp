@@ -4,7 +4,9 @@
 // measures the connection alone and the connection with a shown 1280x720
 // viewer: updates per second, frames painted per second (the viewer repaints
 // once a frame), main-thread CPU per update and the time spent painting a
-// frame. Then the time from a tap to its PointerEvent on the wire.
+// frame. Then, in each touch mode, the time from the touch event that decides
+// a tap or moves a dragging finger to its PointerEvent on the wire, in
+// microseconds and in frames of the engine.
 //   vnc_view [--seconds S] [--rounds N]
 // S seconds per measurement (default 2), split over N rounds (default 4) that
 // alternate the connection alone and with the viewer, so drift hits both alike.
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 using orvel_vnc::Connection;
 using orvel_vnc::FbViewer;
@@ -127,8 +130,11 @@ Run measure(RfbBenchServer& server, const QByteArray& update, double zoom, bool 
     return {n / s, paints / s, cpu / n, paints > 0 ? paint_ms / paints : 0.0};
 }
 
-// A tap on a shown viewer, to the PointerEvent leaving the client.
-void tap_latency(RfbBenchServer& server) {
+// Touches on a shown viewer, to the PointerEvent leaving the client: taps in
+// each mode (the lift decides them), and drag steps of a finger already past
+// the slop in Direct and Touchpad.
+void touch_latency(RfbBenchServer& server) {
+    using orvel_vnc::TouchMode;
     server.set_update(rect_update(0, 0, 64, 64));
     Connection c;
     FbViewer v;
@@ -141,32 +147,100 @@ void tap_latency(RfbBenchServer& server) {
     c.connect_to_server(QStringLiteral("127.0.0.1"), server.port());
     loop.exec();
     platform::Engine* engine = platform::Engine::instance();
-    double worst_us = 0, sum_us = 0;
-    quint64 worst_frames = 0;
-    const int taps = 200;
-    for (int i = 0; i < taps; ++i) {
-        const QPointF at(600 + i % 50, 300 + i % 30);
+    auto touch = [&](platform::InputEvent::Kind kind, QPointF at, bool pressed) {
         platform::InputEvent e;
-        e.kind = platform::InputEvent::ScreenTouch;
+        e.kind = kind;
         e.position = at;
+        e.pressed = pressed;
+        v._canvas_input(e);
+    };
+    // Runs `act` and waits until the pointer it sends is at `expected` and the
+    // send buffer has gone to the socket.
+    struct Figures {
+        double sum_us = 0, worst_us = 0;
+        quint64 worst_frames = 0;
+        int n = 0, late = 0;
+    };
+    auto measure_one = [&](Figures& f, const std::function<void()>& act,
+                           const std::function<QPoint()>& expected) {
         QElapsedTimer t;
         const quint64 frame = engine->frame_count();
         t.start();
-        e.pressed = true;
-        v._canvas_input(e);
-        e.pressed = false;
-        v._canvas_input(e);
-        // Sent once the send buffer has gone to the socket.
-        while (c.send_buffer_size() > 0 || c.get_pointer_pos() != v.view_centre().toPoint())
+        act();
+        while ((c.send_buffer_size() > 0 || c.get_pointer_pos() != expected()) &&
+               t.elapsed() < 1000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (c.get_pointer_pos() != expected()) {
+            ++f.late;
+            return;
+        }
         const double us = t.nsecsElapsed() / 1e3;
-        sum_us += us;
-        worst_us = std::max(worst_us, us);
-        worst_frames = std::max(worst_frames, engine->frame_count() - frame);
+        f.sum_us += us;
+        f.worst_us = std::max(f.worst_us, us);
+        f.worst_frames = std::max(f.worst_frames, engine->frame_count() - frame);
+        ++f.n;
+    };
+    auto report = [](const char* what, const Figures& f) {
+        std::printf("%-34s mean %8.1f us, worst %8.1f us, worst %llu frames later (%d; %d not "
+                    "within 1 s)\n",
+                    what, f.n ? f.sum_us / f.n : 0.0, f.worst_us,
+                    static_cast<unsigned long long>(f.worst_frames), f.n, f.late);
+    };
+    const int taps = 200;
+    const struct {
+        const char* name;
+        TouchMode mode;
+    } modes[] = {{"Classic tap to PointerEvent", TouchMode::Classic},
+                 {"Direct tap to its click", TouchMode::Direct}};
+    const QPointF middle(RfbBenchServer::WIDTH / 2.0, RfbBenchServer::HEIGHT / 2.0);
+    for (const auto& m : modes) {
+        v.set_touch_mode(m.mode);
+        v.set_view_centre(middle); // every tap lands on the desktop
+        Figures f;
+        for (int i = 0; i < taps; ++i) {
+            const QPointF at(600 + (i * 37) % 200, 300 + (i * 23) % 100);
+            touch(platform::InputEvent::ScreenTouch, at, true);
+            const QPoint under = v.to_framebuffer(at).toPoint();
+            measure_one(
+                f, [&] { touch(platform::InputEvent::ScreenTouch, at, false); },
+                [&] { return m.mode == TouchMode::Classic ? v.view_centre().toPoint() : under; });
+            // The click's release, if a later frame sends it.
+            while (c.send_buffer_size() > 0 || c.get_button_mask() != 0)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        report(m.name, f);
     }
-    std::printf("tap to PointerEvent written: mean %.1f us, worst %.1f us, worst %llu frames later "
-                "(%d taps)\n",
-                sum_us / taps, worst_us, static_cast<unsigned long long>(worst_frames), taps);
+    const struct {
+        const char* name;
+        TouchMode mode;
+    } drags[] = {{"Direct drag step to PointerEvent", TouchMode::Direct},
+                 {"Touchpad drag step to PointerEvent", TouchMode::Touchpad}};
+    for (const auto& d : drags) {
+        v.set_touch_mode(d.mode);
+        v.set_view_centre(middle);
+        Figures f;
+        QPointF at(400, 300);
+        touch(platform::InputEvent::ScreenTouch, at, true);
+        at += QPointF(30, 0); // past the slop: the gesture is a drag
+        touch(platform::InputEvent::ScreenDrag, at, false);
+        for (int i = 0; i < taps; ++i) {
+            at += QPointF(i % 40 < 20 ? 5 : -5, 0);
+            const QPoint before = c.get_pointer_pos();
+            const QPoint step =
+                d.mode == TouchMode::Direct ? v.to_framebuffer(at).toPoint() : QPoint();
+            measure_one(
+                f, [&] { touch(platform::InputEvent::ScreenDrag, at, false); },
+                [&] {
+                    // Touchpad: anywhere the step moved it.
+                    return d.mode == TouchMode::Direct
+                               ? step
+                               : (c.get_pointer_pos() != before ? c.get_pointer_pos()
+                                                                : QPoint(-1, -1));
+                });
+        }
+        touch(platform::InputEvent::ScreenTouch, at, false);
+        report(d.name, f);
+    }
 }
 } // namespace
 
@@ -175,7 +249,7 @@ int main(int argc, char** argv) {
     if (auto rc = bench::parse_args(
             argc, argv,
             "What the framebuffer viewer costs on top of the connection, offscreen, against a "
-            "synthetic\nserver on loopback; then the time from a tap to its PointerEvent.",
+            "synthetic\nserver on loopback; then the time from a touch to its PointerEvent.",
             {{"seconds", "S", "seconds per measurement", &seconds_text},
              {"rounds", "N", "rounds per measurement, alternating without and with the viewer",
               &rounds_text}}))
@@ -233,6 +307,6 @@ int main(int argc, char** argv) {
             ++zi;
         }
     }
-    tap_latency(server);
+    touch_latency(server);
     return 0;
 }

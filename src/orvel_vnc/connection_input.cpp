@@ -147,7 +147,7 @@ std::optional<quint32> event_keysym(const platform::InputEvent& event) {
     const QList<uint> chars = event.text.toUcs4();
     const uint c = chars.size() == 1 ? chars[0] : 0;
     if (c != 0 && !is_control(c))
-        return c <= 0xff ? c : x11keysyms::UNICODE_KEYSYM_BASE + c;
+        return x11keysyms::char_keysym(c);
     std::optional<quint32> keysym = keysym_for_key(event.key, event.modifiers);
     if (!keysym && c != 0)
         return control_keysym(c);
@@ -256,10 +256,8 @@ void Connection::send_char(const QString& character) {
         keysym = x11keysyms::XK_BackSpace;
     else if (c < 0x20 || (c >= 0x7f && c < 0xa0))
         return; // other control characters name no key
-    else if (c <= 0xff)
-        keysym = c;
     else
-        keysym = x11keysyms::UNICODE_KEYSYM_BASE + c;
+        keysym = x11keysyms::char_keysym(c);
     send_input([&](RfbWriter& w) {
         w.key_event(true, keysym);
         w.key_event(false, keysym);
@@ -344,6 +342,8 @@ void Connection::set_view_only(bool on) {
     if (on)
         release_input();
     mViewOnly = on;
+    // The protocol core's own clipboard replies stop too.
+    mCore.writer().set_input_blocked(on);
 }
 
 void Connection::release_input() {

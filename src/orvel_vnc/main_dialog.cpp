@@ -4,8 +4,11 @@
 #include "fb_viewer.h"
 #include "keys_bar.h"
 #include "platform/engine.h"
+#include "text_input.h"
 #include "tuvi/lib/canvas_style.h"
 #include "tuvi/log.h"
+
+#include <algorithm>
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -32,6 +35,10 @@ MainDialog::MainDialog(Variant variant, QWidget* parent) : QWidget(parent), mVar
                                          QStringLiteral("Hold remote button %1").arg(n)));
     mToggleKeyboard = add_button(controls, QStringLiteral("toggle_keyboard"),
                                  QStringLiteral("\u2328"), QStringLiteral("Keyboard"));
+    mToggleKeyboard->setCheckable(true);
+    mTextInput = new TextInput(this);
+    mTextInput->on_key = [this](const platform::InputEvent& e) { type_key(e); };
+    connect(mTextInput, &TextInput::active_changed, mToggleKeyboard, &QPushButton::setChecked);
     mKeysButton = add_button(controls, QStringLiteral("keys_button"), QStringLiteral("Keys"),
                              QStringLiteral("Esc, Ctrl, arrows, F1..F12 and more"));
     mKeysButton->setCheckable(true);
@@ -137,10 +144,19 @@ MainDialog::MainDialog(Variant variant, QWidget* parent) : QWidget(parent), mVar
                 mConnection->set_button_pressed(n, false);
         });
     }
-    connect(mToggleKeyboard, &QPushButton::clicked, this, [] {
-        QInputMethod* im = QGuiApplication::inputMethod();
-        im->setVisible(!im->isVisible());
-    });
+    connect(mToggleKeyboard, &QPushButton::clicked, this,
+            [this](bool on) { mTextInput->set_active(on && live()); });
+    // An on-screen keyboard rises from the bottom of the screen: the controls
+    // move up by its height, so that the keyboard button stays in reach.
+    QInputMethod* im = QGuiApplication::inputMethod();
+    auto make_room = [this, im] {
+        const bool shown = mTextInput->active() && im->isVisible();
+        const int height = shown ? qRound(im->keyboardRectangle().height()) : 0;
+        mLayout->setContentsMargins(0, 0, 0, std::clamp(height, 0, this->height() / 2));
+    };
+    connect(im, &QInputMethod::keyboardRectangleChanged, this, make_room);
+    connect(im, &QInputMethod::visibleChanged, this, make_room);
+    connect(mTextInput, &TextInput::active_changed, this, make_room);
     connect(mKeysButton, &QPushButton::toggled, mKeysBar, &QWidget::setVisible);
     connect(mZoomLevel, &QPushButton::clicked, this,
             [this] { mZoomPanel->setVisible(mWide || !mZoomPanel->isVisible()); });
@@ -210,6 +226,12 @@ void MainDialog::showEvent(QShowEvent* event) {
         show_toolbar(true);
 }
 
+void MainDialog::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Text typed elsewhere is not the desktop's.
+    mTextInput->set_active(false);
+}
+
 void MainDialog::show_zoom(double zoom) {
     mZoomLevel->setText(QStringLiteral("%1%").arg(qRound(zoom * 100)));
 }
@@ -253,7 +275,12 @@ void MainDialog::resizeEvent(QResizeEvent* event) {
 }
 
 void MainDialog::_canvas_input(const platform::InputEvent& event) {
-    if (event.kind != platform::InputEvent::Key || !isVisible() || !live())
+    if (event.kind == platform::InputEvent::Key)
+        type_key(event);
+}
+
+void MainDialog::type_key(const platform::InputEvent& event) {
+    if (!isVisible() || !live())
         return;
     QPointer<MainDialog> self(this);
     mKeysBar->before_key(event);

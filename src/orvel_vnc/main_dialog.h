@@ -19,10 +19,12 @@ namespace orvel_vnc {
 class Connection;
 class FbViewer;
 class KeysBar;
+class TextInput;
 
 // The viewer with its controls, one row of TOUCH_SIZE buttons (glyphs with
 // tooltips) that fits 480 pixels: "controls/button1" .. "button3" (remote
-// buttons held while down), "toggle_keyboard", "keys_button" (shows the keys
+// buttons held while down), "toggle_keyboard" (checked while the platform's
+// text input method types into the desktop, see TextInput), "keys_button" (shows the keys
 // bar below the row), "zoom_out", "zoom_level" (the current zoom; shows the
 // "zoom_buttons": five fixed zooms and "zoom_fit", the whole desktop in the
 // view), "zoom_in", "options_button" and "fullscreen_button". From
@@ -54,6 +56,7 @@ class MainDialog : public QWidget, public tuvi::CanvasInputReceiver {
     QPushButton* toggle_keyboard() const { return mToggleKeyboard; }
     QPushButton* keys_button() const { return mKeysButton; }
     KeysBar* keys_bar() const { return mKeysBar; }
+    TextInput* text_input() const { return mTextInput; }
     QPushButton* zoom_level_button() const { return mZoomLevel; }
     QPushButton* zoom_fit_button() const { return mZoomFit; }
     QWidget* zoom_panel() const { return mZoomPanel; }
@@ -84,8 +87,11 @@ class MainDialog : public QWidget, public tuvi::CanvasInputReceiver {
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
+    // A key for the connection, wrapped in the keys bar's active modifiers.
+    void type_key(const platform::InputEvent& event);
     QPushButton* add_button(QWidget* parent, const QString& name, const QString& text,
                             const QString& tip = {});
     bool live() const;
@@ -110,6 +116,7 @@ class MainDialog : public QWidget, public tuvi::CanvasInputReceiver {
     QWidget* mZoomPanel;
     QPushButton* mKeysButton;
     KeysBar* mKeysBar;
+    TextInput* mTextInput;
     QWidget* mControls;
     QPushButton* mHandle;
     platform::Timer* mHideTimer = nullptr;

@@ -58,6 +58,8 @@ void RfbWriter::fb_update_request(bool incremental, int x, int y, int width, int
 }
 
 void RfbWriter::key_event(bool down, uint32_t keysym) {
+    if (mInputBlocked)
+        return;
     u8(MSG_KEY_EVENT);
     u8(down ? 1 : 0);
     u16(0);
@@ -73,6 +75,8 @@ void RfbWriter::qemu_key_event(bool down, uint32_t keysym, uint32_t xt_code) {
 }
 
 void RfbWriter::pointer_event(int button_mask, int x, int y) {
+    if (mInputBlocked)
+        return;
     u8(MSG_POINTER_EVENT);
     u8(uint8_t(button_mask));
     u16(uint16_t(x));
@@ -80,6 +84,8 @@ void RfbWriter::pointer_event(int button_mask, int x, int y) {
 }
 
 void RfbWriter::client_cut_text(const uint32_t* codes, int64_t count) {
+    if (mInputBlocked)
+        return;
     u8(MSG_CLIENT_CUT_TEXT);
     u8(0);
     u16(0);
@@ -95,6 +101,8 @@ void RfbWriter::client_cut_text(const uint32_t* codes, int64_t count) {
 namespace orvel_vnc {
 
 void RfbWriter::client_cut_text_extended(std::string_view payload) {
+    if (mInputBlocked)
+        return;
     u8(MSG_CLIENT_CUT_TEXT);
     u8(0);
     u16(0);

@@ -32,6 +32,12 @@ class RfbWriter {
 
     explicit RfbWriter(platform::ByteBuffer& out) : mOut(out) {}
 
+    // While on (a view-only session), KeyEvent, PointerEvent and ClientCutText
+    // write nothing, whoever asks: the user's input and the extended clipboard's
+    // own replies alike.
+    void set_input_blocked(bool on) { mInputBlocked = on; }
+    bool input_blocked() const { return mInputBlocked; }
+
     void protocol_version(int minor); // "RFB 003.00<minor>\n"
     void security_type(uint8_t type);
     void vnc_auth_response(const uint8_t* response16);
@@ -54,6 +60,7 @@ class RfbWriter {
     void u32(uint32_t v);
 
     platform::ByteBuffer& mOut;
+    bool mInputBlocked = false;
 };
 
 } // namespace orvel_vnc

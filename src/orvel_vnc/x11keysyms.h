@@ -17,7 +17,8 @@ constexpr quint32 XK_KP_Divide = 0xffaf, XK_KP_0 = 0xffb0; // XK_KP_0 + n is KP_
 constexpr quint32 XK_F1 = 0xffbe;                          // XK_F1 + n - 1 is Fn
 constexpr quint32 XK_Shift_L = 0xffe1, XK_Control_L = 0xffe3, XK_Caps_Lock = 0xffe5;
 constexpr quint32 XK_Meta_L = 0xffe7, XK_Alt_L = 0xffe9;
-constexpr quint32 XK_Super_L = 0xffeb, XK_Super_R = 0xffec, XK_Hyper_L = 0xffed, XK_Hyper_R = 0xffee;
+constexpr quint32 XK_Super_L = 0xffeb, XK_Super_R = 0xffec, XK_Hyper_L = 0xffed,
+                  XK_Hyper_R = 0xffee;
 constexpr quint32 XK_period = 0x2e, XK_ydiaeresis = 0xff;
 
 constexpr quint32 XF86XK_Standby = 0x1008ff10, XF86XK_AudioLowerVolume = 0x1008ff11;
@@ -35,5 +36,11 @@ constexpr quint32 XF86XK_LaunchA = 0x1008ff4a; // + n for LaunchA..LaunchF
 
 // Characters outside ISO 8859-1: 0x01000000 plus the code point.
 constexpr quint32 UNICODE_KEYSYM_BASE = 0x01000000;
+// The keysym of a printable character: its code up to ISO 8859-1 and for the
+// currency signs U+20A0..U+20AC (EcuSign..EuroSign, whose keysyms are their
+// code points), else the Unicode keysym.
+constexpr quint32 char_keysym(quint32 c) {
+    return c <= 0xff || (c >= 0x20a0 && c <= 0x20ac) ? c : UNICODE_KEYSYM_BASE + c;
+}
 
 } // namespace orvel_vnc::x11keysyms

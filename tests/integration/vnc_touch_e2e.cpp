@@ -10,12 +10,15 @@
 #include "orvel_vnc/orvel_vnc.h"
 #include "orvel_vnc/orvel_vnc_module.h"
 #include "orvel_vnc/rfb_client_gui.h"
+#include "orvel_vnc/text_input.h"
 #include "orvel_vnc/vnc_settings.h"
+#include "rfb_relay.h"
 #include "support/pump.h"
 #include "support/xtigervnc_server.h"
 #include "tuvi/services/host_info_service.h"
 #include "tuvi/tst_canvas_support.h"
 
+#include <QInputMethodEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -123,9 +126,13 @@ class VncTouchE2e : public QObject {
     void a_mouse_is_a_mouse_in_every_mode();
     void keys_bar_sequences_data();
     void keys_bar_sequences();
+    void input_method_text_arrives_as_keysyms();
+    void view_only_sends_no_input_message_on_the_wire();
 
   private:
-    bool open_viewer(QSize view_size);
+    // A viewer of this size on the server (port 0) or on a relay's port; a
+    // view-only one has the host saved as view-only before it connects.
+    bool open_viewer(QSize view_size, int port = 0, bool view_only = false);
     template <class P> bool pump(P pred, double seconds = 20) {
         return tuvi_test::pump_real_time(shell->fixture->engine(), pred, seconds);
     }
@@ -149,6 +156,7 @@ class VncTouchE2e : public QObject {
     XtigervncServer server;
     XevLog xev;
     QSize viewSize;
+    int viewPort = 0;
     std::unique_ptr<Shell> shell;
     orvel_vnc::OrvelVncModule* module = nullptr;
 };
@@ -175,14 +183,24 @@ void VncTouchE2e::cleanupTestCase() {
     server.stop();
 }
 
-bool VncTouchE2e::open_viewer(QSize size) {
-    if (shell && size == viewSize)
+bool VncTouchE2e::open_viewer(QSize size, int port, bool view_only) {
+    if (port == 0)
+        port = server.port();
+    if (shell && size == viewSize && port == viewPort)
         return true;
     module = nullptr;
     shell.reset();
     viewSize = size;
+    viewPort = port;
     shell = std::make_unique<Shell>(size);
-    if (!shell->core()->open(QStringLiteral("rfb://127.0.0.1::%1").arg(server.port()))) {
+    if (view_only &&
+        !orvel_vnc::VncSettingsFile(orvel_vnc::VncSettingsFile::default_path())
+             .save_view_only(
+                 orvel_vnc::VncSettingsFile::host_key(QStringLiteral("127.0.0.1"), port), true)) {
+        qWarning() << "view-only not saved";
+        return false;
+    }
+    if (!shell->core()->open(QStringLiteral("rfb://127.0.0.1::%1").arg(port))) {
         qWarning() << "open failed";
         return false;
     }
@@ -383,6 +401,83 @@ void VncTouchE2e::keys_bar_sequences() {
     qInfo().noquote() << "xev:" << xev.events().join(QLatin1Char(' '));
     QCOMPARE(xev.events().join(QLatin1Char(' ')), expected);
     QVERIFY(!md->keys_bar()->modifiers().any());
+}
+
+// Text an input method commits, typed through the keyboard button: one key per
+// character, Unicode keysyms beyond Latin-1, each pressed and released.
+void VncTouchE2e::input_method_text_arrives_as_keysyms() {
+    QVERIFY(open_viewer(QSize(480, 800)));
+    orvel_vnc::MainDialog* md = module->gui()->main_dialog();
+    tap_control(md->toggle_keyboard());
+    QVERIFY(md->text_input()->active());
+    xev.clear();
+    QInputMethodEvent e;
+    e.setCommitString(QStringLiteral("\u00e9\u20ac\u6f22"));
+    QObject* to = QGuiApplication::focusObject();
+    QCoreApplication::sendEvent(to ? to : md, &e);
+    const QString expected = QStringLiteral("+eacute -eacute +EuroSign -EuroSign +U6F22 -U6F22");
+    pump([&] { return xev.events().size() >= 6; }, 5);
+    wait(0.4);
+    qInfo().noquote() << "xev:" << xev.events().join(QLatin1Char(' '));
+    QCOMPARE(xev.events().join(QLatin1Char(' ')), expected);
+    tap_control(md->toggle_keyboard());
+    QVERIFY(!md->text_input()->active());
+}
+
+// Through a relay on loopback that records the client's message types: a
+// view-only session sends update requests and no KeyEvent (4), PointerEvent (5)
+// or ClientCutText (6), whatever the user does and whatever the server's
+// clipboard asks; the same relay sees them once view-only is off.
+void VncTouchE2e::view_only_sends_no_input_message_on_the_wire() {
+    RfbRelay relay;
+    QVERIFY(relay.start(server.port()));
+    QVERIFY(open_viewer(QSize(480, 800), relay.port(), true));
+    orvel_vnc::Connection* c = module->connection();
+    QVERIFY(c->view_only());
+    orvel_vnc::MainDialog* md = module->gui()->main_dialog();
+    auto user_does_everything = [&] {
+        module->gui()->set_touch_mode(TouchMode::Direct);
+        Gesture tap, two_finger_tap;
+        tap.fingers = {QPointF(0, 0)};
+        two_finger_tap.fingers = {QPointF(-20, 0), QPointF(20, 0)};
+        perform(tap);
+        perform(two_finger_tap);
+        tap_control(md->remote_button(1));
+        shell->root()->handle_event(vnc_key('A', QStringLiteral("a"), true));
+        shell->root()->handle_event(vnc_key('A', QStringLiteral("a"), false));
+        if (!md->keys_bar()->isVisible())
+            tap_control(md->keys_button());
+        tap_control(md->keys_bar()->key_button(QStringLiteral("Esc")));
+        tap_control(md->toggle_keyboard());
+        QInputMethodEvent e;
+        e.setCommitString(QStringLiteral("t"));
+        QCoreApplication::sendEvent(md, &e);
+        tap_control(md->toggle_keyboard());
+        c->send_clipboard(QStringLiteral("ours"));
+        // The server's clipboard changes: its notify asks for a request.
+        server.run_x(QStringLiteral("sh"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("printf theirs | xclip -selection clipboard -i -l 1")});
+        wait(1.0);
+    };
+    QVERIFY(pump([&] { return relay.types().contains(3); }, 5));
+    user_does_everything();
+    const QList<int> viewing = relay.types();
+    qInfo() << "view-only client message types:" << viewing;
+    QVERIFY(!viewing.contains(-1));
+    for (int type : {4, 5, 6})
+        QVERIFY2(!viewing.contains(type), qPrintable(QString::number(type)));
+    QVERIFY(viewing.contains(3));
+    // Control: the relay sees input once view-only is off.
+    relay.clear();
+    module->set_view_only(false);
+    user_does_everything();
+    const QList<int> using_it = relay.types();
+    qInfo() << "client message types after view-only:" << using_it;
+    for (int type : {4, 5, 6})
+        QVERIFY2(using_it.contains(type), qPrintable(QString::number(type)));
+    shell.reset();
+    module = nullptr;
 }
 
 TUVI_TEST_MAIN_ON_SCREEN(VncTouchE2e, 1280, 800)

@@ -91,6 +91,7 @@ class TstRfbExtendedClipboard : public QObject {
     void request_and_peek_answer_with_our_text();
     void no_notify_gets_latin1();
     void latin1_without_caps();
+    void view_only_sends_no_cut_text_at_all();
     void bad_messages_end_the_connection_data();
     void bad_messages_end_the_connection();
     void two_gigabytes_are_never_waited_for();
@@ -269,6 +270,33 @@ void TstRfbExtendedClipboard::request_and_peek_answer_with_our_text() {
     h.s->take_written();
     h.feed(from_server(u32(PEEK)));
     QCOMPARE(h.s->take_written(), from_client(u32(NOTIFY)));
+}
+
+// View-only: none of the clipboard's own replies leaves either (caps, request
+// after a notify, answers to peek and request with text sent before), while the
+// server's text still arrives; they come back when it ends.
+void TstRfbExtendedClipboard::view_only_sends_no_cut_text_at_all() {
+    RfbHarness h;
+    h.establish();
+    h.c->set_view_only(true);
+    h.feed(server_caps());
+    QCOMPARE(h.s->take_written(), QByteArray());
+    QVERIFY(h.c->get_extended_clipboard_open());
+    h.feed(from_server(u32(NOTIFY | TEXT)));
+    QCOMPARE(h.s->take_written(), QByteArray());
+    QSignalSpy cut(h.c, &C::server_cut_text_msg_received);
+    h.feed(provide(text_part("grün\0"_ba)));
+    QCOMPARE(cut.count(), 1);
+    h.c->set_view_only(false);
+    h.c->send_clipboard(QStringLiteral("ours"));
+    QCOMPARE(h.s->take_written(), from_client(u32(NOTIFY | TEXT)));
+    h.c->set_view_only(true);
+    h.feed(from_server(u32(PEEK)) + from_server(u32(REQUEST | TEXT)));
+    h.c->send_clipboard(QStringLiteral("more"));
+    QCOMPARE(h.s->take_written(), QByteArray());
+    h.c->set_view_only(false);
+    h.feed(from_server(u32(REQUEST | TEXT)));
+    QCOMPARE(provided_text(h.s->take_written()), "ours\0"_ba);
 }
 
 void TstRfbExtendedClipboard::latin1_without_caps() {

@@ -231,7 +231,9 @@ void TstRfbInput::typing_data() {
     QTest::newRow("tab") << "\t" << (key_msg(1, 0xff09) + key_msg(0, 0xff09));
     QTest::newRow("other control dropped") << QString(QChar(7)) << QByteArray();
     QTest::newRow("beyond latin-1: unicode keysym")
-        << QString(QChar(0x20ac)) << (key_msg(1, 0x010020ac) + key_msg(0, 0x010020ac));
+        << QString(QChar(0x0101)) << (key_msg(1, 0x01000101) + key_msg(0, 0x01000101));
+    QTest::newRow("euro sign: EuroSign")
+        << QString(QChar(0x20ac)) << (key_msg(1, 0x20ac) + key_msg(0, 0x20ac));
     QTest::newRow("outside the BMP") << QString::fromUcs4(U"\U0001F600")
                                      << (key_msg(1, 0x0101f600) + key_msg(0, 0x0101f600));
 }
@@ -284,7 +286,9 @@ void TstRfbInput::key_events_data() {
     QTest::newRow("keypad Home falls back") << int(Qt::Key_Home) << int(Qt::KeypadModifier) << ""
                                             << true << qint64(0xff50);
     QTest::newRow("char beyond 255: unicode keysym")
-        << int(Qt::Key_E) << 0 << QString(QChar(0x20ac)) << true << qint64(0x010020ac);
+        << int(Qt::Key_A) << 0 << QString(QChar(0x0101)) << true << qint64(0x01000101);
+    QTest::newRow("euro sign: EuroSign")
+        << int(Qt::Key_E) << 0 << QString(QChar(0x20ac)) << true << qint64(0x20ac);
     QTest::newRow("unknown dropped") << int(Qt::Key_Camera) << 0 << "" << true << qint64(-1);
 }
 
@@ -398,9 +402,9 @@ void TstRfbInput::key_sequences_data() {
         << (key_msg(true, 0xffb7) + key_msg(true, '7') + key_msg(false, 0xffb7) +
             key_msg(false, '7'));
     QTest::newRow("keypad period") << stroke(Qt::Key_Period, KP, QString()) << down_up('.');
-    // Beyond ISO 8859-1: the Unicode keysym.
+    // Beyond ISO 8859-1: the Unicode keysym, but the currency signs' own keysyms.
     QTest::newRow("euro sign") << stroke(Qt::Key_E, 0, QString(QChar(0x20ac)))
-                               << down_up(0x010020ac);
+                               << down_up(0x20ac);
     QTest::newRow("Cyrillic") << stroke(0x416, 0, QString(QChar(0x0436))) << down_up(0x01000436);
     QTest::newRow("outside the BMP")
         << stroke(0, 0, QString::fromUcs4(U"\U0001F600")) << down_up(0x0101f600);

@@ -10,6 +10,7 @@
 #include "orvel_vnc/rfb_client_gui.h"
 #include "orvel_vnc/rfb_encodings.h"
 #include "orvel_vnc/spinner.h"
+#include "orvel_vnc/text_input.h"
 #include "orvel_vnc/vnc_settings.h"
 #include "tuvi/lib/canvas_style.h"
 #include "tuvi/tst_canvas_support.h"
@@ -17,6 +18,8 @@
 #include "vnc_input.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
 #include <QWheelEvent>
 
 #include <QLabel>
@@ -67,6 +70,9 @@ class TstVncGui : public QObject {
     void toolbar_fits_a_phone();
     void zoom_controls();
     void keys_reach_the_connection_while_main_dialog_is_visible();
+    void input_method_text_is_typed_as_keysyms_data();
+    void input_method_text_is_typed_as_keysyms();
+    void input_method_is_the_desktops_only_while_the_keyboard_is_on();
     void escape_goes_to_the_desktop_and_held_keys_are_released();
     void options_set_the_multiplier_and_return();
     void options_refuse_a_multiplier_that_is_no_number_data();
@@ -619,6 +625,101 @@ void TstVncGui::keys_reach_the_connection_while_main_dialog_is_visible() {
     m->gui()->show_viewer();
     w.show_canvas(false);
     m->canvas()->send_key_event(key_input(Qt::Key_C, QStringLiteral("c"), true));
+    QCOMPARE(w.s->take_written(), QByteArray());
+}
+
+namespace {
+void commit(QObject* to, const QString& text, const QString& preedit = {}) {
+    QInputMethodEvent e(preedit, {});
+    e.setCommitString(text);
+    QCoreApplication::sendEvent(to, &e);
+}
+QVariant query(QObject* to, Qt::InputMethodQuery q) {
+    QInputMethodQueryEvent e(q);
+    QCoreApplication::sendEvent(to, &e);
+    return e.value(q);
+}
+QByteArray typed(const QList<quint32>& keysyms) {
+    QByteArray out;
+    for (quint32 k : keysyms)
+        out += key_msg(true, k) + key_msg(false, k);
+    return out;
+}
+} // namespace
+
+void TstVncGui::input_method_text_is_typed_as_keysyms_data() {
+    QTest::addColumn<QString>("commit");
+    QTest::addColumn<QString>("preedit");
+    QTest::addColumn<QList<quint32>>("keysyms");
+    QTest::newRow("Latin-1, Euro sign, CJK") << QStringLiteral("\u00e9\u20ac\u6f22") << QString()
+                                             << QList<quint32>{0xe9, 0x20ac, 0x01006f22};
+    QTest::newRow("beyond the BMP is one keysym")
+        << QString::fromUcs4(U"\U0001D11E") << QString() << QList<quint32>{0x0101d11e};
+    QTest::newRow("currency signs before the Euro sign keep their keysyms, after it Unicode")
+        << QStringLiteral("\u20a3\u20ad\u0100") << QString()
+        << QList<quint32>{0x20a3, 0x010020ad, 0x01000100};
+    QTest::newRow("ASCII, space and a new line")
+        << QStringLiteral("a Z\n") << QString() << QList<quint32>{'a', ' ', 'Z', 0xff0d};
+    QTest::newRow("pre-edit alone types nothing")
+        << QString() << QStringLiteral("\u304b") << QList<quint32>{};
+}
+
+// Committed text from the platform's input method reaches the desktop as a
+// press and a release per character, Unicode keysyms beyond Latin-1.
+void TstVncGui::input_method_text_is_typed_as_keysyms() {
+    QFETCH(QString, commit);
+    QFETCH(QString, preedit);
+    QFETCH(QList<quint32>, keysyms);
+    VncWorld w;
+    OrvelVncModule* m = w.spawn();
+    w.show_canvas(true);
+    w.establish();
+    w.s->take_written();
+    MainDialog* md = m->gui()->main_dialog();
+    md->toggle_keyboard()->click();
+    QVERIFY(md->text_input()->active());
+    ::commit(md, commit, preedit);
+    QCOMPARE(w.s->take_written(), typed(keysyms));
+}
+
+void TstVncGui::input_method_is_the_desktops_only_while_the_keyboard_is_on() {
+    VncWorld w;
+    OrvelVncModule* m = w.spawn();
+    w.show_canvas(true);
+    w.establish();
+    w.s->take_written();
+    MainDialog* md = m->gui()->main_dialog();
+    auto* edit = new QWidget(md); // takes no text of its own
+    // Off: the input method's events are not the desktop's.
+    commit(edit, QStringLiteral("x"));
+    QCOMPARE(w.s->take_written(), QByteArray());
+    // On: whatever has the focus, the input method types into the desktop.
+    md->toggle_keyboard()->click();
+    QVERIFY(md->toggle_keyboard()->isChecked());
+    QCOMPARE(query(edit, Qt::ImEnabled), QVariant(true));
+    QCOMPARE(query(edit, Qt::ImSurroundingText), QVariant(QString()));
+    QVERIFY(query(edit, Qt::ImHints).toInt() & Qt::ImhNoPredictiveText);
+    commit(edit, QStringLiteral("x"));
+    QCOMPARE(w.s->take_written(), typed({'x'}));
+    // A latched modifier of the keys bar applies to the next committed character.
+    md->keys_bar()->key_button(QStringLiteral("Ctrl"))->click();
+    commit(edit, QStringLiteral("cv"));
+    QCOMPARE(w.s->take_written(),
+             key_msg(true, 0xffe3) + typed({'c'}) + key_msg(false, 0xffe3) + typed({'v'}));
+    // View-only types nothing.
+    w.c()->set_view_only(true);
+    commit(edit, QStringLiteral("y"));
+    QCOMPARE(w.s->take_written(), QByteArray());
+    w.c()->set_view_only(false);
+    // The button again, or the dialog going, turns it off.
+    md->toggle_keyboard()->click();
+    QVERIFY(!md->text_input()->active());
+    QVERIFY(!query(edit, Qt::ImEnabled).toBool());
+    md->toggle_keyboard()->click();
+    m->gui()->show_dialog(QStringLiteral("options_dialog"));
+    QVERIFY(!md->text_input()->active());
+    QVERIFY(!md->toggle_keyboard()->isChecked());
+    commit(edit, QStringLiteral("z"));
     QCOMPARE(w.s->take_written(), QByteArray());
 }
 
