@@ -303,16 +303,16 @@ void GamepadLayoutsE2e::new_gamepad_drives_the_feeder() {
     QVERIFY(task);
     QCOMPARE(module->main_gui_task()->get_gui()->item(u"1"_qs)->text(), layout + u" (vJoy 1)"_qs);
     tuvi::WidgetPanel* panel = task->gui()->panel();
-    const GamepadLayout* spec = nullptr;
+    const GamepadLayout* chosen = nullptr;
     for (const GamepadLayout& l : dialog->layouts())
         if (l.name == layout)
-            spec = &l;
-    QVERIFY(spec);
+            chosen = &l;
+    QVERIFY(chosen);
     const auto containers = panel->get_widget_containers();
-    QCOMPARE(containers.size(), spec->widgets.size());
+    QCOMPARE(containers.size(), chosen->widgets.size());
     for (qsizetype i = 0; i < containers.size(); ++i)
-        QCOMPARE(containers[i]->geometry(), spec->widgets[i].rect);
-    QCOMPARE(panel->design_size(), spec->size);
+        QCOMPARE(containers[i]->geometry(), chosen->widgets[i].rect);
+    QCOMPARE(panel->design_size(), chosen->size);
 
     // The connections are made and kept in the connector's file.
     const auto saved = io_ports_connector::load_connections_file(

@@ -11,6 +11,7 @@
 #include "orvel_vnc/rfb_handler.h"
 #include "orvel_vnc/rfb_writer.h"
 #include "support/core_fixture.h"
+#include "support/image_match.h"
 #include "support/private_network.h"
 #include "support/pump.h"
 #include "support/x11vnc_server.h"
@@ -506,25 +507,9 @@ void RfbInterop::encodings_match_raw() {
     QVERIFY2(establish(raw, port), qPrintable(raw->get_error()));
     // With JPEG: the mean error of a colour byte and the share of bytes more
     // than 48 off stay small.
-    double mean_error = 0, far_off = 0;
+    tuvi_test::ImageMatch match;
     auto matches = [&](const QImage& a, const QImage& b) {
-        if (a.size() != b.size() || a.isNull())
-            return false;
-        if (jpeg < 0)
-            return a == b;
-        int64_t sum = 0, far = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x)
-                for (int shift : {0, 8, 16}) {
-                    const int d = std::abs(int(a.pixel(x, y) >> shift & 0xff) -
-                                           int(b.pixel(x, y) >> shift & 0xff));
-                    sum += d;
-                    far += d > 48;
-                }
-        const double n = 3.0 * a.width() * a.height();
-        mean_error = double(sum) / n;
-        far_off = double(far) / n;
-        return mean_error < 4.0 && far_off < 0.01;
+        return tuvi_test::images_match(a, b, jpeg >= 0, &match);
     };
     auto colours = [](const QImage& img) {
         QSet<QRgb> seen;
@@ -549,7 +534,8 @@ void RfbInterop::encodings_match_raw() {
     QVERIFY(c->get_rect_counts().count(encoding) > 0);
     qInfo("%d colours, %lld rectangles%s", int(colours(got)),
           qlonglong(c->get_rect_counts().at(encoding)),
-          jpeg >= 0 ? qPrintable(QStringLiteral(", JPEG mean error %1").arg(mean_error)) : "");
+          jpeg >= 0 ? qPrintable(QStringLiteral(", JPEG mean error %1").arg(match.mean_error))
+                    : "");
 }
 
 // QEMU acknowledges extended key events: keys with a scan code reach it with

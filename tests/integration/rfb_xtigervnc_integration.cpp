@@ -2,6 +2,7 @@
 #include "orvel_vnc/connection.h"
 #include "orvel_vnc/rfb_writer.h"
 #include "support/core_fixture.h"
+#include "support/image_match.h"
 #include "support/pump.h"
 #include "support/x11vnc_server.h"
 
@@ -327,25 +328,9 @@ void RfbXtigervncIntegration::encodings_match_raw() {
     };
     // With JPEG: the mean error of a colour byte and the share of bytes more
     // than 48 off stay small.
-    double mean_error = 0, far_off = 0;
+    tuvi_test::ImageMatch match;
     auto matches = [&](const QImage& a, const QImage& b) {
-        if (jpeg < 0)
-            return a == b;
-        if (a.size() != b.size())
-            return false;
-        int64_t sum = 0, far = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x)
-                for (int shift : {0, 8, 16}) {
-                    const int d = std::abs(int(a.pixel(x, y) >> shift & 0xff) -
-                                           int(b.pixel(x, y) >> shift & 0xff));
-                    sum += d;
-                    far += d > 48;
-                }
-        const double n = 3.0 * a.width() * a.height();
-        mean_error = double(sum) / n;
-        far_off = double(far) / n;
-        return mean_error < 4.0 && far_off < 0.01;
+        return tuvi_test::images_match(a, b, jpeg >= 0, &match);
     };
     QImage got, want;
     const bool same = pump([&] {
@@ -356,7 +341,8 @@ void RfbXtigervncIntegration::encodings_match_raw() {
         return matches(got, want) && colours(got) > 1000;
     });
     if (jpeg >= 0)
-        qInfo("JPEG: mean error %.3f, %.4f of the bytes more than 48 off", mean_error, far_off);
+        qInfo("JPEG: mean error %.3f, %.4f of the bytes more than 48 off", match.mean_error,
+              match.far_off);
     if (!same) {
         got.save(dir.filePath(QStringLiteral("got.png")));
         want.save(dir.filePath(QStringLiteral("want.png")));
@@ -364,7 +350,7 @@ void RfbXtigervncIntegration::encodings_match_raw() {
     }
     QVERIFY2(same, qPrintable(dir.path()));
     // The server did send JPEG: the picture is not exact.
-    QVERIFY(jpeg < 0 || mean_error > 0);
+    QVERIFY(jpeg < 0 || match.mean_error > 0);
     QVERIFY(c->get_rect_counts().count(encoding) > 0);
     for (const auto& [enc, n] : c->get_rect_counts())
         QVERIFY2(enc == encoding || enc == W::ENCODING_CURSOR, qPrintable(QString::number(enc)));
